@@ -1,0 +1,202 @@
+#pragma once
+// The PC: owns every device and firmware area and is the only door the program has to them.
+//
+// The program (through lib/machine) uses nothing but the "program side" below: ports, memory
+// at segment:offset, software interrupts with a register block, the interrupt flag, a far
+// jump and far call, and routines of its own installed at far addresses. Every entry from the
+// program first delivers the timer ticks that are due while the interrupt flag is set, the way
+// a real interrupt arrives between two instructions.
+//
+// The front-end side (term/, the scenario harness, host/) looks at the machine between the
+// program's steps: when the PC sleeps it calls Frontend::sleep, which brings the display up
+// to date and types keys.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/machine_config.h"
+#include "pc/registers.h"
+
+namespace pc {
+
+class Memory;
+class PortBus;
+class TimeSource;
+class Rtc;
+class BatteryFile;
+class Timer;
+class KeyboardController;
+class DisplayAdapter;
+class Fpu;
+class Bios;
+class Dos;
+class Printer;
+
+// Thrown by INT 21h function 4Ch: the program has ended with this exit code.
+struct ProgramExit {
+    int code;
+};
+
+// Thrown by a far jump to F000:FFF0: the machine resets. The launcher runs POST and the
+// program again, the battery file keeping the CMOS.
+struct MachineReset {};
+
+// A tone the speaker sounded: frequency from the PIT counter 2 divisor, duration in PC time.
+struct Tone {
+    uint32_t frequency_hz;
+    uint32_t duration_ms;
+};
+
+// What a front-end is asked to do when the program has nothing to do until the next tick or
+// key: bring its view of the machine up to date, then wait until `deadline_ns` (PC time, see
+// TimeSource::now_ns) or until it has typed at least one key (Machine::type_key). With a
+// virtual time source the front-end moves the time itself (TimeSource::advance_to).
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+    virtual void sleep(class Machine& machine, int64_t deadline_ns) = 0;
+};
+
+// What the display shows, read from the adapter's registers and the BIOS data area.
+struct VideoView {
+    uint8_t mode = 3;
+    bool monochrome = false;      // MDA/Hercules attributes (mode 7)
+    int rows = 25, cols = 80;
+    std::vector<uint16_t> cells;  // rows * cols cells: character low byte, attribute high byte
+    int cursor_row = 0, cursor_col = 0;
+    uint8_t cursor_start = 6, cursor_end = 7;
+    bool cursor_visible = true;   // false when start line bit 5 is set or the cursor is off screen
+    bool text_mode = true;
+};
+
+// Where things lie in the first MiB.
+//   0000:0000 interrupt vector table      0040:0000 BIOS data area
+//   0070:0000 DOS (native entry points)   1000:0000 the program's installed routines
+//   1F00:0000 the program segment prefix  2000:0000 transfer buffer, 64 KiB, for the DOS and
+//   A000/B000/B800 video memory             BIOS calls that take a buffer (DS:DX, ES:BX)
+//   F000:0000 BIOS ROM (fixed-disk table at F000:E401, reset entry F000:FFF0)
+inline constexpr FarAddress TRANSFER_BUFFER{0x2000, 0x0000};
+inline constexpr uint32_t TRANSFER_BUFFER_SIZE = 0x10000;
+inline constexpr uint16_t PSP_SEGMENT = 0x1F00;
+inline constexpr FarAddress RESET_ENTRY{0xF000, 0xFFF0};
+
+class Machine {
+public:
+    explicit Machine(MachineConfig config);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Power-on: POST (BIOS data area, vectors, ROM tables, CMOS checksum test) and DOS boot.
+    void power_on();
+
+    // ---- program side -------------------------------------------------------------------
+    uint8_t in8(uint16_t port);
+    uint16_t in16(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    void out16(uint16_t port, uint16_t value);
+
+    uint8_t peek8(uint16_t segment, uint16_t offset);
+    uint16_t peek16(uint16_t segment, uint16_t offset);
+    void poke8(uint16_t segment, uint16_t offset, uint8_t value);
+    void poke16(uint16_t segment, uint16_t offset, uint16_t value);
+    // A pointer into the first MiB for block moves; valid for the bytes up to the end of it.
+    uint8_t* pointer(uint16_t segment, uint16_t offset);
+
+    // Software interrupt `number` with the registers in `regs` (changed in place, flags
+    // included); returns the flags afterwards. Dispatches through the interrupt vector table.
+    uint16_t interrupt(uint8_t number, Registers& regs);
+
+    void set_interrupt_flag(bool enabled);
+    bool interrupt_flag() const;
+
+    // Transfer control to segment:offset. F000:FFF0 resets the machine (throws MachineReset).
+    [[noreturn]] void far_jump(FarAddress target);
+    // Call the routine at a far address as a FAR CALL would, and return when it returns.
+    void far_call(FarAddress target, Registers& regs);
+    // Call an interrupt handler at a far address as PUSHF + CALL FAR would: how a hooked
+    // handler chains to the previous one.
+    void call_handler(FarAddress target, Registers& regs);
+
+    // Install a routine of the program at a far address of its own, so that it can be put in
+    // the interrupt vector table; the PC calls it back when that address is entered.
+    // Interrupt handlers run with the interrupt flag cleared, as on entry through an IDT gate.
+    FarAddress install_routine(std::function<void(Registers&)> routine);
+
+    // A busy loop of `count` LOOP instructions: costs PC time (2,801 counts = 1 ms on this PC).
+    void cpu_loop(uint32_t count);
+
+    // ---- front-end side -----------------------------------------------------------------
+    void set_frontend(Frontend* frontend);
+    Frontend* frontend() const;
+
+    // Type one BIOS key word into the BIOS keyboard buffer, as the keyboard interrupt does.
+    // Returns false (and the caller may beep) when the buffer is full.
+    bool type_key(uint16_t key_word);
+
+    VideoView video_view();
+    std::vector<Tone> take_tones();  // the tones since the last call
+    std::vector<uint8_t> cmos_bytes();  // the RTC chip's bytes as the program would read them
+    // Write pending battery changes to the battery file (atomic). Called at every sleep, at
+    // exit and at reset.
+    void flush_battery();
+
+    // ---- firmware and device side -------------------------------------------------------
+    // Put a native routine (BIOS, DOS, ROM stub) at a fixed far address.
+    void install_native(FarAddress at, std::function<void(Registers&)> routine);
+    // The PC has nothing to do until the next tick or key: let the front-end run.
+    void sleep_until_next_event();
+    // Checks that cannot change before the next tick or key (a second empty keyboard check, a
+    // repeated time read within one tick) call this; the second in a row sleeps.
+    void note_idle_check();
+    // Something happened (a tick, a key, a write): the idle count starts again.
+    void note_activity();
+    // Deliver the timer ticks that are due (when the interrupt flag is set).
+    void deliver_due_ticks();
+
+    const MachineConfig& config() const { return config_; }
+    Memory& memory();
+    PortBus& ports();
+    TimeSource& time();
+    Rtc& rtc();
+    Timer& timer();
+    KeyboardController& keyboard_controller();
+    DisplayAdapter& display();
+    Fpu& fpu();
+    Bios& bios();
+    Dos& dos();
+    Printer& printer();
+
+private:
+    void enter();  // every program-side entry: deliver due ticks
+    void fire_vector(uint8_t number, Registers& regs);
+    void run_at(FarAddress target, Registers& regs);
+
+    MachineConfig config_;
+    std::unique_ptr<Memory> memory_;
+    std::unique_ptr<TimeSource> time_;
+    std::unique_ptr<PortBus> ports_;
+    std::unique_ptr<BatteryFile> battery_;
+    std::unique_ptr<Rtc> rtc_;
+    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<KeyboardController> kbc_;
+    std::unique_ptr<DisplayAdapter> display_;
+    std::unique_ptr<Fpu> fpu_;
+    std::unique_ptr<Printer> printer_;
+    std::unique_ptr<Bios> bios_;
+    std::unique_ptr<Dos> dos_;
+    Frontend* frontend_ = nullptr;
+    struct Internals;
+    std::unique_ptr<Internals> internals_;
+};
+
+// A clear message for the user: bad options, a refused battery file, a missing drive
+// directory. The launcher prints it on one line and exits with code 2.
+struct StartupError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace pc
