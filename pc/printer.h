@@ -1,0 +1,61 @@
+#pragma once
+// The PC's parallel printer: what DOS handle 4 / PRN and BIOS INT 17h write to.
+//
+// Behind it is one of (MachineConfig::printer):
+//   file:    appended to, created on the first byte (default PRINTER.TXT in C:'s directory);
+//   command: a spooler run without a shell, started on the first byte and fed on its stdin,
+//            closed (and waited for) at flush();
+//   none:    no printer: not ready, and nothing is written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class Machine;
+
+class Printer {
+public:
+    explicit Printer(Machine& machine);
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    // True when a printer is attached (file or command) and it has not failed.
+    bool ready() const;
+    // True once the file could not be opened or the command could not be started or fed.
+    bool failed() const { return failed_; }
+
+    // The INT 17h status byte: 90h (not busy, selected) when ready; 08h|01h... see printer.cpp.
+    uint8_t status() const;
+
+    // Send bytes to the printer. Returns false when they could not be delivered (no printer,
+    // the file cannot be opened, the command fails).
+    bool write(const uint8_t* data, size_t size);
+    // Finish the current job: the file is flushed, the command's stdin closed and the
+    // command waited for. The next byte opens the file or starts the command again.
+    void flush();
+
+    // INT 17h status bits.
+    static constexpr uint8_t STATUS_TIMEOUT = 0x01;
+    static constexpr uint8_t STATUS_IO_ERROR = 0x08;
+    static constexpr uint8_t STATUS_SELECTED = 0x10;
+    static constexpr uint8_t STATUS_OUT_OF_PAPER = 0x20;
+    static constexpr uint8_t STATUS_ACK = 0x40;
+    static constexpr uint8_t STATUS_NOT_BUSY = 0x80;
+
+private:
+    bool open();
+    void close();
+
+    Machine& machine_;
+    std::FILE* file_ = nullptr;
+    int pipe_fd_ = -1;
+    int child_pid_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace pc
