@@ -1,9 +1,43 @@
 #include "app/program_entry.h"
 
+#include "app/cmos_image.h"
+#include "app/start_up.h"
+#include "lib/entry/text_routines.h"
+#include "lib/machine/dos_bios.h"
+#include "lib/machine/keyboard.h"
+#include "lib/machine/screen_driver.h"
+
+namespace {
+
+constexpr int TITLE_ROW = 0;
+constexpr int TITLE_COL = 68;
+
+}  // namespace
+
+int asks_for_help(int argc, char** argv)
+{
+    if (argc < 2 || argv[1] == nullptr)
+        return 0;
+    const char* first = argv[1];
+    return find_char(first, '?') != nullptr || find_text_nocase(first, "help") != nullptr;
+}
+
 int zeltir_main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    for (;;) {
+    start_up();
+
+    // The menu bar later paints row 0 in its own attribute and writes its items only up to
+    // column 45, so the title stays visible.
+    put_text_at(TITLE_ROW, TITLE_COL, "ZELTIR 1.1");
+
+    read_cmos_into_image();
+
+    if (asks_for_help(argc, argv)) {
+        // The stuffed Enter chooses the highlighted item of the pull-down that opens first.
+        const char enter[2] = {13, 0};
+        stuff_keys(enter);
     }
+
+    for (;;)
+        get_key();
 }

@@ -4,3 +4,7 @@
 // Runs start-up and the main loop. Ends the program through DOS function 4Ch with
 // quit_program's exit code (or restarts the machine on a confirmed reboot); never returns.
 int zeltir_main(int argc, char** argv);
+
+// 1 when the command line asks to start in the help pager: only the first argument counts, and
+// it asks when it contains '?' or "help" in any letter case.
+int asks_for_help(int argc, char** argv);

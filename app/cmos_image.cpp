@@ -1,0 +1,97 @@
+#include "app/cmos_image.h"
+
+#include "app/hex_dump.h"
+#include "lib/machine/dos_bios.h"
+
+CmosImage cmos_image;
+CmosImage original_image;
+int first_read = 1;
+char image_status[IMAGE_STATUS_SIZE] = "(original)";
+uint16_t checksum_sum;
+
+// Each index/data pair runs with interrupts off, so that no handler (the BIOS clock services
+// included) can move the index register between the two accesses.
+int read_cmos_byte(int index)
+{
+    disable_interrupts();
+    out_byte(CMOS_INDEX_PORT, index & 0xFF);
+    int value = in_byte(CMOS_DATA_PORT);
+    enable_interrupts();
+    return value & 0xFF;
+}
+
+void write_cmos_byte(int index, int value)
+{
+    disable_interrupts();
+    out_byte(CMOS_INDEX_PORT, index & 0xFF);
+    out_byte(CMOS_DATA_PORT, value & 0xFF);
+    enable_interrupts();
+}
+
+void read_cmos_into_image()
+{
+    for (int address = 0; address <= CMOS_LAST_CHIP_ADDRESS; ++address)
+        cmos_image.bytes[address] = uint8_t(read_cmos_byte(address));
+    if (first_read)
+        mem_move(original_image.bytes, cmos_image.bytes, CMOS_IMAGE_SIZE);
+    first_read = 0;
+    show_hex_dump();
+}
+
+int checksum_differs()
+{
+    uint16_t sum = 0;
+    for (int address = CMOS_CHECKSUM_FIRST; address <= CMOS_CHECKSUM_LAST; ++address)
+        sum = uint16_t(sum + cmos_image.bytes[address]);
+    checksum_sum = sum;
+    uint16_t stored = uint16_t(cmos_image.bytes[CMOS_CHECKSUM_HIGH] << 8 |
+                               cmos_image.bytes[CMOS_CHECKSUM_LOW]);
+    return sum != stored ? 1 : 0;
+}
+
+void write_image_to_cmos(CmosImage* source)
+{
+    // The original copy goes back with the checksum it was read with.
+    if (source == &cmos_image && checksum_differs()) {
+        cmos_image.bytes[CMOS_CHECKSUM_HIGH] = uint8_t(checksum_sum >> 8);
+        cmos_image.bytes[CMOS_CHECKSUM_LOW] = uint8_t(checksum_sum);
+    }
+    store_dos_date(source);
+    store_dos_time(source);
+    for (int address = 0; address <= CMOS_LAST_CHIP_ADDRESS; ++address)
+        write_cmos_byte(address, source->bytes[address]);
+    show_hex_dump();
+}
+
+int bcd_to_int(int bcd)
+{
+    // Nibbles above 9 are taken at face value.
+    return ((bcd >> 4) & 0x0F) * 10 + (bcd & 0x0F);
+}
+
+int int_to_bcd(int value)
+{
+    return (((value / 10) << 4) | (value % 10)) & 0xFF;
+}
+
+// The stamp is always BCD with a 24-hour clock, whatever register B selects.
+void store_dos_date(CmosImage* destination)
+{
+    RegisterBlock regs{};
+    regs.ax = 0x2A00;
+    call_interrupt(0x21, &regs, &regs);
+    destination->bytes[CMOS_DAY_OF_WEEK] = uint8_t(regs.ax & 0xFF);
+    destination->bytes[CMOS_DAY_OF_MONTH] = uint8_t(int_to_bcd(regs.dx & 0xFF));
+    destination->bytes[CMOS_MONTH] = uint8_t(int_to_bcd(regs.dx >> 8));
+    destination->bytes[CMOS_YEAR] = uint8_t(int_to_bcd(regs.cx % 100));
+}
+
+void store_dos_time(CmosImage* destination)
+{
+    RegisterBlock regs{};
+    regs.ax = 0x2C00;
+    call_interrupt(0x21, &regs, &regs);
+    destination->bytes[CMOS_SECONDS] = uint8_t(int_to_bcd(regs.dx >> 8));
+    destination->bytes[CMOS_MINUTES] = uint8_t(int_to_bcd(regs.cx & 0xFF));
+    destination->bytes[CMOS_HOURS] = uint8_t(int_to_bcd(regs.cx >> 8));
+}

@@ -1,0 +1,23 @@
+// Start-up of ZELTIR: the screen, the welcome, the on-screen clock, the keyboard rate; and the
+// program-wide state that lives from start-up to exit.
+#pragma once
+#include <cstdint>
+
+struct WindowRecord;
+
+// The welcome window, kept for the whole run as the hex dump panel.
+extern WindowRecord* dump_window;
+// The cursor's start and end scan lines as the BIOS reported them at start-up.
+extern uint8_t saved_cursor_start;
+extern uint8_t saved_cursor_end;
+// Whether the on-screen clock's timer hook is installed; 1 at load, start-up starts the clock.
+extern int clock_running;
+
+// Where the on-screen clock stands whenever the user's clock is on.
+constexpr int CLOCK_ROW = 1;
+constexpr int CLOCK_COL = 70;
+
+// Exit code when start-up cannot go on (no memory for the hex dump window).
+constexpr int STARTUP_FAILURE_EXIT_CODE = 1;
+
+void start_up();
