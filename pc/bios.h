@@ -1,0 +1,155 @@
+#pragma once
+// The PC's BIOS: power-on self test and the ROM services.
+//
+// post() runs at power-on and at every reset, after DisplayAdapter::power_on: the interrupt
+// vector table (every vector at an IRET in ROM unless the BIOS serves it), the BIOS data
+// area, the ROM tables (fixed-disk types at F000:E401, diskette parameters), INT 41h/46h by
+// the CMOS drive types, the CMOS checksum and equipment test that writes the diagnostic byte
+// 0Eh, and the power-on video mode.
+//
+// The services are native routines in segment F000h, at the entry points that AT-compatible
+// ROMs keep:
+//   INT 08h timer tick   INT 10h video   INT 11h equipment   INT 12h memory size
+//   INT 13h disk         INT 16h keyboard   INT 17h printer   INT 19h bootstrap
+//   INT 1Ah time of day
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+// Offsets in the BIOS data area, segment 0040h.
+namespace bda {
+inline constexpr uint16_t SEGMENT = 0x0040;
+inline constexpr uint16_t PRINTER_BASE = 0x08;     // 3 words: parallel port addresses
+inline constexpr uint16_t EQUIPMENT = 0x10;        // word
+inline constexpr uint16_t MEMORY_SIZE = 0x13;      // word, KiB
+inline constexpr uint16_t KEYBOARD_FLAGS = 0x17;   // byte, and 18h the second flag byte
+inline constexpr uint16_t KEYBOARD_FLAGS_2 = 0x18;
+inline constexpr uint16_t KEYBOARD_HEAD = 0x1A;    // word: offset in 0040h of the next key
+inline constexpr uint16_t KEYBOARD_TAIL = 0x1C;    // word: offset of the next free slot
+inline constexpr uint16_t KEYBOARD_BUFFER = 0x1E;  // 16 words at 1Eh-3Dh by default
+inline constexpr uint16_t MOTOR_COUNT = 0x40;      // byte: diskette motor time-out in ticks
+inline constexpr uint16_t VIDEO_MODE = 0x49;       // byte
+inline constexpr uint16_t COLUMNS = 0x4A;          // word
+inline constexpr uint16_t PAGE_SIZE = 0x4C;        // word, bytes
+inline constexpr uint16_t PAGE_OFFSET = 0x4E;      // word, start of the active page
+inline constexpr uint16_t CURSOR_POSITIONS = 0x50; // 8 words: column low, row high
+inline constexpr uint16_t CURSOR_SHAPE = 0x60;     // word: end line low, start line high
+inline constexpr uint16_t ACTIVE_PAGE = 0x62;      // byte
+inline constexpr uint16_t CRTC_BASE = 0x63;        // word: 3B4h or 3D4h
+inline constexpr uint16_t MODE_CONTROL = 0x65;     // byte: last value written to 3x8h
+inline constexpr uint16_t PALETTE = 0x66;          // byte: last value written to 3D9h
+inline constexpr uint16_t TICKS = 0x6C;            // dword, low word first
+inline constexpr uint16_t MIDNIGHT = 0x70;         // byte
+inline constexpr uint16_t RESET_FLAG = 0x72;       // word (1234h = warm boot)
+inline constexpr uint16_t DISK_STATUS = 0x74;      // byte: last fixed-disk status
+inline constexpr uint16_t FIXED_DISKS = 0x75;      // byte
+inline constexpr uint16_t PRINTER_TIMEOUT = 0x78;  // 3 bytes
+inline constexpr uint16_t KEYBOARD_START = 0x80;   // word
+inline constexpr uint16_t KEYBOARD_END = 0x82;     // word
+inline constexpr uint16_t ROWS_MINUS_ONE = 0x84;   // byte (EGA, VGA, MCGA)
+inline constexpr uint16_t CHAR_HEIGHT = 0x85;      // word
+inline constexpr uint16_t EGA_INFO = 0x87;         // byte: bit 7 don't clear, 5-6 memory
+inline constexpr uint16_t EGA_SWITCHES = 0x88;     // byte: feature bits high, switches low
+inline constexpr uint16_t VGA_FLAGS = 0x89;        // byte: scan lines (bits 7, 4) ...
+inline constexpr uint16_t DISPLAY_COMBINATION = 0x8A;  // byte: VGA/MCGA
+inline constexpr uint16_t DISKETTE_MEDIA = 0x90;   // 2 bytes: media state of drives 0, 1
+}  // namespace bda
+
+// Where things lie in the ROM, segment F000h.
+namespace rom {
+inline constexpr uint16_t SEGMENT = 0xF000;
+inline constexpr FarAddress INT13_ENTRY{0xF000, 0xE3FE};
+inline constexpr FarAddress INT19_ENTRY{0xF000, 0xE6F2};
+inline constexpr FarAddress INT16_ENTRY{0xF000, 0xE82E};
+inline constexpr FarAddress INT09_ENTRY{0xF000, 0xE987};
+inline constexpr FarAddress DISKETTE_TABLE{0xF000, 0xEFC7};  // INT 1Eh: parameters of drive A:
+inline constexpr FarAddress INT17_ENTRY{0xF000, 0xEFD2};
+inline constexpr FarAddress INT10_ENTRY{0xF000, 0xF065};
+inline constexpr FarAddress INT12_ENTRY{0xF000, 0xF841};
+inline constexpr FarAddress INT11_ENTRY{0xF000, 0xF84D};
+inline constexpr FarAddress INT15_ENTRY{0xF000, 0xF859};
+inline constexpr FarAddress INT1A_ENTRY{0xF000, 0xFE6E};
+inline constexpr FarAddress INT08_ENTRY{0xF000, 0xFEA5};
+inline constexpr FarAddress IRET_STUB{0xF000, 0xFF53};
+// 11-byte diskette parameter tables, one per CMOS diskette type 1-5 (360K, 1.2M, 720K,
+// 1.44M, 2.88M), the ones INT 13h 08h hands out in ES:DI.
+inline constexpr uint16_t DISKETTE_TABLES = 0xEF00;
+inline constexpr int DISKETTE_TABLE_SIZE = 11;
+inline constexpr uint16_t DATE = 0xFFF5;   // "MM/DD/YY"
+inline constexpr uint16_t MODEL = 0xFFFE;  // FCh: AT
+}  // namespace rom
+
+// The timer's day: 1,573,040 ticks of 65,536 / 1,193,182 s.
+inline constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+
+// CMOS diagnostic status byte (0Eh) bits the POST sets.
+namespace diag {
+inline constexpr uint8_t POWER_LOST = 0x80;
+inline constexpr uint8_t CHECKSUM_BAD = 0x40;
+inline constexpr uint8_t EQUIPMENT_INVALID = 0x20;
+inline constexpr uint8_t MEMORY_MISMATCH = 0x10;
+inline constexpr uint8_t DRIVE_C_FAILED = 0x08;
+inline constexpr uint8_t TIME_INVALID = 0x04;
+}  // namespace diag
+
+class Bios {
+public:
+    explicit Bios(Machine& machine);
+    ~Bios();
+    Bios(const Bios&) = delete;
+    Bios& operator=(const Bios&) = delete;
+
+    // Power-on self test, at power-on and at reset.
+    void post();
+
+    // The services, as their vectors call them.
+    void int08(Registers& regs);
+    void int10(Registers& regs);
+    void int11(Registers& regs);
+    void int12(Registers& regs);
+    void int13(Registers& regs);
+    void int15(Registers& regs);
+    void int16(Registers& regs);
+    void int17(Registers& regs);
+    void int19(Registers& regs);
+    void int1a(Registers& regs);
+
+    // The tick count at POST for a local time: the time since midnight in timer ticks.
+    static uint32_t ticks_at(int64_t local_ns);
+
+private:
+    // POST steps (post.cpp)
+    void install_vectors();
+    void write_rom();
+    void fill_data_area();
+    void point_disk_vectors();
+    void check_cmos();
+    void set_power_on_video_mode();
+
+    // Video (video_bios.cpp)
+    void set_mode(uint8_t mode);
+    void set_cursor_shape(uint8_t start, uint8_t end);
+    void set_cursor_position(uint8_t page, uint8_t row, uint8_t col);
+    void select_page(uint8_t page);
+    void scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                uint8_t bottom, uint8_t right);
+    void teletype(uint8_t ch, uint8_t page);
+    void write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool with_attr);
+    void load_font(uint8_t height);
+    void beep();
+    int screen_rows() const;
+    int screen_cols() const;
+    uint16_t page_segment(uint8_t page) const;
+    uint16_t video_base() const;
+
+    // Keyboard (keyboard_bios.cpp)
+    bool key_waiting(uint16_t& key) const;
+    uint16_t remove_key();
+
+    Machine& machine_;
+    uint16_t scan_lines_ = 400;  // VGA text modes: 200, 350 or 400 (INT 10h 12h/30h)
+};
+
+}  // namespace pc
