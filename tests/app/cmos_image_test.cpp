@@ -1,0 +1,144 @@
+#include "app/cmos_image.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app_fixture.h"
+
+namespace {
+
+TEST(BcdConversion, TakesNibblesAtFaceValueAndPacksTwoDigits)
+{
+    struct Case {
+        int bcd, value;
+    };
+    for (Case c : {Case{0x59, 59}, Case{0x00, 0}, Case{0x09, 9}, Case{0xC4, 124}, Case{0xFF, 165}})
+        EXPECT_EQ(bcd_to_int(c.bcd), c.value) << std::hex << c.bcd;
+    for (Case c : {Case{0x07, 7}, Case{0x99, 99}, Case{0x24, 24}, Case{0xA0, 100}, Case{0x00, 0}})
+        EXPECT_EQ(int_to_bcd(c.value), c.bcd) << c.value;
+}
+
+class CmosImageTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        start_machine(local_seconds(2024, 3, 5, 14, 7, 9));
+        open_dump_window();
+    }
+    std::vector<uint8_t> chip() { return machine().cmos_bytes(); }
+};
+
+TEST_F(CmosImageTest, FirstReadTakesTheOriginalCopyAndLaterReadsDoNot)
+{
+    read_cmos_into_image();
+    auto bytes = chip();
+    for (int i = 0; i <= CMOS_LAST_CHIP_ADDRESS; ++i) {
+        if (i != 0x0A) {  // the update-in-progress bit may differ between two reads
+            EXPECT_EQ(cmos_image.bytes[i], bytes[i]) << i;
+        }
+    }
+    EXPECT_EQ(cmos_image.bytes[0x3F], 0) << "3Fh is never read from the chip";
+    EXPECT_EQ(0, std::memcmp(cmos_image.bytes, original_image.bytes, CMOS_IMAGE_SIZE));
+    EXPECT_EQ(first_read, 0);
+
+    uint8_t before = cmos_image.bytes[0x20];
+    write_cmos_byte(0x20, before ^ 0xFF);
+    cmos_image.bytes[0x3F] = 0x5A;
+    read_cmos_into_image();
+    EXPECT_EQ(cmos_image.bytes[0x20], before ^ 0xFF);
+    EXPECT_EQ(original_image.bytes[0x20], before);
+    EXPECT_EQ(cmos_image.bytes[0x3F], 0x5A) << "the image keeps its own 3Fh";
+    EXPECT_STREQ(image_status, "(original)");
+}
+
+TEST_F(CmosImageTest, PortAccessLeavesInterruptsEnabled)
+{
+    disable_interrupts();
+    read_cmos_byte(0x10);
+    EXPECT_TRUE(machine().interrupt_flag());
+    disable_interrupts();
+    write_cmos_byte(0x30, 0x12);
+    EXPECT_TRUE(machine().interrupt_flag());
+    EXPECT_EQ(read_cmos_byte(0x30), 0x12);
+}
+
+TEST_F(CmosImageTest, ChecksumCoversExactly10hTo2Dh)
+{
+    read_cmos_into_image();
+    ASSERT_EQ(checksum_differs(), 0) << "the PC's default CMOS has a valid checksum";
+
+    for (int address : {0x00, 0x0E, 0x0F, 0x30, 0x33, 0x3F}) {
+        cmos_image.bytes[address] ^= 0x55;
+        EXPECT_EQ(checksum_differs(), 0) << std::hex << address;
+    }
+    for (int address : {0x10, 0x1F, 0x2D}) {
+        cmos_image.bytes[address] ^= 0x01;
+        EXPECT_EQ(checksum_differs(), 1) << std::hex << address;
+        cmos_image.bytes[address] ^= 0x01;
+    }
+    cmos_image.bytes[0x2F] ^= 0x01;
+    EXPECT_EQ(checksum_differs(), 1) << "a damaged stored checksum differs as well";
+}
+
+TEST_F(CmosImageTest, WritingRepairsTheChecksumAndStampsDosDateAndTime)
+{
+    read_cmos_into_image();
+    for (int address = 0x10; address <= 0x2D; ++address)
+        cmos_image.bytes[address] = 0xFF;
+    cmos_image.bytes[0x3F] = 0x77;
+    ASSERT_EQ(checksum_differs(), 1);
+    EXPECT_EQ(checksum_sum, 0x1DE2);
+
+    write_image_to_cmos(&cmos_image);
+
+    // Tuesday 5 March 2024, 14:07:09.
+    const std::vector<std::pair<int, int>> stamped = {
+        {0x00, 0x09}, {0x02, 0x07}, {0x04, 0x14}, {0x06, 0x02},
+        {0x07, 0x05}, {0x08, 0x03}, {0x09, 0x24}, {0x2E, 0x1D}, {0x2F, 0xE2}};
+    auto bytes = chip();
+    for (auto [address, value] : stamped) {
+        EXPECT_EQ(cmos_image.bytes[address], value) << "image " << std::hex << address;
+        EXPECT_EQ(bytes[address], value) << "chip " << std::hex << address;
+    }
+    for (int address = 0x0E; address <= CMOS_LAST_CHIP_ADDRESS; ++address)
+        EXPECT_EQ(bytes[address], cmos_image.bytes[address]) << std::hex << address;
+    EXPECT_NE(bytes[0x3F], 0x77) << "3Fh never reaches the chip";
+    EXPECT_EQ(checksum_differs(), 0);
+}
+
+class SundayStampTest : public AppTest {
+protected:
+    void SetUp() override { start_machine(local_seconds(2024, 3, 10, 0, 0, 5)); }
+};
+
+TEST_F(SundayStampTest, SundayIsStoredAsDayZero)
+{
+    CmosImage image{};
+    store_dos_date(&image);
+    store_dos_time(&image);
+    EXPECT_EQ(image.bytes[0x06], 0);
+    EXPECT_EQ(image.bytes[0x07], 0x10);
+    EXPECT_EQ(image.bytes[0x04], 0x00);
+    EXPECT_EQ(image.bytes[0x00], 0x05);
+}
+
+TEST_F(CmosImageTest, WritingTheOriginalKeepsItsOwnChecksum)
+{
+    read_cmos_into_image();
+    original_image.bytes[0x2E] = 0xAB;
+    original_image.bytes[0x2F] = 0xCD;
+    cmos_image.bytes[0x20] ^= 0xFF;  // the working copy's checksum is wrong too
+    CmosImage working = cmos_image;
+
+    write_image_to_cmos(&original_image);
+
+    auto bytes = chip();
+    EXPECT_EQ(bytes[0x2E], 0xAB);
+    EXPECT_EQ(bytes[0x2F], 0xCD);
+    EXPECT_EQ(original_image.bytes[0x04], 0x14) << "the stamp stays in the source";
+    EXPECT_EQ(original_image.bytes[0x09], 0x24);
+    EXPECT_EQ(0, std::memcmp(working.bytes, cmos_image.bytes, CMOS_IMAGE_SIZE))
+        << "the working copy is left alone";
+}
+
+}  // namespace
