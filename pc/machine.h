@@ -91,6 +91,8 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // Power-on: POST (BIOS data area, vectors, ROM tables, CMOS checksum test) and DOS boot.
+    // Also the restart after MachineReset: memory and the program's routines start afresh,
+    // the RTC chip (battery-backed) keeps its bytes and its clock.
     void power_on();
 
     // ---- program side -------------------------------------------------------------------
@@ -139,14 +141,25 @@ public:
 
     VideoView video_view();
     std::vector<Tone> take_tones();  // the tones since the last call
-    std::vector<uint8_t> cmos_bytes();  // the RTC chip's bytes as the program would read them
+    // The RTC chip's bytes as the program would read them (clock registers in the current
+    // format), without the transient UIP bit of register A.
+    std::vector<uint8_t> cmos_bytes();
     // Write pending battery changes to the battery file (atomic). Called at every sleep, at
-    // exit and at reset.
+    // exit and at reset. Throws BatteryError (pc/battery_file.h) when the file cannot be
+    // written; the changes stay pending and the old file intact.
     void flush_battery();
+    // The same where a failure must not stop the machine (sleep, reset, destruction): returns
+    // false and keeps the message in battery_error() (empty once a flush succeeds).
+    bool try_flush_battery();
+    const std::string& battery_error() const;
 
     // ---- firmware and device side -------------------------------------------------------
-    // Put a native routine (BIOS, DOS, ROM stub) at a fixed far address.
+    // Put a native routine (BIOS, DOS, ROM stub) at a fixed far address (replacing one
+    // already there). Addresses are compared as linear addresses, as the processor would.
     void install_native(FarAddress at, std::function<void(Registers&)> routine);
+    // The interrupt vector table entry `number` (0000:number*4), read and written directly.
+    FarAddress vector(uint8_t number) const;
+    void set_vector(uint8_t number, FarAddress target);
     // The PC has nothing to do until the next tick or key: let the front-end run.
     void sleep_until_next_event();
     // Checks that cannot change before the next tick or key (a second empty keyboard check, a
@@ -162,6 +175,7 @@ public:
     PortBus& ports();
     TimeSource& time();
     Rtc& rtc();
+    BatteryFile& battery();
     Timer& timer();
     KeyboardController& keyboard_controller();
     DisplayAdapter& display();
@@ -172,6 +186,7 @@ public:
 
 private:
     void enter();  // every program-side entry: deliver due ticks
+    void note_time_read(uint32_t linear, int size);  // a read of the BIOS tick count
     void fire_vector(uint8_t number, Registers& regs);
     void run_at(FarAddress target, Registers& regs);
 

@@ -1,0 +1,397 @@
+#include "pc/machine.h"
+
+#include <unordered_map>
+
+#include "pc/battery_file.h"
+#include "pc/bios.h"
+#include "pc/display_adapter.h"
+#include "pc/dos.h"
+#include "pc/fpu.h"
+#include "pc/keyboard_controller.h"
+#include "pc/memory.h"
+#include "pc/port_bus.h"
+#include "pc/printer.h"
+#include "pc/rtc.h"
+#include "pc/time_source.h"
+#include "pc/timer.h"
+
+namespace pc {
+
+namespace {
+
+// Where install_routine puts the program's routines: 1000:0000, 1000:0004, ...
+constexpr uint32_t ROUTINE_BASE = 0x10000;
+constexpr uint32_t ROUTINE_STRIDE = 4;
+constexpr size_t MAX_ROUTINES = 0x10000 / ROUTINE_STRIDE;
+
+// The BIOS data area's tick count of the day, 0040:006C (dword). Only its low word counts as
+// a time read: a program reads the count as one value, low word first, and a read of the
+// high word alone never stands for a wait of its own.
+constexpr uint32_t TICK_COUNT_LOW = 0x46C;
+
+// The BIOS keyboard buffer in the BIOS data area.
+constexpr uint16_t BDA_SEGMENT = 0x0040;
+constexpr uint16_t KEYBOARD_HEAD = 0x1A, KEYBOARD_TAIL = 0x1C;
+constexpr uint16_t KEYBOARD_FIRST = 0x1E, KEYBOARD_END = 0x3E;
+
+std::string hex_address(FarAddress a) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", a.segment, a.offset);
+    return text;
+}
+
+}  // namespace
+
+struct Machine::Internals {
+    std::unordered_map<uint32_t, std::function<void(Registers&)>> natives;  // by linear address
+    std::vector<std::function<void(Registers&)>> routines;
+    bool interrupt_flag = true;
+    int idle_checks = 0;
+    bool delivering_ticks = false;  // inside the timer interrupt's chain
+    std::string battery_error;
+
+    const std::function<void(Registers&)>* code_at(FarAddress at) const {
+        uint32_t linear = at.linear() & 0xFFFFF;
+        if (auto it = natives.find(linear); it != natives.end()) return &it->second;
+        if (linear >= ROUTINE_BASE && (linear - ROUTINE_BASE) % ROUTINE_STRIDE == 0) {
+            size_t index = (linear - ROUTINE_BASE) / ROUTINE_STRIDE;
+            if (index < routines.size()) return &routines[index];
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+// Restores the interrupt flag on the way out of a handler, as IRET pops the flags, also when
+// the handler leaves by an exception (program exit, reset).
+class InterruptFlagRestore {
+public:
+    explicit InterruptFlagRestore(bool& flag) : flag_(flag), saved_(flag) {}
+    ~InterruptFlagRestore() { flag_ = saved_; }
+    bool saved() const { return saved_; }
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+uint16_t with_interrupt_bit(uint16_t flags, bool enabled) {
+    return uint16_t(enabled ? (flags | Registers::INTERRUPT) : (flags & ~Registers::INTERRUPT));
+}
+
+}  // namespace
+
+Machine::Machine(MachineConfig config) : config_(std::move(config)) {
+    internals_ = std::make_unique<Internals>();
+    memory_ = std::make_unique<Memory>();
+    time_ = std::make_unique<TimeSource>(config_.time);
+    ports_ = std::make_unique<PortBus>();
+    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns());
+    rtc_ = std::make_unique<Rtc>(*time_, battery_->bytes());
+    rtc_->attach(*ports_);
+    timer_ = std::make_unique<Timer>(*time_);
+    timer_->attach(*ports_);
+    kbc_ = std::make_unique<KeyboardController>();
+    kbc_->attach(*ports_);
+    fpu_ = std::make_unique<Fpu>(config_.fpu);
+    display_ = std::make_unique<DisplayAdapter>(*this);
+    printer_ = std::make_unique<Printer>(*this);
+    bios_ = std::make_unique<Bios>(*this);
+    dos_ = std::make_unique<Dos>(*this);
+}
+
+Machine::~Machine() {
+    try_flush_battery();
+}
+
+void Machine::power_on() {
+    memory_->clear();
+    internals_->routines.clear();
+    internals_->interrupt_flag = true;
+    internals_->idle_checks = 0;
+    internals_->delivering_ticks = false;
+    timer_->reset();
+    display_->power_on();
+    bios_->post();
+    dos_->boot();
+}
+
+// ---- program side ---------------------------------------------------------------------------
+
+void Machine::enter() {
+    deliver_due_ticks();
+}
+
+uint8_t Machine::in8(uint16_t port) {
+    enter();
+    return ports_->in8(port);
+}
+
+uint16_t Machine::in16(uint16_t port) {
+    enter();
+    return ports_->in16(port);
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+    enter();
+    ports_->out8(port, value);
+}
+
+void Machine::out16(uint16_t port, uint16_t value) {
+    enter();
+    ports_->out16(port, value);
+}
+
+void Machine::note_time_read(uint32_t linear, int size) {
+    for (int i = 0; i < size; ++i) {
+        uint32_t a = (linear + uint32_t(i)) & 0xFFFFF;
+        if (a == TICK_COUNT_LOW || a == TICK_COUNT_LOW + 1) {
+            note_idle_check();
+            return;
+        }
+    }
+}
+
+uint8_t Machine::peek8(uint16_t segment, uint16_t offset) {
+    enter();
+    uint32_t linear = Memory::linear(segment, offset);
+    // The wait comes before the read, so the value read is the one after the wait.
+    note_time_read(linear, 1);
+    return memory_->read8(linear);
+}
+
+uint16_t Machine::peek16(uint16_t segment, uint16_t offset) {
+    enter();
+    uint32_t linear = Memory::linear(segment, offset);
+    note_time_read(linear, 2);
+    return memory_->read16(linear);
+}
+
+void Machine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    enter();
+    memory_->poke8(segment, offset, value);
+}
+
+void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    enter();
+    memory_->poke16(segment, offset, value);
+}
+
+uint8_t* Machine::pointer(uint16_t segment, uint16_t offset) {
+    enter();
+    return memory_->pointer(segment, offset);
+}
+
+FarAddress Machine::vector(uint8_t number) const {
+    uint32_t at = uint32_t(number) * 4;
+    return FarAddress{memory_->read16(at + 2), memory_->read16(at)};
+}
+
+void Machine::set_vector(uint8_t number, FarAddress target) {
+    uint32_t at = uint32_t(number) * 4;
+    memory_->write16(at, target.offset);
+    memory_->write16(at + 2, target.segment);
+}
+
+uint16_t Machine::interrupt(uint8_t number, Registers& regs) {
+    enter();
+    fire_vector(number, regs);
+    return regs.flags;
+}
+
+void Machine::fire_vector(uint8_t number, Registers& regs) {
+    // INT pushes the flags and clears IF; IRET pops the pushed flags again.
+    InterruptFlagRestore restore(internals_->interrupt_flag);
+    regs.flags = with_interrupt_bit(regs.flags, restore.saved());
+    internals_->interrupt_flag = false;
+    run_at(vector(number), regs);
+    regs.flags = with_interrupt_bit(regs.flags, restore.saved());
+}
+
+void Machine::run_at(FarAddress target, Registers& regs) {
+    // Anything that is neither a native routine nor one of the program's behaves as IRET.
+    if (const auto* code = internals_->code_at(target)) {
+        auto routine = *code;  // a copy: the routine may reinstall itself
+        routine(regs);
+    }
+}
+
+void Machine::set_interrupt_flag(bool enabled) {
+    internals_->interrupt_flag = enabled;
+    if (enabled) enter();
+}
+
+bool Machine::interrupt_flag() const {
+    return internals_->interrupt_flag;
+}
+
+void Machine::far_jump(FarAddress target) {
+    enter();
+    if ((target.linear() & 0xFFFFF) == RESET_ENTRY.linear()) {
+        try_flush_battery();
+        throw MachineReset{};
+    }
+    const auto* code = internals_->code_at(target);
+    if (!code) throw std::logic_error("far jump to " + hex_address(target) + ", where there is no code");
+    Registers regs;
+    regs.flags = with_interrupt_bit(regs.flags, internals_->interrupt_flag);
+    auto routine = *code;
+    routine(regs);
+    throw std::logic_error("the routine at " + hex_address(target) + " returned from a far jump");
+}
+
+void Machine::far_call(FarAddress target, Registers& regs) {
+    enter();
+    run_at(target, regs);
+}
+
+void Machine::call_handler(FarAddress target, Registers& regs) {
+    enter();
+    // PUSHF + CALL FAR: the handler runs with the caller's IF, and its IRET pops the pushed
+    // flags.
+    InterruptFlagRestore restore(internals_->interrupt_flag);
+    regs.flags = with_interrupt_bit(regs.flags, restore.saved());
+    run_at(target, regs);
+    regs.flags = with_interrupt_bit(regs.flags, restore.saved());
+}
+
+FarAddress Machine::install_routine(std::function<void(Registers&)> routine) {
+    if (internals_->routines.size() >= MAX_ROUTINES) throw std::length_error("no room for another routine");
+    uint16_t offset = uint16_t(internals_->routines.size() * ROUTINE_STRIDE);
+    internals_->routines.push_back(std::move(routine));
+    return FarAddress{uint16_t(ROUTINE_BASE >> 4), offset};
+}
+
+void Machine::cpu_loop(uint32_t count) {
+    enter();
+    // 2,801 LOOP instructions take 1 ms on this PC.
+    int64_t duration = (int64_t(count) * 1'000'000 + 1400) / 2801;
+    int64_t end = time_->now_ns() + duration;
+    for (;;) {
+        int64_t until = end;
+        if (internals_->interrupt_flag && !internals_->delivering_ticks) until = std::min(end, timer_->next_tick_ns());
+        if (time_->now_ns() < until) time_->sleep_until(until);
+        deliver_due_ticks();
+        if (time_->now_ns() >= end) break;
+    }
+    note_activity();
+}
+
+// ---- front-end side -------------------------------------------------------------------------
+
+void Machine::set_frontend(Frontend* frontend) {
+    frontend_ = frontend;
+}
+
+Frontend* Machine::frontend() const {
+    return frontend_;
+}
+
+bool Machine::type_key(uint16_t key_word) {
+    uint16_t head = memory_->peek16(BDA_SEGMENT, KEYBOARD_HEAD);
+    uint16_t tail = memory_->peek16(BDA_SEGMENT, KEYBOARD_TAIL);
+    // Before POST (or with the pointers trampled) there is no buffer to type into.
+    if (tail < KEYBOARD_FIRST || tail >= KEYBOARD_END || (tail & 1) != 0) return false;
+    uint16_t next = uint16_t(tail + 2);
+    if (next >= KEYBOARD_END) next = KEYBOARD_FIRST;
+    if (next == head) return false;
+    memory_->poke16(BDA_SEGMENT, tail, key_word);
+    memory_->poke16(BDA_SEGMENT, KEYBOARD_TAIL, next);
+    note_activity();
+    return true;
+}
+
+VideoView Machine::video_view() {
+    return display_->view();
+}
+
+std::vector<Tone> Machine::take_tones() {
+    return timer_->take_tones();
+}
+
+std::vector<uint8_t> Machine::cmos_bytes() {
+    return rtc_->bytes();
+}
+
+void Machine::flush_battery() {
+    if (!rtc_->dirty()) return;
+    battery_->write(rtc_->bytes());  // throws BatteryError, the chip staying dirty
+    rtc_->mark_clean();
+    internals_->battery_error.clear();
+}
+
+bool Machine::try_flush_battery() {
+    try {
+        flush_battery();
+        return true;
+    } catch (const BatteryError& e) {
+        internals_->battery_error = e.what();
+        return false;
+    }
+}
+
+const std::string& Machine::battery_error() const {
+    return internals_->battery_error;
+}
+
+// ---- firmware and device side ---------------------------------------------------------------
+
+void Machine::install_native(FarAddress at, std::function<void(Registers&)> routine) {
+    internals_->natives[at.linear() & 0xFFFFF] = std::move(routine);
+}
+
+void Machine::sleep_until_next_event() {
+    internals_->idle_checks = 0;
+    try_flush_battery();
+    // With interrupts off the due tick cannot be taken now; wait for the one after it.
+    int64_t now = time_->now_ns();
+    int64_t deadline = timer_->next_tick_ns();
+    if (deadline <= now) deadline = timer_->next_tick_after(now);
+    if (frontend_)
+        frontend_->sleep(*this, deadline);
+    else
+        time_->sleep_until(deadline);
+    deliver_due_ticks();
+    internals_->idle_checks = 0;
+}
+
+void Machine::note_idle_check() {
+    // The timer interrupt's chain never waits: it must return for time to move on.
+    if (internals_->delivering_ticks) return;
+    if (++internals_->idle_checks >= 2) sleep_until_next_event();
+}
+
+void Machine::note_activity() {
+    internals_->idle_checks = 0;
+}
+
+void Machine::deliver_due_ticks() {
+    if (!internals_->interrupt_flag || internals_->delivering_ticks) return;
+    internals_->delivering_ticks = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{internals_->delivering_ticks};
+    while (timer_->next_tick_ns() <= time_->now_ns()) {
+        timer_->acknowledge_tick();
+        note_activity();
+        Registers regs;
+        fire_vector(0x08, regs);
+    }
+}
+
+Memory& Machine::memory() { return *memory_; }
+PortBus& Machine::ports() { return *ports_; }
+TimeSource& Machine::time() { return *time_; }
+Rtc& Machine::rtc() { return *rtc_; }
+BatteryFile& Machine::battery() { return *battery_; }
+Timer& Machine::timer() { return *timer_; }
+KeyboardController& Machine::keyboard_controller() { return *kbc_; }
+DisplayAdapter& Machine::display() { return *display_; }
+Fpu& Machine::fpu() { return *fpu_; }
+Bios& Machine::bios() { return *bios_; }
+Dos& Machine::dos() { return *dos_; }
+Printer& Machine::printer() { return *printer_; }
+
+}  // namespace pc

@@ -1,0 +1,106 @@
+#pragma once
+// The real-time clock and its battery-backed RAM: an MC146818-style chip of 64, 128 or 256
+// bytes behind ports 70h (index) / 71h (data), and 72h / 73h for the upper 128 bytes of a
+// 256-byte chip.
+//
+// The clock registers 00h-09h follow the PC's time plus an offset of the chip's own (zero at
+// power-on), in the format register B selects: bit 2 DM (1 binary, 0 BCD), bit 1 24/12
+// (1 = 24 hours; in 12-hour mode bit 7 of the hours is PM, hours 1-12), bit 7 SET (updates
+// stop; the registers hold what was latched when SET went on or written since, and clearing
+// SET starts the clock from them). Writing a time register sets the chip's time as a new
+// offset. The day of the week is a counter of its own, as on the real chip: it holds what was
+// written and advances by one at each midnight of the chip's clock.
+//
+// Register A: bit 7 UIP reads 1 during the 244 us before each second of the chip's clock; bits
+// 0-6 are RAM. C reads 00h (no interrupt flags), D reads 80h (valid RAM and time); writes to
+// both are ignored. The alarms, B and 0Eh onwards are RAM. The year register 09h is the year
+// within its century; the century byte 32h is plain RAM.
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class TimeSource;
+class PortBus;
+
+class Rtc {
+public:
+    static constexpr uint8_t REG_SECONDS = 0x00, REG_SECONDS_ALARM = 0x01;
+    static constexpr uint8_t REG_MINUTES = 0x02, REG_MINUTES_ALARM = 0x03;
+    static constexpr uint8_t REG_HOURS = 0x04, REG_HOURS_ALARM = 0x05;
+    static constexpr uint8_t REG_DAY_OF_WEEK = 0x06, REG_DAY = 0x07, REG_MONTH = 0x08;
+    static constexpr uint8_t REG_YEAR = 0x09;
+    static constexpr uint8_t REG_A = 0x0A, REG_B = 0x0B, REG_C = 0x0C, REG_D = 0x0D;
+
+    static constexpr uint8_t A_UIP = 0x80;
+    static constexpr uint8_t B_SET = 0x80, B_BINARY = 0x04, B_24_HOUR = 0x02;
+    static constexpr uint8_t HOURS_PM = 0x80;
+    static constexpr int64_t UIP_WINDOW_NS = 244'000;
+
+    // `bytes`: the chip's contents (64, 128 or 256 bytes), as the battery file holds them. The
+    // clock starts at the PC's time; the clock bytes given are not taken as the time.
+    Rtc(TimeSource& time, std::vector<uint8_t> bytes);
+
+    // Map 70h/71h (and 72h/73h on a 256-byte chip).
+    void attach(PortBus& ports);
+
+    size_t size() const { return ram_.size(); }
+
+    // The ports.
+    void write_index(uint8_t value);         // 70h: bit 7 is the NMI mask
+    void write_upper_index(uint8_t value);   // 72h
+    uint8_t index() const { return index_; }
+    uint8_t upper_index() const { return upper_index_; }
+    bool nmi_masked() const { return nmi_masked_; }
+    uint8_t read_data() { return read(index_); }           // 71h
+    void write_data(uint8_t value) { write(index_, value); }
+    uint8_t read_upper_data() { return read(uint8_t(0x80 | upper_index_)); }  // 73h
+    void write_upper_data(uint8_t value) { write(uint8_t(0x80 | upper_index_), value); }
+
+    // A register at an address of the chip (addresses beyond its size wrap).
+    uint8_t read(uint8_t address);
+    void write(uint8_t address, uint8_t value);
+
+    // Every byte as the program would read it (clock registers in the current format, UIP
+    // included). The bytes the battery file should hold.
+    std::vector<uint8_t> bytes();
+
+    // Whether anything was written since the last mark_clean (the battery file is stale).
+    bool dirty() const { return dirty_; }
+    void mark_clean() { dirty_ = false; }
+
+    // The chip's clock as an offset from the PC's time, in nanoseconds.
+    int64_t offset_ns() const { return offset_ns_; }
+    // The chip's current time (PC time + offset, or the latched time while SET is on).
+    int64_t chip_time_ns() const;
+
+private:
+    struct Clock {
+        int year, month, day, hour, minute, second;  // full year
+    };
+    bool is_clock_register(uint8_t address) const;
+    Clock current_clock() const;
+    uint8_t clock_register(const Clock& clock, uint8_t address) const;
+    void set_clock_register(Clock& clock, uint8_t address, uint8_t value) const;
+    uint8_t encode(int value) const;
+    int decode(uint8_t value) const;
+    uint8_t day_of_week_now() const;
+    void set_day_of_week(uint8_t value, int64_t chip_day);
+
+    TimeSource& time_;
+    std::vector<uint8_t> ram_;
+    uint8_t index_ = 0;
+    uint8_t upper_index_ = 0;
+    bool nmi_masked_ = false;
+    bool dirty_ = false;
+    int64_t offset_ns_ = 0;
+    // While SET is on: the clock as latched or written since.
+    bool set_ = false;
+    Clock latched_{};
+    uint8_t latched_day_of_week_ = 1;
+    // The day-of-week counter: its value on chip day `dow_day_`.
+    uint8_t dow_value_ = 1;
+    int64_t dow_day_ = 0;
+};
+
+}  // namespace pc
