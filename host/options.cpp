@@ -1,0 +1,259 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+struct Choice {
+    std::string_view name;
+    int value;
+};
+
+constexpr Choice DISPLAYS[] = {
+    {"vga", int(pc::DisplayKind::vga)},   {"ega", int(pc::DisplayKind::ega)},
+    {"cga", int(pc::DisplayKind::cga)},   {"mcga", int(pc::DisplayKind::mcga)},
+    {"mda", int(pc::DisplayKind::mda)},   {"hercules", int(pc::DisplayKind::hercules)},
+};
+constexpr Choice FPUS[] = {
+    {"none", int(pc::FpuKind::none)},
+    {"8087", int(pc::FpuKind::i8087)},
+    {"287", int(pc::FpuKind::i80287)},
+    {"387", int(pc::FpuKind::i80387)},
+};
+
+template <size_t N>
+std::optional<int> find_choice(const Choice (&choices)[N], std::string_view text) {
+    for (const Choice& c : choices)
+        if (c.name == text) return c.value;
+    return std::nullopt;
+}
+
+template <typename T>
+bool parse_number(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days from 1970-01-01 to year-month-day of the proleptic Gregorian calendar.
+int64_t days_from_civil(int y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::vector<std::string> split_blanks(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(std::move(word)), word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+enum class Opt { cmos, display, rows, drive, printer, printer_command, no_printer, fpu, time, version, harness, resume };
+
+struct OptionSpec {
+    std::string_view name;
+    Opt opt;
+    bool takes_value;
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--cmos", Opt::cmos, true},
+    {"--display", Opt::display, true},
+    {"--rows", Opt::rows, true},
+    {"--drive", Opt::drive, true},
+    {"--printer", Opt::printer, true},
+    {"--printer-command", Opt::printer_command, true},
+    {"--no-printer", Opt::no_printer, false},
+    {"--fpu", Opt::fpu, true},
+    {"--time", Opt::time, true},
+    {"--version", Opt::version, false},
+    {"--harness", Opt::harness, true},
+    {"--resume", Opt::resume, true},
+};
+
+std::optional<ResumeState> parse_resume(std::string_view text) {
+    // resets,local_ns,rtc_offset_ns
+    ResumeState state;
+    size_t a = text.find(',');
+    if (a == std::string_view::npos) return std::nullopt;
+    size_t b = text.find(',', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    if (!parse_number(text.substr(0, a), state.resets) || state.resets < 0 ||
+        !parse_number(text.substr(a + 1, b - a - 1), state.local_ns) ||
+        !parse_number(text.substr(b + 1), state.rtc_offset_ns))
+        return std::nullopt;
+    return state;
+}
+
+ParseResult fail(std::string message) { return ParseResult{std::nullopt, std::move(message)}; }
+
+}  // namespace
+
+std::optional<int64_t> parse_local_time(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS, exactly.
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':')
+        return std::nullopt;
+    int y, mo, d, h, mi, s;
+    if (!parse_number(text.substr(0, 4), y) || !parse_number(text.substr(5, 2), mo) ||
+        !parse_number(text.substr(8, 2), d) || !parse_number(text.substr(11, 2), h) ||
+        !parse_number(text.substr(14, 2), mi) || !parse_number(text.substr(17, 2), s))
+        return std::nullopt;
+    static constexpr int MONTH_DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // DOS dates begin in 1980; the CMOS century byte holds 19 or 20.
+    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    if (d > MONTH_DAYS[mo - 1] + (mo == 2 && is_leap(y))) return std::nullopt;
+    return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+    LaunchOptions o;
+    std::optional<int64_t> start;
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        std::string_view name = arg;
+        std::optional<std::string> inline_value;
+        if (size_t eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+            inline_value = std::string(name.substr(eq + 1));
+            name = name.substr(0, eq);
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : OPTIONS)
+            if (s.name == name) spec = &s;
+        if (!spec) {
+            if (arg == "--help" || !arg.starts_with("--")) break;  // the program's command line
+            return fail("unknown option " + std::string(name) + " (program arguments go after \"--\")");
+        }
+        std::string value;
+        if (spec->takes_value) {
+            if (inline_value) {
+                value = *inline_value;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail("option " + std::string(name) + " needs a value");
+            }
+        } else if (inline_value) {
+            return fail("option " + std::string(name) + " takes no value");
+        }
+        const std::string bad = "bad value for " + std::string(name) + ": \"" + value + "\"";
+
+        switch (spec->opt) {
+        case Opt::cmos:
+            if (value.empty()) return fail(bad);
+            o.config.battery_file = value;
+            break;
+        case Opt::display: {
+            auto d = find_choice(DISPLAYS, value);
+            if (!d) return fail(bad + " (vga, ega, cga, mcga, mda or hercules)");
+            o.config.display = pc::DisplayKind(*d);
+            break;
+        }
+        case Opt::rows:
+            if (value != "25" && value != "43" && value != "50") return fail(bad + " (25, 43 or 50)");
+            o.config.rows = std::stoi(value);
+            break;
+        case Opt::drive: {
+            if (value.size() < 3 || value[1] != '=') return fail(bad + " (X=DIR, X from A to D)");
+            char letter = char(value[0] & ~0x20);
+            if (letter < 'A' || letter > 'D') return fail(bad + " (X=DIR, X from A to D)");
+            std::filesystem::path dir = value.substr(2);
+            std::error_code ec;
+            if (!std::filesystem::exists(dir, ec))
+                return fail("drive " + std::string(1, letter) + ": directory does not exist: " + dir.string());
+            if (!std::filesystem::is_directory(dir, ec))
+                return fail("drive " + std::string(1, letter) + ": not a directory: " + dir.string());
+            o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
+            break;
+        }
+        case Opt::printer:
+            if (value.empty()) return fail(bad);
+            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::file, value, {}};
+            break;
+        case Opt::printer_command: {
+            auto argv = split_blanks(value);
+            if (argv.empty()) return fail(bad + " (a command)");
+            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::command, {}, std::move(argv)};
+            break;
+        }
+        case Opt::no_printer:
+            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::none, {}, {}};
+            break;
+        case Opt::fpu: {
+            auto f = find_choice(FPUS, value);
+            if (!f) return fail(bad + " (none, 8087, 287 or 387)");
+            o.config.fpu = pc::FpuKind(*f);
+            break;
+        }
+        case Opt::time:
+            start = parse_local_time(value);
+            if (!start) return fail(bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)");
+            break;
+        case Opt::version:
+            o.version = true;
+            break;
+        case Opt::harness: {
+            int fd = -1;
+            if (!parse_number(std::string_view(value), fd) || fd < 0) return fail(bad);
+            o.harness_fd = fd;
+            break;
+        }
+        case Opt::resume:
+            o.resume = parse_resume(value);
+            if (!o.resume) return fail(bad);
+            continue;  // not passed on: each reset writes its own
+        }
+        o.machine_args.push_back(std::string(name));
+        if (spec->takes_value) o.machine_args.push_back(value);
+    }
+    o.program_args.assign(args.begin() + std::ptrdiff_t(i), args.end());
+
+    using D = pc::DisplayKind;
+    if (o.config.rows == 43 && o.config.display != D::ega && o.config.display != D::vga)
+        return fail("--rows 43 needs an EGA or VGA display");
+    if (o.config.rows == 50 && o.config.display != D::vga) return fail("--rows 50 needs a VGA display");
+
+    if (o.harness_fd) {
+        // Scenario runs: a clock that moves only when the test says so.
+        o.config.time.kind = pc::TimeConfig::Kind::virtual_;
+        o.config.time.start_local_seconds = start ? start : parse_local_time(DEFAULT_HARNESS_TIME);
+    } else {
+        o.config.time.kind = pc::TimeConfig::Kind::real;
+        o.config.time.start_local_seconds = start;
+    }
+    return ParseResult{std::move(o), {}};
+}
+
+std::vector<std::string> reexec_args(const LaunchOptions& options, const ResumeState& state) {
+    std::vector<std::string> args = options.machine_args;
+    args.push_back("--resume");
+    args.push_back(std::to_string(state.resets) + "," + std::to_string(state.local_ns) + "," +
+                   std::to_string(state.rtc_offset_ns));
+    args.push_back("--");
+    args.insert(args.end(), options.program_args.begin(), options.program_args.end());
+    return args;
+}
+
+}  // namespace host
