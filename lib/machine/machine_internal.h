@@ -1,0 +1,27 @@
+// What lib/machine's own files share about the attached PC; not for the layers above.
+#pragma once
+#include <cstdint>
+
+#include "lib/machine/display_state.h"
+#include "lib/machine/machine_link.h"
+#include "pc/machine.h"
+
+// Software interrupt `number` with `regs`; returns the registers afterwards.
+inline pc::Registers issue_interrupt(int number, pc::Registers regs)
+{
+    attached_machine().interrupt(uint8_t(number), regs);
+    return regs;
+}
+
+// Byte offset of the cell (row, col) in the video page; the product is formed from the low
+// bytes of the row and of screen_cols, over 16 bits.
+inline uint16_t cell_offset(int row, int col)
+{
+    return uint16_t((uint8_t(row) * uint8_t(screen_cols) + col) * 2);
+}
+
+// Video memory at `offset` in video_segment, for block moves.
+inline uint8_t* video_memory(uint16_t offset) { return attached_machine().pointer(video_segment, offset); }
+
+// The clock's handler routine is installed once per machine; a new machine needs a new one.
+void forget_clock_routine();

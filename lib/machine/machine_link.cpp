@@ -1,0 +1,28 @@
+#include "lib/machine/machine_link.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lib/machine/machine_internal.h"
+#include "pc/machine.h"
+
+namespace {
+pc::Machine* linked_machine = nullptr;
+}
+
+void attach_machine(pc::Machine* machine)
+{
+    linked_machine = machine;
+    forget_clock_routine();
+}
+
+pc::Machine& attached_machine()
+{
+    if (linked_machine == nullptr) {
+        // A library call before the launcher attached the PC: a wiring fault, not a state the
+        // program can recover from.
+        std::fputs("LUVOS: no machine attached\n", stderr);
+        std::abort();
+    }
+    return *linked_machine;
+}

@@ -1,0 +1,118 @@
+#include "lib/machine/screen_clock.h"
+
+#include "lib/machine/machine_internal.h"
+
+uint16_t clock_image[8] = {'0' | 0x0700, '0' | 0x0700, ':' | 0x0700, '0' | 0x0700,
+                           '0' | 0x0700, ':' | 0x0700, '0' | 0x0700, '0' | 0x0700};
+uint16_t clock_saved[8];
+uint16_t clock_offset = 0;
+InterruptVector previous_timer_handler = {0, 0};
+
+namespace {
+
+constexpr int TIMER_VECTOR = 0x08;
+constexpr uint16_t BDA = 0x0040;
+constexpr uint16_t TICK_COUNT = 0x006C;
+
+// The handler's far address on the attached machine, installed on first use.
+bool routine_installed = false;
+pc::FarAddress routine_address;
+
+pc::FarAddress clock_routine()
+{
+    if (!routine_installed) {
+        routine_address = attached_machine().install_routine([](pc::Registers& regs) {
+            // The interrupted code gets its registers back as they were.
+            const pc::Registers saved = regs;
+            clock_handler();
+            regs = saved;
+        });
+        routine_installed = true;
+    }
+    return routine_address;
+}
+
+void set_timer_vector(uint16_t segment, uint16_t offset)
+{
+    pc::Registers r;
+    r.ax = 0x2500 | TIMER_VECTOR;
+    r.ds = segment;
+    r.dx = offset;
+    issue_interrupt(0x21, r);
+}
+
+void copy_cells_to_screen(const uint16_t* cells)
+{
+    uint8_t* at = video_memory(clock_offset);
+    for (int i = 0; i < 8; ++i) {
+        at[2 * i] = uint8_t(cells[i]);
+        at[2 * i + 1] = uint8_t(cells[i] >> 8);
+    }
+}
+
+void set_digits(int cell, int value)
+{
+    const int digits = to_two_digits(value);
+    clock_image[cell] = uint16_t((clock_image[cell] & 0xFF00) | (digits & 0xFF));
+    clock_image[cell + 1] = uint16_t((clock_image[cell + 1] & 0xFF00) | (digits >> 8));
+}
+
+}  // namespace
+
+void forget_clock_routine() { routine_installed = false; }
+
+int to_two_digits(int value)
+{
+    const uint8_t v = uint8_t(value);
+    return ('0' + v / 10) | ('0' + v % 10) << 8;
+}
+
+void clock_on(int row, int col, int attr)
+{
+    // The handler reaches the program's data through the routine installed for this machine.
+    const pc::FarAddress handler = clock_routine();
+    clock_offset = cell_offset(row, col);
+    const uint8_t* at = video_memory(clock_offset);
+    for (int i = 0; i < 8; ++i) clock_saved[i] = uint16_t(at[2 * i] | at[2 * i + 1] << 8);
+    for (uint16_t& cell : clock_image) cell = uint16_t((cell & 0x00FF) | (uint8_t(attr) << 8));
+
+    pc::Registers r;
+    r.ax = 0x3500 | TIMER_VECTOR;
+    r = issue_interrupt(0x21, r);
+    previous_timer_handler = InterruptVector{r.es, r.bx};
+    set_timer_vector(handler.segment, handler.offset);
+}
+
+void clock_off()
+{
+    // Unhooked first, so that no tick repaints the clock over the restored cells.
+    set_timer_vector(previous_timer_handler.segment, previous_timer_handler.offset);
+    copy_cells_to_screen(clock_saved);
+}
+
+void clock_handler()
+{
+    pc::Machine& m = attached_machine();
+    // The BIOS counts the tick and runs its own chain before the clock reads the count.
+    pc::Registers chain;
+    m.call_handler(pc::FarAddress{previous_timer_handler.segment, previous_timer_handler.offset}, chain);
+
+    const uint32_t ticks = uint32_t(m.peek16(BDA, TICK_COUNT + 2)) << 16 | m.peek16(BDA, TICK_COUNT);
+    // 65,544 ticks to the hour, 1,092 to the minute, 18 to the second. Those round figures
+    // keep the hour and minute changing exactly on their tick counts, but they are slightly
+    // longer than an hour's and a minute's worth of seconds: the last 24 ticks of each hour
+    // would read as minute 60 and the last 12 ticks of each minute as second 60. The fields
+    // are held at 59 there instead, so that the display never leaves 00-59.
+    const uint32_t hours = (ticks >> 1) / 32772;
+    const uint32_t rest = (ticks >> 1) % 32772;
+    uint32_t minutes = (2 * rest) / 1092;
+    const uint32_t minute_ticks = (2 * rest) % 1092;
+    uint32_t seconds = minute_ticks / 18;
+    if (minutes > 59) minutes = 59;
+    if (seconds > 59) seconds = 59;
+
+    set_digits(6, int(seconds));
+    set_digits(3, int(minutes));
+    set_digits(0, int(hours));
+    copy_cells_to_screen(clock_image);
+}

@@ -1,0 +1,81 @@
+#include "lib/machine/timing.h"
+
+#include "lib/machine/machine_internal.h"
+
+namespace {
+
+constexpr uint16_t BDA = 0x0040;
+constexpr uint16_t TICK_COUNT = 0x006C;
+constexpr uint16_t MIDNIGHT_FLAG = 0x0070;
+
+uint32_t previous_ticks = 0;
+uint32_t previous_interval = 0;
+
+struct DosTime {
+    int hour, minute, second, hundredths;
+};
+
+DosTime dos_time()
+{
+    pc::Registers r;
+    r.ax = 0x2C00;
+    r = issue_interrupt(0x21, r);
+    return DosTime{r.ch(), r.cl(), r.dh(), r.dl()};
+}
+
+bool at_or_past(const DosTime& now, const DosTime& target)
+{
+    if (now.hour != target.hour) return now.hour > target.hour;
+    if (now.minute != target.minute) return now.minute > target.minute;
+    if (now.second != target.second) return now.second > target.second;
+    return now.hundredths >= target.hundredths;
+}
+
+}  // namespace
+
+uint32_t read_ticks()
+{
+    // The timer interrupt must not move the count between its two halves.
+    pc::Machine& m = attached_machine();
+    const bool interrupts_were_on = m.interrupt_flag();
+    m.set_interrupt_flag(false);
+    const uint16_t low = m.peek16(BDA, TICK_COUNT);
+    const uint16_t high = m.peek16(BDA, TICK_COUNT + 2);
+    m.set_interrupt_flag(interrupts_were_on);
+    return uint32_t(high) << 16 | low;
+}
+
+void delay_dos_time(int minutes, int seconds, int hundredths)
+{
+    const DosTime start = dos_time();
+    // 8-bit sums, then one carry from each field into the next.
+    DosTime target{start.hour, uint8_t(start.minute + minutes), uint8_t(start.second + seconds),
+                   uint8_t(start.hundredths + hundredths)};
+    if (target.hundredths >= 100) {
+        target.hundredths -= 100;
+        ++target.second;
+    }
+    if (target.second >= 60) {
+        target.second -= 60;
+        ++target.minute;
+    }
+    if (target.minute >= 60) {
+        target.minute -= 60;
+        ++target.hour;
+    }
+    if (target.hour == 24) target.hour = 0;
+    while (!at_or_past(dos_time(), target)) {
+    }
+}
+
+uint32_t ticks_since_last()
+{
+    const uint32_t now = read_ticks();
+    uint32_t interval = now - previous_ticks;
+    if (attached_machine().peek8(BDA, MIDNIGHT_FLAG) != 0) interval += TICKS_PER_DAY;
+    previous_ticks = now;
+    previous_interval = interval;
+    return interval;
+}
+
+uint32_t last_tick_interval() { return previous_interval; }
