@@ -98,18 +98,22 @@ void clock_handler()
     m.call_handler(pc::FarAddress{previous_timer_handler.segment, previous_timer_handler.offset}, chain);
 
     const uint32_t ticks = uint32_t(m.peek16(BDA, TICK_COUNT + 2)) << 16 | m.peek16(BDA, TICK_COUNT);
-    // 65,544 ticks to the hour, 1,092 to the minute, 18 to the second. Those round figures
-    // keep the hour and minute changing exactly on their tick counts, but they are slightly
-    // longer than an hour's and a minute's worth of seconds: the last 24 ticks of each hour
-    // would read as minute 60 and the last 12 ticks of each minute as second 60. The fields
-    // are held at 59 there instead, so that the display never leaves 00-59.
+    // 65,544 ticks to the hour, 1,092 to the minute, 18 to the second. These round figures
+    // make the hour and the minute change exactly every 65,544 and 1,092 ticks, but they do
+    // not divide evenly: the last 12 ticks of each minute would read as second 60, and the
+    // last 24 ticks of each hour as minute 60 (with the seconds starting again from 00). The
+    // clock holds at :59 for the seconds, and at :59:59 for the end of the hour, so that every
+    // field stays within 00-59 and the time never runs backwards.
     const uint32_t hours = (ticks >> 1) / 32772;
     const uint32_t rest = (ticks >> 1) % 32772;
     uint32_t minutes = (2 * rest) / 1092;
     const uint32_t minute_ticks = (2 * rest) % 1092;
     uint32_t seconds = minute_ticks / 18;
-    if (minutes > 59) minutes = 59;
     if (seconds > 59) seconds = 59;
+    if (minutes > 59) {
+        minutes = 59;
+        seconds = 59;
+    }
 
     set_digits(6, int(seconds));
     set_digits(3, int(minutes));
