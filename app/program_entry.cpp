@@ -1,10 +1,10 @@
 #include "app/program_entry.h"
 
 #include "app/cmos_image.h"
+#include "app/menu_tree.h"
 #include "app/start_up.h"
 #include "lib/entry/text_routines.h"
 #include "lib/machine/dos_bios.h"
-#include "lib/machine/keyboard.h"
 #include "lib/machine/screen_driver.h"
 
 namespace {
@@ -22,9 +22,20 @@ int asks_for_help(int argc, char** argv)
     return find_char(first, '?') != nullptr || find_text_nocase(first, "help") != nullptr;
 }
 
+void apply_command_line(int argc, char** argv)
+{
+    if (!asks_for_help(argc, argv))
+        return;
+    // The Info pull-down opens at once with "Help" highlighted; the stuffed Enter chooses it.
+    menu_bar.selected = INFO_BAR_ITEM;
+    const char enter[2] = {13, 0};
+    stuff_keys(enter);
+}
+
 int zeltir_main(int argc, char** argv)
 {
     start_up();
+    init_menus();
 
     // The menu bar later paints row 0 in its own attribute and writes its items only up to
     // column 45, so the title stays visible.
@@ -32,12 +43,8 @@ int zeltir_main(int argc, char** argv)
 
     read_cmos_into_image();
 
-    if (asks_for_help(argc, argv)) {
-        // The stuffed Enter chooses the highlighted item of the pull-down that opens first.
-        const char enter[2] = {13, 0};
-        stuff_keys(enter);
-    }
+    apply_command_line(argc, argv);
 
     for (;;)
-        get_key();
+        run_menu_bar(&menu_bar);
 }

@@ -8,3 +8,7 @@ int zeltir_main(int argc, char** argv);
 // 1 when the command line asks to start in the help pager: only the first argument counts, and
 // it asks when it contains '?' or "help" in any letter case.
 int asks_for_help(int argc, char** argv);
+
+// When the command line asks for help: preselects the Info pull-down and puts one Enter into
+// the BIOS keyboard buffer, so that the menu bar starts the help pager at once.
+void apply_command_line(int argc, char** argv);

@@ -1,0 +1,130 @@
+#include "app/menu_tree.h"
+
+#include "app/colour_scheme.h"
+#include "app/commands.h"
+#include "lib/entry/text_routines.h"
+#include "lib/machine/keyboard.h"
+#include "lib/machine/screen_driver.h"
+#include "lib/machine/sound.h"
+#include "lib/machine/timing.h"
+#include "lib/window/text_output.h"
+#include "lib/window/window.h"
+
+MenuRecord menu_bar;
+MenuRecord file_menu;
+MenuRecord view_menu;
+MenuRecord setup_menu;
+MenuRecord cmos_io_menu;
+MenuRecord info_menu;
+
+char clock_item_text[CLOCK_ITEM_SIZE] = "Clock OFF";
+
+namespace {
+
+const char* bar_items[] = {" File ", " View ", " Setup ", " CMOS I/O ", " Info "};
+MenuRecord* bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_menu, &info_menu};
+
+// The file commands, the views, the two editors and the information screens are not part of
+// this build: their items carry no handler, and choosing one closes the pull-down.
+const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
+                            "Quit"};
+MenuHandler file_handlers[] = {nullptr, nullptr, nullptr, quit_program};
+
+const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
+                            "DOS disk data", "BIOS disk data"};
+MenuHandler view_handlers[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
+MenuHandler setup_handlers[] = {nullptr, nullptr};
+
+// The empty text is a separator line, never selectable.
+const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "",
+                               "Reboot", clock_item_text};
+MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos, nullptr,
+                                  reboot_machine, toggle_clock};
+
+const char* info_items[] = {"Help", "Who and why ?"};
+MenuHandler info_handlers[] = {nullptr, nullptr};
+
+constexpr int PULL_DOWN_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
+
+void init_pull_down(MenuRecord* menu, const char** items, int count, MenuHandler* handlers)
+{
+    menu->left_col = 0;  // both placed by the bar when it opens the pull-down
+    menu->top_row = 0;
+    menu->items = items;
+    menu->disabled_mask = 0;
+    menu->item_count = uint16_t(count);
+    menu->normal_attr = colour_scheme.menu_attr;
+    menu->highlight_attr = colour_scheme.menu_select_attr;
+    menu->disabled_attr = 0;
+    menu->frame_attr = colour_scheme.menu_attr;
+    menu->shadow_attr = colour_scheme.shadow_attr;
+    menu->window_flags = PULL_DOWN_FLAGS;
+    menu->sub_menus = nullptr;
+    menu->handlers = handlers;
+    menu->selected = -1;
+    menu->window = nullptr;
+}
+
+}  // namespace
+
+void init_menus()
+{
+    menu_bar.left_col = 0;
+    menu_bar.top_row = 0;
+    menu_bar.items = bar_items;
+    menu_bar.disabled_mask = 0;
+    menu_bar.item_count = 5;
+    menu_bar.normal_attr = colour_scheme.bar_attr;
+    menu_bar.highlight_attr = colour_scheme.bar_select_attr;
+    menu_bar.disabled_attr = 0;
+    menu_bar.frame_attr = colour_scheme.bar_attr;
+    menu_bar.shadow_attr = colour_scheme.shadow_attr;
+    menu_bar.window_flags = 0;
+    menu_bar.sub_menus = bar_sub_menus;
+    menu_bar.handlers = nullptr;
+    menu_bar.selected = -1;  // first item highlighted, no pull-down open
+    menu_bar.window = nullptr;
+
+    init_pull_down(&file_menu, file_items, 4, file_handlers);
+    init_pull_down(&view_menu, view_items, 5, view_handlers);
+    init_pull_down(&setup_menu, setup_items, 2, setup_handlers);
+    init_pull_down(&cmos_io_menu, cmos_io_items, 6, cmos_io_handlers);
+    init_pull_down(&info_menu, info_items, 2, info_handlers);
+}
+
+namespace {
+
+constexpr int STATUS_ROW = 0;
+constexpr int STATUS_COL = 58;
+
+}  // namespace
+
+void flash_status(int outcome)
+{
+    sound_tone(5000, 10);
+    put_text_attr(STATUS_ROW, STATUS_COL, colour_scheme.window_attr,
+                  outcome == OUTCOME_DONE ? "Done" : "Aborted");
+    delay_dos_time(0, 0, 66);
+    // Seven cells: as long as the longer word, so either leaves nothing behind.
+    put_text_attr(STATUS_ROW, STATUS_COL, colour_scheme.bar_attr, "       ");
+}
+
+void error_box(const char* message)
+{
+    sound_tone(500, 50);
+    WindowRecord* box = open_window(10, 10, 15, 70, 0x70, 0x70, colour_scheme.shadow_attr,
+                                    WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    if (box != nullptr) {
+        print_title(0, 0x0C, " ERROR ");
+        // A message longer than the box would run into the frame; start it at the left edge.
+        int length = text_length(message);
+        int col = length < ERROR_MESSAGE_MAX ? (ERROR_MESSAGE_MAX - length) / 2 : 0;
+        print_at(1, col, message);
+        print_at(3, 1, "Press any key to continue...");
+    }
+    // Type-ahead is not discarded: a key already waiting closes the box at once.
+    wait_any_key();
+    close_window(box);
+}

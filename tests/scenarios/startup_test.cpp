@@ -1,0 +1,144 @@
+// The whole start-up, from the program's entry to the first wait of the main loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using scenario::Scenario;
+using scenario::ScenarioOptions;
+
+namespace {
+
+// A 64-byte battery whose configuration bytes are easy to recognise in the dump, with a valid
+// checksum (so POST leaves 0Eh alone) and a non-zero 3Fh that the program must not read.
+std::vector<uint8_t> patterned_battery()
+{
+    std::vector<uint8_t> b(64, 0);
+    b[0x0A] = 0x26;
+    b[0x0B] = 0x02;
+    b[0x0D] = 0x80;
+    for (int i = 0x10; i <= 0x2D; ++i)
+        b[i] = uint8_t(0xA0 + i);
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i)
+        sum += b[i];
+    b[0x2E] = uint8_t(sum >> 8);
+    b[0x2F] = uint8_t(sum);
+    for (int i = 0x30; i <= 0x3E; ++i)
+        b[i] = uint8_t(0x30 + i);
+    b[0x32] = 0x19;
+    b[0x3F] = 0xEE;
+    return b;
+}
+
+std::string hex2(int v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(v >> 4) & 15], digits[v & 15]};
+}
+
+std::string cells_text(const scenario::Report& r, int row, int col, int length)
+{
+    std::string s;
+    for (int i = 0; i < length; ++i)
+        s += char(r.char_at(row, col + i));
+    return s;
+}
+
+TEST(StartUp, WelcomeThenDumpClockAndTitleOnColourDisplay)
+{
+    Scenario s;
+    const auto& welcome = s.now();
+    EXPECT_TRUE(welcome.contains("Use arrow keys to navigate through menus."));
+    EXPECT_EQ(cells_text(welcome, 21, 22, 41), "Use arrow keys to navigate through menus.");
+    EXPECT_EQ(cells_text(welcome, 22, 15, 51), "NOTE: It is a good idea to save original CMOS data.");
+    EXPECT_FALSE(welcome.cursor_visible);
+    s.expect_screen("startup_welcome_vga");
+
+    s.advance_ms(3000);
+    const auto& r = s.now();
+    EXPECT_FALSE(r.contains("Use arrow keys"));
+    EXPECT_EQ(cells_text(r, 0, 68, 10), "ZELTIR 1.1");
+    for (int row = 1; row <= 24; ++row) {
+        EXPECT_EQ(r.char_at(row, 0), 0xB1) << row;
+        EXPECT_EQ(r.attr_at(row, 0), 0x70) << row;
+    }
+    EXPECT_EQ(r.char_at(1, 69), 0xB1);
+    EXPECT_EQ(r.attr_at(1, 70), 0x70) << "the clock in the backdrop attribute";
+    EXPECT_EQ(r.char_at(1, 78), 0xB1);
+    EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
+    EXPECT_FALSE(r.cursor_visible);
+    s.expect_screen("startup_vga");
+}
+
+TEST(StartUp, ClockDigitsFollowVirtualTime)
+{
+    Scenario s;  // 12:00:00
+    s.advance_ms(3000);
+    std::string first = cells_text(s.now(), 1, 70, 8);
+    EXPECT_EQ(first, "12:00:03");
+    s.advance_ms(62000);
+    EXPECT_EQ(cells_text(s.now(), 1, 70, 8), "12:01:05");
+}
+
+TEST(StartUp, KeyDuringWelcomeEndsItAtOnceAndIsNotSeenAgain)
+{
+    Scenario s;
+    int64_t before = s.now().time_ns;
+    s.key("x");
+    const auto& r = s.now();
+    EXPECT_LT(r.time_ns - before, int64_t(1000) * 1000 * 1000) << "no three-second wait";
+    EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
+    EXPECT_FALSE(r.contains("Use arrow keys"));
+    EXPECT_TRUE(r.tones.empty()) << "the key reached the menu bar";
+    s.advance_ms(1000);
+    EXPECT_TRUE(s.now().tones.empty());
+}
+
+TEST(StartUp, HexDumpShowsTheBatteryBytesAndNever3Fh)
+{
+    ScenarioOptions options;
+    options.battery = patterned_battery();
+    Scenario s(options);
+    s.advance_ms(3000);
+    const auto& r = s.now();
+    auto b = patterned_battery();
+    // The clock registers 00h-09h follow the PC's time; the rest comes from the file.
+    for (int i = 0x0E; i < 0x3F; ++i)
+        EXPECT_EQ(cells_text(r, 20 + i / 16, 18 + 3 * (i % 16), 2), hex2(b[i])) << std::hex << i;
+    EXPECT_EQ(cells_text(r, 20, 18 + 3 * 4, 2), "12") << "hours of the PC's clock";
+    EXPECT_EQ(cells_text(r, 23, 18 + 3 * 15, 2), "00");
+    EXPECT_EQ(cells_text(r, 19, 29, 24), "CMOS hex dump (original)");
+    EXPECT_EQ(s.battery(), b) << "reading the CMOS changes nothing";
+}
+
+TEST(StartUp, KeyboardGetsTypematicCommand)
+{
+    Scenario s;
+    s.advance_ms(3000);
+    const auto& bytes = s.now().keyboard_bytes;
+    std::vector<uint8_t> command = {0xF3, 0x00};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), command.begin(), command.end()), bytes.end());
+}
+
+TEST(StartUp, MonochromeDisplayTakesEveryAttributeFromTheMonochromeSet)
+{
+    ScenarioOptions options;
+    options.machine_args = {"--display", "mda"};
+    Scenario s(options);
+    EXPECT_EQ(s.now().mode, 7);
+    s.expect_screen("startup_welcome_mda");
+    s.advance_ms(3000);
+    const auto& r = s.now();
+    EXPECT_EQ(r.attr_at(5, 5), 0x07) << "backdrop";
+    EXPECT_EQ(r.attr_at(1, 70), 0x07) << "clock";
+    EXPECT_EQ(r.attr_at(20, 14), 0x07) << "row labels in the menu attribute";
+    EXPECT_EQ(r.attr_at(20, 18), 0x70) << "dump bytes";
+    EXPECT_EQ(r.attr_at(19, 12), 0x70) << "dump frame";
+    s.expect_screen("startup_mda");
+}
+
+}  // namespace
