@@ -233,7 +233,7 @@ Scenario::Scenario(ScenarioOptions options) {
                   std::streamsize(options.battery->size()));
     }
 
-    std::vector<std::string> args = {ZELTIR_BINARY};
+    std::vector<std::string> args = {options.binary.empty() ? std::string(ZELTIR_BINARY) : options.binary};
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         throw std::runtime_error("harness: socketpair failed");

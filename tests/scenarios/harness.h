@@ -79,6 +79,8 @@ struct ScenarioOptions {
     // Drive letters that get a fresh directory of their own (C: is the program's current
     // drive; give "AC" for a diskette directory too).
     std::string drives = "C";
+    // The launcher binary to run; empty = ZELTIR_BINARY (the build's own zeltir).
+    std::string binary;
 };
 
 class Scenario {

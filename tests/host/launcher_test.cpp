@@ -1,0 +1,355 @@
+// The launcher as a user meets it: the real binary, refusing what it cannot use before it
+// touches anything, and a launcher around a probe program for the exit, reset and signal paths.
+#include "host/launcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scenarios/harness.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "zeltir-launcher-XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path operator/(const std::string& name) const { return path / name; }
+    fs::path path;
+};
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             std::streamsize(bytes.size()));
+}
+
+struct RunResult {
+    int exit_code = -1;
+    std::string err;       // standard error
+    std::string terminal;  // what the process wrote to its terminal (pty runs)
+};
+
+struct RunSpec {
+    std::string binary = ZELTIR_BINARY;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;  // set ("" value = unset)
+    bool pty = false;
+    fs::path cwd;
+    // pty runs: once the process has written this much to its terminal, send it this signal.
+    int signal_after_output = 0;
+};
+
+bool drain(int fd, std::string& into, int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    into.append(buf, size_t(n));
+    return true;
+}
+
+// Runs a binary with stdin from /dev/null (or on a fresh 80x25 pty), waits at most 20 s.
+RunResult run(const RunSpec& spec) {
+    std::vector<std::string> args{spec.binary};
+    args.insert(args.end(), spec.args.begin(), spec.args.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v(*e);
+        bool replaced = false;
+        for (auto& [name, value] : spec.env) replaced |= v.rfind(name + "=", 0) == 0;
+        if (!replaced) env.push_back(v);
+    }
+    for (auto& [name, value] : spec.env)
+        if (!value.empty()) env.push_back(name + "=" + value);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int err_pipe[2];
+    EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+    int master = -1;
+    pid_t pid;
+    if (spec.pty) {
+        winsize ws{25, 80, 0, 0};
+        pid = forkpty(&master, nullptr, nullptr, &ws);
+    } else {
+        pid = fork();
+    }
+    if (pid == 0) {
+        if (!spec.pty) {
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+        }
+        dup2(err_pipe[1], 2);
+        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    RunResult result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool signalled = false;
+    int status = 0;
+    for (;;) {
+        if (master >= 0) drain(master, result.terminal, 20);
+        drain(err_pipe[0], result.err, master >= 0 ? 0 : 20);
+        if (spec.signal_after_output && !signalled && !result.terminal.empty()) {
+            // Let the first paint finish before the signal arrives.
+            while (drain(master, result.terminal, 200)) {
+            }
+            kill(pid, spec.signal_after_output);
+            signalled = true;
+        }
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the process did not end within 20 s";
+            break;
+        }
+    }
+    while (drain(err_pipe[0], result.err, 0)) {
+    }
+    if (master >= 0) {
+        while (drain(master, result.terminal, 0)) {
+        }
+        close(master);
+    }
+    close(err_pipe[0]);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// On a fresh 80x25 pty with TERM set to `term` ("" = unset).
+RunResult run_on_terminal(const std::vector<std::string>& args, const fs::path& cwd,
+                          const std::string& term = "xterm", const std::string& binary = ZELTIR_BINARY,
+                          int signal_after_output = 0) {
+    RunSpec spec;
+    spec.binary = binary;
+    spec.args = args;
+    spec.env = {{"TERM", term}};
+    spec.pty = true;
+    spec.cwd = cwd;
+    spec.signal_after_output = signal_after_output;
+    return run(spec);
+}
+
+// With standard input and output on /dev/null.
+RunResult run_detached(const std::vector<std::string>& args, const fs::path& cwd,
+                       const std::string& binary = ZELTIR_BINARY) {
+    RunSpec spec;
+    spec.binary = binary;
+    spec.args = args;
+    spec.env = {{"TERM", "xterm"}};
+    spec.cwd = cwd;
+    return run(spec);
+}
+
+// One line on stderr, starting "zeltir: ".
+void expect_one_line_message(const RunResult& r, const std::string& part) {
+    EXPECT_EQ(r.err.rfind("zeltir: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+std::vector<uint8_t> sample_cmos(size_t size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7 + 3);
+    bytes[0x0A] = 0x26, bytes[0x0B] = 0x02, bytes[0x0D] = 0x80;
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Launcher, VersionPrintsTheProgramAndBuild) {
+    TempDir d;
+    RunResult r = run_detached({"--version"}, d.path);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(host::version_text().rfind("ZELTIR 1.1\n", 0), 0u);
+    EXPECT_EQ(std::count(host::version_text().begin(), host::version_text().end(), '\n'), 2);
+}
+
+TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message_part;
+    } cases[] = {
+        {{"--displya", "vga"}, "unknown option --displya"},
+        {{"--rows", "50", "--display", "ega"}, "--rows 50 needs a VGA display"},
+        {{"--drive", "C=" + (d / "nowhere").string()}, "directory does not exist"},
+        {{"--time", "1994-13-01T00:00:00"}, "bad value for --time"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--cmos", battery.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run_on_terminal(args, d.path);
+        EXPECT_EQ(r.exit_code, 2) << c.message_part;
+        expect_one_line_message(r, c.message_part);
+        EXPECT_EQ(r.terminal, "") << "the terminal was touched: " << c.message_part;
+        EXPECT_FALSE(fs::exists(battery)) << "a battery file was written: " << c.message_part;
+    }
+}
+
+TEST(Launcher, RefusesWithoutAUsableTerminal) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    RunResult no_tty = run_detached({"--cmos", battery.string()}, d.path);
+    EXPECT_EQ(no_tty.exit_code, 2);
+    expect_one_line_message(no_tty, "no terminal");
+    for (std::string term : {"dumb", ""}) {
+        RunResult r = run_on_terminal({"--cmos", battery.string()}, d.path, term);
+        EXPECT_EQ(r.exit_code, 2) << term;
+        expect_one_line_message(r, "terminal");
+        EXPECT_EQ(r.terminal, "");
+    }
+    EXPECT_FALSE(fs::exists(battery));
+}
+
+TEST(Launcher, RefusesABatteryFileItCannotUseAndLeavesItUntouched) {
+    TempDir d;
+    // A file of another size.
+    const fs::path odd = d / "odd.bin";
+    write_bytes(odd, std::vector<uint8_t>(100, 0x5A));
+    auto odd_time = fs::last_write_time(odd);
+    RunResult r = run_on_terminal({"--cmos", odd.string()}, d.path);
+    EXPECT_EQ(r.exit_code, 2);
+    expect_one_line_message(r, "odd.bin");
+    EXPECT_EQ(r.terminal, "");
+    EXPECT_EQ(read_all(odd), std::string(100, '\x5A'));
+    EXPECT_EQ(fs::last_write_time(odd), odd_time);
+
+    // One that another PC holds.
+    const fs::path held = d / "held.bin";
+    write_bytes(held, sample_cmos(64));
+    int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    RunResult locked = run_on_terminal({"--cmos", held.string()}, d.path);
+    close(fd);
+    EXPECT_EQ(locked.exit_code, 2);
+    expect_one_line_message(locked, "held.bin");
+    EXPECT_EQ(locked.terminal, "");
+    std::string bytes = read_all(held);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), sample_cmos(64));
+
+    // One that cannot be read (a directory in its place).
+    fs::create_directory(d / "dir.bin");
+    RunResult unreadable = run_on_terminal({"--cmos", (d / "dir.bin").string()}, d.path);
+    EXPECT_EQ(unreadable.exit_code, 2);
+    expect_one_line_message(unreadable, "dir.bin");
+}
+
+TEST(Launcher, ExitCodesFollowTheProgram) {
+    TempDir d;
+    const std::string battery = (d / "cmos.bin").string();
+    struct Case {
+        std::vector<std::string> program;
+        int code;
+    } cases[] = {{{"exit", "0"}, 0}, {{"exit", "7"}, 7}, {{"return", "3"}, 3}, {{"throw"}, 70}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--harness", "0", "--cmos", battery, "--"};
+        args.insert(args.end(), c.program.begin(), c.program.end());
+        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE);
+        EXPECT_EQ(r.exit_code, c.code) << c.program[0] << "\n" << r.err;
+        if (c.code == 70) {
+            expect_one_line_message(r, "internal error: probe failure");
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(Launcher, ProgramGetsItsNameAndArgumentsAsGiven) {
+    TempDir d;
+    const std::string battery = (d / "cmos.bin").string();
+    RunResult r = run_detached({"--harness", "0", "--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path, LAUNCHER_PROBE);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_all(d / "ARGS.TXT"), "ZELTIR\nargs\n--help\n/?\n--fpu\n");
+}
+
+TEST(Launcher, ResetRestartsTheMachineKeepingCmosAndClock) {
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 0;
+    scenario::ScenarioOptions options;
+    options.program_args = {"reset"};
+    options.battery = cmos;
+    options.binary = LAUNCHER_PROBE;
+    scenario::Scenario s(options);
+    ASSERT_FALSE(s.exited());
+    EXPECT_EQ(s.resets(), 0);
+    EXPECT_EQ(s.now().cmos.at(0x40), 1);
+    s.advance_ms(5000);
+    const int64_t before = s.now().time_ns;
+    EXPECT_EQ(before, (763905600 + 5) * int64_t(1'000'000'000));
+
+    s.key("Enter");  // the probe resets; a fresh process starts from POST
+    EXPECT_EQ(s.resets(), 1);
+    ASSERT_FALSE(s.exited());
+    EXPECT_EQ(s.now().cmos.size(), 128u);
+    EXPECT_EQ(s.now().cmos.at(0x40), 2);
+    EXPECT_GE(s.now().time_ns, before);
+    EXPECT_LT(s.now().time_ns, before + int64_t(2'000'000'000));
+
+    s.key("Enter");
+    ASSERT_TRUE(s.exited());
+    EXPECT_EQ(s.exit_code(), 42);
+    EXPECT_EQ(s.resets(), 2);
+    std::vector<uint8_t> after = s.battery();
+    ASSERT_EQ(after.size(), 128u);
+    EXPECT_EQ(after[0x40], 3);
+    for (size_t i = 0x10; i < 128; ++i) {
+        if (i == 0x40) continue;
+        EXPECT_EQ(after[i], cmos[i]) << "CMOS byte " << i;
+    }
+}
+
+TEST(Launcher, SigtermRestoresTheTerminalAndKeepsTheBattery) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 0;
+    write_bytes(battery, cmos);
+    RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm", LAUNCHER_PROBE, SIGTERM);
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string bytes = read_all(battery);
+    ASSERT_EQ(bytes.size(), 128u);
+    EXPECT_EQ(uint8_t(bytes[0x40]), 1);  // the probe's write reached the file
+    // A terminal that was switched to its alternate screen is switched back.
+    size_t entered = r.terminal.find("\x1b[?1049h");
+    if (entered != std::string::npos) {
+        EXPECT_NE(r.terminal.find("\x1b[?1049l", entered), std::string::npos);
+    }
+}

@@ -1,0 +1,67 @@
+// The launcher with a small program of its own in place of ZELTIR, so that the launcher's exit,
+// reset and failure paths can be driven directly. The first program argument picks what the
+// program does:
+//   exit N     ends through INT 21h 4Ch with code N
+//   return N   returns N from its entry
+//   throw      throws an exception the launcher does not know
+//   args       writes its argv, one per line, to ARGS.TXT in the working directory, exits 0
+//   reset      counts its starts in CMOS byte 40h; the first two wait for a key and reset the
+//              machine through F000:FFF0, the third exits with 40 + the count
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "host/launcher.h"
+#include "lib/machine/machine_link.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr uint8_t PROBE_CMOS_ADDRESS = 0x40;
+
+[[noreturn]] void dos_exit(pc::Machine& m, int code) {
+    pc::Registers r;
+    r.ax = uint16_t(0x4C00 | (code & 0xFF));
+    m.interrupt(0x21, r);
+    std::abort();  // 4Ch does not return
+}
+
+uint8_t read_cmos(pc::Machine& m, uint8_t address) {
+    m.out8(0x70, address);
+    return m.in8(0x71);
+}
+
+void write_cmos(pc::Machine& m, uint8_t address, uint8_t value) {
+    m.out8(0x70, address);
+    m.out8(0x71, value);
+}
+
+int probe_main(int argc, char** argv) {
+    pc::Machine& m = attached_machine();
+    std::string mode = argc > 1 ? argv[1] : "";
+    int n = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (mode == "exit") dos_exit(m, n);
+    if (mode == "return") return n;
+    if (mode == "throw") throw std::runtime_error("probe failure");
+    if (mode == "args") {
+        std::ofstream out("ARGS.TXT");
+        for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
+        out.close();
+        dos_exit(m, 0);
+    }
+    if (mode == "reset") {
+        uint8_t count = read_cmos(m, PROBE_CMOS_ADDRESS);
+        write_cmos(m, PROBE_CMOS_ADDRESS, uint8_t(count + 1));
+        if (count >= 2) dos_exit(m, 40 + count);
+        pc::Registers r;
+        r.ax = 0x0000;  // wait for a key
+        m.interrupt(0x16, r);
+        m.far_jump(pc::RESET_ENTRY);
+    }
+    dos_exit(m, 99);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return host::run_launcher(argc, argv, probe_main); }
