@@ -7,6 +7,7 @@
 // 0070:xxxx into the vectors 20h, 21h, 25h and 26h.
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "pc/registers.h"
 
@@ -28,6 +29,10 @@ public:
     // Close every open file and finish the printer job (exit, reset).
     void flush();
 
+    // The command tail in the PSP at 80h (at most 126 characters; DOS keeps the blank that
+    // separates it from the program name, so pass " /?" for "ZELTIR /?"). Kept across resets.
+    void set_command_tail(std::string_view tail);
+
     // The services, as the vectors call them.
     void int20(Registers& regs);
     void int21(Registers& regs);
@@ -46,12 +51,16 @@ public:
     static constexpr uint16_t ERROR_WRITE_PROTECT = 0x13;
     static constexpr uint16_t ERROR_UNKNOWN_UNIT = 0x14;
     static constexpr uint16_t ERROR_NOT_READY = 0x15;
+    static constexpr uint16_t ERROR_WRITE_FAULT = 0x1D;
     static constexpr uint16_t ERROR_FILE_EXISTS = 0x50;
 
     static constexpr int MAX_HANDLES = 20;
     static constexpr int LOGICAL_DRIVES = 5;  // A: to E: (LASTDRIVE)
 
 private:
+    void write_psp();
+    [[noreturn]] void exit(uint8_t code);
+
     Machine& machine_;
     std::unique_ptr<DosState> state_;
 };

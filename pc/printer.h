@@ -8,10 +8,7 @@
 //   none:    no printer: not ready, and nothing is written.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 namespace pc {
 
@@ -29,11 +26,16 @@ public:
     // True once the file could not be opened or the command could not be started or fed.
     bool failed() const { return failed_; }
 
-    // The INT 17h status byte: 90h (not busy, selected) when ready; 08h|01h... see printer.cpp.
+    // The INT 17h status byte: 90h (not busy, selected) when ready, 08h (I/O error) once the
+    // printer has failed, 01h (time-out: nothing answers) when there is none.
     uint8_t status() const;
 
-    // Send bytes to the printer. Returns false when they could not be delivered (no printer,
-    // the file cannot be opened, the command fails).
+    // Where a file printer writes (empty for the others).
+    const std::filesystem::path& file_path() const { return path_; }
+
+    // Send bytes to the printer; they reach the file or the command at once. Returns false
+    // when they could not be delivered (no printer, the file cannot be opened, the command
+    // cannot be started or has stopped reading). A failure lasts: the printer stays not ready.
     bool write(const uint8_t* data, size_t size);
     // Finish the current job: the file is flushed, the command's stdin closed and the
     // command waited for. The next byte opens the file or starts the command again.
@@ -49,11 +51,12 @@ public:
 
 private:
     bool open();
+    bool send(const uint8_t* data, size_t size);
     void close();
 
     Machine& machine_;
-    std::FILE* file_ = nullptr;
-    int pipe_fd_ = -1;
+    std::filesystem::path path_;
+    int fd_ = -1;          // the file, or the command's stdin
     int child_pid_ = -1;
     bool failed_ = false;
 };
