@@ -9,6 +9,11 @@
 //   EXPECT_EQ(s.now().row_text(0).substr(0, 10), "ZELTIR 1.1");
 //   s.expect_screen("main_menu");     // tests/scenarios/golden/main_menu.txt
 //
+//   ScenarioOptions o;                // (fields by name: -Wextra refuses designated
+//   o.program_args = {"/?"};          //  initialisers that leave fields out)
+//   o.machine_args = {"--display", "mda"};
+//   Scenario help(o);
+//
 // Every call that talks to the program waits at most 20 s of real time for its answer and
 // throws std::runtime_error otherwise, so a hung program fails its test instead of the run.
 #include <cstdint>
