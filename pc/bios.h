@@ -53,8 +53,7 @@ inline constexpr uint16_t CHAR_HEIGHT = 0x85;      // word
 inline constexpr uint16_t EGA_INFO = 0x87;         // byte: bit 7 don't clear, 5-6 memory
 inline constexpr uint16_t EGA_SWITCHES = 0x88;     // byte: feature bits high, switches low
 inline constexpr uint16_t VGA_FLAGS = 0x89;        // byte: scan lines (bits 7, 4) ...
-inline constexpr uint16_t DISPLAY_COMBINATION = 0x8A;  // byte: VGA/MCGA
-inline constexpr uint16_t DISKETTE_MEDIA = 0x90;   // 2 bytes: media state of drives 0, 1
+inline constexpr uint16_t DISKETTE_STATUS = 0x41;  // byte: last diskette status
 }  // namespace bda
 
 // Where things lie in the ROM, segment F000h.
@@ -80,9 +79,6 @@ inline constexpr int DISKETTE_TABLE_SIZE = 11;
 inline constexpr uint16_t DATE = 0xFFF5;   // "MM/DD/YY"
 inline constexpr uint16_t MODEL = 0xFFFE;  // FCh: AT
 }  // namespace rom
-
-// The timer's day: 1,573,040 ticks of 65,536 / 1,193,182 s.
-inline constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
 
 // CMOS diagnostic status byte (0Eh) bits the POST sets.
 namespace diag {
@@ -116,8 +112,10 @@ public:
     void int19(Registers& regs);
     void int1a(Registers& regs);
 
-    // The tick count at POST for a local time: the time since midnight in timer ticks.
-    static uint32_t ticks_at(int64_t local_ns);
+    // The POST's verdict on the CMOS: the diagnostic byte 0Eh as it writes it.
+    uint8_t cmos_diagnosis();
+    // The equipment word POST puts at 40:10h.
+    uint16_t equipment_word() const;
 
 private:
     // POST steps (post.cpp)
@@ -130,23 +128,33 @@ private:
 
     // Video (video_bios.cpp)
     void set_mode(uint8_t mode);
+    uint8_t text_char_height(uint8_t mode) const;
     void set_cursor_shape(uint8_t start, uint8_t end);
     void set_cursor_position(uint8_t page, uint8_t row, uint8_t col);
+    void update_crtc_cursor();
     void select_page(uint8_t page);
-    void scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                uint8_t bottom, uint8_t right);
-    void teletype(uint8_t ch, uint8_t page);
+    void scroll(uint8_t page, bool up, uint8_t lines, uint8_t attr, int top, int left, int bottom,
+                int right);
+    void teletype(uint8_t ch, uint8_t page, uint8_t attr, bool with_attr);
     void write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool with_attr);
+    void write_string(Registers& regs);
     void load_font(uint8_t height);
     void beep();
     int screen_rows() const;
     int screen_cols() const;
-    uint16_t page_segment(uint8_t page) const;
+    int page_count() const;
+    bool in_text_mode() const;
     uint16_t video_base() const;
+    uint32_t page_base(uint8_t page) const;
+
+    // Disks (disk_bios.cpp)
+    void fixed_disk_service(Registers& regs);
+    void diskette_service(Registers& regs);
 
     // Keyboard (keyboard_bios.cpp)
     bool key_waiting(uint16_t& key) const;
     uint16_t remove_key();
+    bool store_key(uint16_t key);
 
     Machine& machine_;
     uint16_t scan_lines_ = 400;  // VGA text modes: 200, 350 or 400 (INT 10h 12h/30h)
