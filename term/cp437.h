@@ -1,0 +1,22 @@
+#pragma once
+// Code page 437, the character set of the PC's text modes, as the terminal shows it.
+#include <cstdint>
+#include <string_view>
+
+namespace term {
+
+// The character the PC's character generator draws for `code`: the graphic glyphs for the
+// control codes 01h-1Fh and 7Fh, the box drawing, Greek and mathematical signs of 80h-FFh.
+// 00h has no glyph and comes back as a space; FFh is the no-break space.
+char32_t cp437_to_unicode(uint8_t code);
+
+// The UTF-8 bytes that show `code` on the terminal. 00h and FFh are a plain space, so that a
+// blank cell is one byte and copying from the terminal gives ordinary spaces.
+std::string_view cp437_glyph(uint8_t code);
+
+// The code page 437 code of a character typed on the terminal, or -1 when it has none.
+// ASCII maps to itself. The glyphs of the control codes (☺, ▲ ...) are not typed as those
+// codes: a pasted ☺ must not arrive as Ctrl+A.
+int unicode_to_cp437(char32_t ch);
+
+}  // namespace term

@@ -1,0 +1,353 @@
+#include "term/terminal_frontend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "pc/time_source.h"
+#include "term/terminfo.h"
+
+namespace term {
+namespace {
+
+// ---- what the signal handlers share with the rest ---------------------------------------
+// Plain globals: a handler may touch nothing else. Only one terminal is taken over at a time.
+
+volatile sig_atomic_t g_terminate_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+// The crash handler's restore: prepared at take-over, written with one write().
+int g_restore_fd = -1;
+char g_restore_bytes[512];
+size_t g_restore_size = 0;
+int g_termios_fd = -1;
+struct termios g_saved_termios;
+bool g_have_saved_termios = false;
+
+constexpr int TERMINATE_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int NOTICE_SIGNALS[] = {SIGWINCH, SIGCONT};
+constexpr int ALL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGCONT};
+struct sigaction g_previous[std::size(ALL_SIGNALS)];
+bool g_handlers_installed = false;
+
+void wake() {
+    if (g_wake_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(g_wake_pipe[1], &byte, 1);
+    }
+}
+
+void on_terminate(int signo) {
+    const int saved_errno = errno;
+    g_terminate_signal = signo;
+    wake();
+    errno = saved_errno;
+}
+
+void on_notice(int signo) {
+    const int saved_errno = errno;
+    if (signo == SIGWINCH) g_resized = 1;
+    if (signo == SIGCONT) g_continued = 1;
+    wake();
+    errno = saved_errno;
+}
+
+void on_crash(int signo) {
+    if (g_restore_fd >= 0 && g_restore_size > 0) {
+        [[maybe_unused]] ssize_t n = write(g_restore_fd, g_restore_bytes, g_restore_size);
+    }
+    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSANOW, &g_saved_termios);
+    signal(signo, SIG_DFL);
+    raise(signo);  // delivered when the handler returns, with the default action
+}
+
+void install_handlers() {
+    if (g_handlers_installed) return;
+    for (size_t i = 0; i < std::size(ALL_SIGNALS); ++i) {
+        const int signo = ALL_SIGNALS[i];
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        if (std::find(std::begin(CRASH_SIGNALS), std::end(CRASH_SIGNALS), signo) != std::end(CRASH_SIGNALS)) {
+            action.sa_handler = on_crash;
+        } else if (std::find(std::begin(NOTICE_SIGNALS), std::end(NOTICE_SIGNALS), signo) != std::end(NOTICE_SIGNALS)) {
+            action.sa_handler = on_notice;
+            action.sa_flags = SA_RESTART;
+        } else {
+            action.sa_handler = on_terminate;
+            action.sa_flags = SA_RESTART;
+        }
+        sigaction(signo, &action, &g_previous[i]);
+    }
+    g_handlers_installed = true;
+}
+
+void remove_handlers() {
+    if (!g_handlers_installed) return;
+    for (size_t i = 0; i < std::size(ALL_SIGNALS); ++i) sigaction(ALL_SIGNALS[i], &g_previous[i], nullptr);
+    g_handlers_installed = false;
+}
+
+int64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::string or_default(std::string s, const char* fallback) { return s.empty() ? std::string(fallback) : s; }
+
+void make_raw(struct termios& t) {
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+// The terminfo key strings we know what to do with.
+struct TerminfoKey {
+    const char* name;
+    uint16_t key_word;  // 0: swallowed
+};
+constexpr TerminfoKey TERMINFO_KEYS[] = {
+    {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00},
+    {"khome", 0x4700}, {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},
+    {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kbs", 0x0E08},
+    {"kent", 0x1C0D},  {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},
+    {"kf4", 0x3E00},   {"kf5", 0x3F00},   {"kf6", 0x4000},   {"kf7", 0x4100},
+    {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0},
+    {"kf12", 0},       {"kb2", 0},
+};
+
+}  // namespace
+
+std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) {
+    if (!isatty(in_fd) || !isatty(out_fd))
+        throw pc::StartupError("standard input and output must be a terminal");
+    const char* term_name = std::getenv("TERM");
+    if (term_name == nullptr || *term_name == '\0')
+        throw pc::StartupError("TERM is not set: the type of terminal is unknown");
+    if (std::strcmp(term_name, "dumb") == 0)
+        throw pc::StartupError("the terminal \"dumb\" cannot show a full screen (TERM=dumb)");
+    std::string error;
+    if (!load_terminfo(term_name, out_fd, error)) throw pc::StartupError(error);
+    if (terminfo_string("cup").empty())
+        throw pc::StartupError(std::string("the terminal \"") + term_name + "\" cannot place its cursor");
+
+    TerminalCaps caps;
+    const bool rgb = terminfo_flag("RGB") || terminfo_flag("Tc") || terminfo_number("RGB") > 0 ||
+                     !terminfo_string("RGB").empty();
+    caps.depth = detect_colour_depth(std::getenv("COLORTERM"), rgb, terminfo_number("colors"));
+    caps.clear = or_default(terminfo_string("clear"), "\x1b[H\x1b[2J");
+    caps.hide_cursor = terminfo_string("civis");
+    caps.show_cursor = terminfo_string("cnorm");
+    if (caps.hide_cursor.empty()) caps.show_cursor.clear();  // a cursor we cannot hide stays as it is
+    // The PC's cursor blinks: blinking block (1) and blinking underline (3).
+    caps.block_cursor = terminfo_string("Ss", 1);
+    caps.underline_cursor = terminfo_string("Ss", 3);
+    if (caps.underline_cursor.empty()) caps.block_cursor.clear();
+
+    std::unique_ptr<TerminalFrontend> frontend(new TerminalFrontend(in_fd, out_fd, caps));
+    for (const TerminfoKey& key : TERMINFO_KEYS) {
+        const std::string bytes = terminfo_string(key.name);
+        if (!bytes.empty()) frontend->decoder_.add_sequence(bytes, key.key_word);
+    }
+
+    const std::string smcup = terminfo_string("smcup"), rmcup = terminfo_string("rmcup");
+    const std::string smkx = terminfo_string("smkx"), rmkx = terminfo_string("rmkx");
+    frontend->enter_ = smcup + smkx + or_default(terminfo_string("rmam"), "\x1b[?7l") + caps.clear;
+    std::string& leave = frontend->leave_;
+    leave = or_default(terminfo_string("sgr0"), "\x1b[0m");
+    leave += rmkx;
+    leave += or_default(terminfo_string("smam"), "\x1b[?7h");
+    if (!caps.block_cursor.empty()) leave += or_default(terminfo_string("Se"), "\x1b[0 q");
+    leave += caps.show_cursor;
+    // Without an alternate screen, at least leave no PC screen behind.
+    leave += rmcup.empty() ? caps.clear : rmcup;
+
+    frontend->take_over();
+    return frontend;
+}
+
+TerminalFrontend::TerminalFrontend(int in_fd, int out_fd, TerminalCaps caps)
+    : in_fd_(in_fd), out_fd_(out_fd), writer_(std::move(caps)) {}
+
+TerminalFrontend::~TerminalFrontend() { restore(); }
+
+void TerminalFrontend::take_over() {
+    struct termios saved;
+    if (tcgetattr(in_fd_, &saved) != 0) throw pc::StartupError("cannot read the terminal's settings");
+    struct termios raw = saved;
+    make_raw(raw);
+    if (tcsetattr(in_fd_, TCSANOW, &raw) != 0) throw pc::StartupError("cannot set the terminal to raw mode");
+
+    if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        tcsetattr(in_fd_, TCSANOW, &saved);
+        throw pc::StartupError("cannot create a pipe for signals");
+    }
+    g_saved_termios = saved;
+    g_termios_fd = in_fd_;
+    g_have_saved_termios = true;
+    g_restore_fd = out_fd_;
+    g_restore_size = std::min(leave_.size(), sizeof g_restore_bytes);
+    std::memcpy(g_restore_bytes, leave_.data(), g_restore_size);
+    g_terminate_signal = 0;
+    g_resized = 0;
+    g_continued = 0;
+    install_handlers();
+    active_ = true;
+
+    write_all(enter_);
+    query_size();
+    writer_.invalidate();
+}
+
+void TerminalFrontend::restore() {
+    if (!active_) return;
+    active_ = false;
+    write_all(leave_);
+    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSADRAIN, &g_saved_termios);
+    g_have_saved_termios = false;
+    g_restore_fd = -1;
+    g_restore_size = 0;
+    remove_handlers();
+}
+
+void TerminalFrontend::write_all(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+            bytes_written_ += uint64_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{out_fd_, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return;  // the terminal is gone; the hang-up arrives as input end or SIGHUP
+        }
+    }
+}
+
+void TerminalFrontend::query_size() {
+    winsize ws{};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows_ = ws.ws_row;
+        cols_ = ws.ws_col;
+        return;
+    }
+    // Some pseudo-terminals report no size: trust the terminfo entry, else assume the PC's.
+    rows_ = terminfo_number("lines") > 0 ? terminfo_number("lines") : 25;
+    cols_ = terminfo_number("cols") > 0 ? terminfo_number("cols") : 80;
+}
+
+void TerminalFrontend::refresh(const pc::VideoView& view, bool bell) {
+    std::string out = writer_.update(view, rows_, cols_);
+    if (bell) out += '\a';
+    if (!out.empty()) write_all(out);
+}
+
+void TerminalFrontend::handle_signals(const pc::VideoView* view) {
+    char drain[64];
+    while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+    if (g_terminate_signal) throw Terminated{int(g_terminate_signal)};
+    bool repaint = false;
+    if (g_continued) {
+        // Back from a stop: whoever had the terminal meanwhile may have changed its modes.
+        g_continued = 0;
+        struct termios raw = g_saved_termios;
+        make_raw(raw);
+        tcsetattr(in_fd_, TCSANOW, &raw);
+        write_all(enter_);
+        repaint = true;
+    }
+    if (g_resized) {
+        g_resized = 0;
+        repaint = true;
+    }
+    if (repaint) {
+        query_size();
+        writer_.invalidate();
+        if (view) refresh(*view, false);
+    }
+}
+
+// The program's error signal is 2000 Hz then 500 Hz; its divisor constant makes both sound
+// about 10 % low, so the match is loose. The pair may straddle two sleeps.
+bool TerminalFrontend::error_tones(const std::vector<pc::Tone>& tones) {
+    bool ring = false;
+    for (const pc::Tone& tone : tones) {
+        const bool high = tone.frequency_hz >= 1600 && tone.frequency_hz <= 2200;
+        const bool low = tone.frequency_hz >= 400 && tone.frequency_hz <= 560;
+        if (high_tone_pending_ && low) ring = true;
+        high_tone_pending_ = high;
+    }
+    return ring;
+}
+
+bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& machine) {
+    bool full = false;
+    for (uint16_t key : keys) {
+        if (!machine.type_key(key)) full = true;
+    }
+    if (full) write_all("\a");  // the buffer was full: the key is lost, as on a PC
+    return !keys.empty();
+}
+
+void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
+    handle_signals(nullptr);
+    const pc::VideoView view = machine.video_view();
+    refresh(view, error_tones(machine.take_tones()));
+
+    pc::TimeSource& time = machine.time();
+    for (;;) {
+        if (deliver(decoder_.expire(monotonic_ns()), machine)) return;
+
+        int timeout_ms = 0;
+        if (!time.is_virtual()) {
+            const int64_t now = time.now_ns();
+            if (now >= deadline_ns) return;
+            int64_t wait_ns = deadline_ns - now;
+            const int64_t key_deadline = decoder_.deadline_ns();
+            if (key_deadline >= 0) wait_ns = std::min(wait_ns, std::max<int64_t>(0, key_deadline - monotonic_ns()));
+            // Rounded up, so that we never wake just before the deadline and spin.
+            timeout_ms = int(std::min<int64_t>((wait_ns + 999'999) / 1'000'000, 1'000'000));
+        }
+
+        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout_ms);
+        if (ready < 0 && errno != EINTR) throw Terminated{SIGHUP};
+        if (ready > 0 && (fds[1].revents & POLLIN)) handle_signals(&view);
+        if (g_terminate_signal || g_resized || g_continued) handle_signals(&view);
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char bytes[4096];
+            const ssize_t n = read(in_fd_, bytes, sizeof bytes);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw Terminated{SIGHUP};
+            if (n > 0 && deliver(decoder_.feed(std::string_view(bytes, size_t(n)), monotonic_ns()), machine))
+                return;
+        }
+        if (time.is_virtual()) {
+            // A virtual clock does not wait for the world: it moves to the deadline at once.
+            time.advance_to(deadline_ns);
+            return;
+        }
+    }
+}
+
+}  // namespace term

@@ -1,0 +1,99 @@
+#include "term/colour_map.h"
+
+#include <gtest/gtest.h>
+
+namespace term {
+namespace {
+
+TEST(ColourMap, DepthFromEnvironmentAndTerminfo) {
+    EXPECT_EQ(detect_colour_depth("truecolor", false, 8), ColourDepth::truecolor);
+    EXPECT_EQ(detect_colour_depth("24bit", false, 256), ColourDepth::truecolor);
+    EXPECT_EQ(detect_colour_depth(nullptr, true, 256), ColourDepth::truecolor);
+    EXPECT_EQ(detect_colour_depth("yes", false, 256), ColourDepth::xterm256);
+    EXPECT_EQ(detect_colour_depth(nullptr, false, 16), ColourDepth::ansi16);
+    EXPECT_EQ(detect_colour_depth(nullptr, false, 8), ColourDepth::ansi8);
+    EXPECT_EQ(detect_colour_depth(nullptr, false, -1), ColourDepth::none);
+}
+
+TEST(ColourMap, TrueColourIsTheVgaPaletteExactly) {
+    const Rendition r = rendition_for(look_for_attribute(0x61, false), ColourDepth::truecolor);
+    EXPECT_EQ(r.fg, "38;2;0;0;170");     // blue
+    EXPECT_EQ(r.bg, "48;2;170;85;0");    // brown, not dark yellow
+    const Rendition w = rendition_for(look_for_attribute(0x8F, false), ColourDepth::truecolor);
+    EXPECT_EQ(w.fg, "38;2;255;255;255");
+    EXPECT_EQ(w.bg, "48;2;85;85;85");    // bit 7: bright background
+    EXPECT_FALSE(w.bold);
+}
+
+TEST(ColourMap, NearestOf256Colours) {
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[0]), 16);   // 000000
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[1]), 19);   // 0000AA -> 0000AF
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[6]), 130);  // AA5500 -> AF5F00
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[7]), 248);  // AAAAAA -> grey A8A8A8
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[8]), 240);  // 555555 -> grey 585858
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[15]), 231); // FFFFFF
+    EXPECT_EQ(rendition_for(look_for_attribute(0x61, false), ColourDepth::xterm256).bg, "48;5;130");
+}
+
+TEST(ColourMap, AnsiColoursSwapRedAndBlue) {
+    EXPECT_EQ(ansi_colour(1), 4);    // blue
+    EXPECT_EQ(ansi_colour(4), 1);    // red
+    EXPECT_EQ(ansi_colour(6), 3);    // brown is ANSI yellow
+    EXPECT_EQ(ansi_colour(2), 2);
+    EXPECT_EQ(ansi_colour(12), 9);   // light red
+    EXPECT_EQ(ansi_colour(9), 12);   // light blue
+    const Rendition r16 = rendition_for(look_for_attribute(0x1C, false), ColourDepth::ansi16);
+    EXPECT_EQ(r16.fg, "91");
+    EXPECT_EQ(r16.bg, "44");
+    EXPECT_FALSE(r16.bold);
+    const Rendition bright_bg = rendition_for(look_for_attribute(0xC0, false), ColourDepth::ansi16);
+    EXPECT_EQ(bright_bg.bg, "101");
+}
+
+TEST(ColourMap, EightColoursShowBrightForegroundsBold) {
+    const Rendition r = rendition_for(look_for_attribute(0x1C, false), ColourDepth::ansi8);
+    EXPECT_EQ(r.fg, "31");
+    EXPECT_EQ(r.bg, "44");
+    EXPECT_TRUE(r.bold);
+    EXPECT_EQ(rendition_for(look_for_attribute(0xC0, false), ColourDepth::ansi8).bg, "41");
+}
+
+TEST(ColourMap, MonochromeAttributes) {
+    struct Case {
+        uint8_t attr;
+        CellLook look;
+    };
+    const Case cases[] = {
+        {0x07, {7, 0, false}},  {0x0F, {15, 0, false}}, {0x01, {7, 0, true}},  {0x09, {15, 0, true}},
+        {0x70, {0, 7, false}},  {0xF0, {0, 7, false}},  {0x78, {0, 7, false}}, {0x00, {0, 0, false}},
+        {0x08, {0, 0, false}},  {0x80, {0, 0, false}},  {0x88, {0, 0, false}}, {0x17, {7, 0, false}},
+        {0x02, {7, 0, false}},  {0x0A, {15, 0, false}}, {0x11, {7, 0, false}}, {0x81, {7, 0, true}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(look_for_attribute(c.attr, true), c.look) << std::hex << int(c.attr);
+}
+
+TEST(ColourMap, ColourlessTerminalsUseReverseAndBold) {
+    const Rendition reverse = rendition_for(look_for_attribute(0x70, false), ColourDepth::none);
+    EXPECT_TRUE(reverse.reverse);
+    EXPECT_FALSE(reverse.bold);
+    EXPECT_TRUE(reverse.fg.empty());
+    const Rendition bright = rendition_for(look_for_attribute(0x1F, false), ColourDepth::none);
+    EXPECT_FALSE(bright.reverse);
+    EXPECT_TRUE(bright.bold);
+    EXPECT_TRUE(rendition_for(look_for_attribute(0x01, true), ColourDepth::none).underline);
+}
+
+TEST(ColourMap, SgrChangesOnlyWhatDiffers) {
+    const Rendition a = rendition_for(look_for_attribute(0x17, false), ColourDepth::ansi16);
+    const Rendition b = rendition_for(look_for_attribute(0x1F, false), ColourDepth::ansi16);
+    EXPECT_EQ(sgr_change(std::nullopt, a), "\x1b[0;37;44m");
+    EXPECT_EQ(sgr_change(a, a), "");
+    EXPECT_EQ(sgr_change(a, b), "\x1b[97m");
+    const Rendition u = rendition_for(look_for_attribute(0x09, true), ColourDepth::ansi8);
+    const Rendition n = rendition_for(look_for_attribute(0x07, true), ColourDepth::ansi8);
+    EXPECT_EQ(sgr_change(n, u), "\x1b[1;4m");
+    EXPECT_EQ(sgr_change(u, n), "\x1b[22;24m");
+}
+
+}  // namespace
+}  // namespace term

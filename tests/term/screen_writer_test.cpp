@@ -1,0 +1,218 @@
+#include "term/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "term/cp437.h"
+#include "vt_model.h"
+
+namespace term {
+namespace {
+
+using testing_support::VtModel;
+
+pc::VideoView make_view(uint16_t fill = 0x0720, int rows = 25, int cols = 80) {
+    pc::VideoView view;
+    view.rows = rows;
+    view.cols = cols;
+    view.cells.assign(size_t(rows) * cols, fill);
+    view.cursor_visible = false;
+    return view;
+}
+
+void set(pc::VideoView& view, int row, int col, uint8_t ch, uint8_t attr) {
+    view.cells[size_t(row) * view.cols + col] = uint16_t(attr << 8 | ch);
+}
+
+// The model shows exactly what the PC's screen shows, cursor included.
+void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth) {
+    for (int r = 0; r < view.rows; ++r) {
+        for (int c = 0; c < view.cols; ++c) {
+            const uint16_t cell = view.cells[size_t(r) * view.cols + c];
+            const CellLook look = look_for_attribute(uint8_t(cell >> 8), view.monochrome);
+            const bool hidden = look.fg == look.bg && !look.underline;
+            const std::string glyph = hidden ? " " : std::string(cp437_glyph(uint8_t(cell)));
+            ASSERT_EQ(vt.at(r, c).glyph, glyph) << "at " << r << "," << c;
+            ASSERT_EQ(vt.at(r, c).rendition, rendition_for(look, depth)) << "at " << r << "," << c;
+        }
+    }
+    ASSERT_EQ(vt.cursor_visible, view.cursor_visible);
+    if (view.cursor_visible) {
+        ASSERT_EQ(vt.row(), view.cursor_row);
+        ASSERT_EQ(vt.col(), view.cursor_col);
+    }
+}
+
+TEST(ScreenWriter, FirstUpdatePaintsAllThenNothingWhenNothingChanged) {
+    ScreenWriter writer;
+    VtModel vt(25, 80);
+    pc::VideoView view = make_view(0x17B1);
+    set(view, 0, 0, 'Z', 0x70);
+    set(view, 24, 79, 0xC9, 0x4E);
+    vt.feed(writer.update(view, 25, 80));
+    expect_shows(vt, view, ColourDepth::truecolor);
+    EXPECT_EQ(writer.update(view, 25, 80), "");
+}
+
+TEST(ScreenWriter, ChangedCellsCostTheFewestBytes) {
+    ScreenWriter writer(TerminalCaps{.depth = ColourDepth::ansi16});
+    pc::VideoView view = make_view(0x0741);  // 'A' in light grey on black
+    writer.update(view, 25, 80);
+
+    set(view, 10, 40, 'X', 0x07);
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[11;41HX");
+
+    // Two cells apart on one row: the unchanged one between is cheaper written again than skipped,
+    // and so is the one after the last change, from where the terminal's cursor stood.
+    set(view, 10, 42, 'Y', 0x07);
+    set(view, 10, 44, 'Z', 0x07);
+    EXPECT_EQ(writer.update(view, 25, 80), "AYAZ");
+
+    // Far apart on one row: a forward move. Start of the next row: CR LF. Another row: absolute.
+    set(view, 10, 45, 'a', 0x07);
+    set(view, 10, 60, 'b', 0x07);
+    set(view, 11, 0, 'c', 0x07);
+    set(view, 20, 30, 'd', 0x07);
+    EXPECT_EQ(writer.update(view, 25, 80), "a\x1b[14Cb\r\nc\x1b[21;31Hd");
+
+    // A new foreground only: one SGR parameter, and back again.
+    set(view, 12, 5, 'd', 0x0F);
+    set(view, 12, 6, 'e', 0x07);
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[13;6H\x1b[97md\x1b[37me");
+}
+
+TEST(ScreenWriter, InvisibleChangesCostNothing) {
+    ScreenWriter writer;
+    pc::VideoView view = make_view(0x0720);
+    set(view, 3, 3, 'Q', 0x00);  // a character under an invisible attribute
+    set(view, 3, 4, 'R', 0x11);  // blue on blue
+    writer.update(view, 25, 80);
+    set(view, 3, 3, 'S', 0x00);
+    set(view, 3, 4, 'T', 0x11);
+    set(view, 5, 5, 0x00, 0x07);  // NUL for space
+    set(view, 5, 6, 0xFF, 0x07);
+    EXPECT_EQ(writer.update(view, 25, 80), "");
+    // Monochrome 07h and 17h look the same.
+    view.monochrome = true;
+    writer.update(view, 25, 80);
+    set(view, 6, 6, ' ', 0x17);
+    EXPECT_EQ(writer.update(view, 25, 80), "");
+}
+
+TEST(ScreenWriter, CursorShapeAndVisibility) {
+    ScreenWriter writer;
+    pc::VideoView view = make_view();
+    VtModel vt(25, 80);
+    vt.feed(writer.update(view, 25, 80));
+    EXPECT_FALSE(vt.cursor_visible);
+
+    view.cursor_visible = true;
+    view.cursor_row = 5;
+    view.cursor_col = 10;
+    view.cursor_start = 6;
+    view.cursor_end = 7;
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[3 q\x1b[6;11H\x1b[?25h");
+
+    view.cursor_col = 16;
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[6C");
+    view.cursor_row = 6;
+    EXPECT_EQ(writer.update(view, 25, 80), "\n");
+
+    view.cursor_start = 0;
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[1 q");
+
+    view.cursor_start = 0x26;  // what the BIOS reports for a hidden cursor is the view's business
+    view.cursor_visible = false;
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[?25l");
+    EXPECT_EQ(writer.update(view, 25, 80), "");
+}
+
+// After the last column the terminals disagree on where the cursor is: the next move is absolute.
+TEST(ScreenWriter, RightMarginLeavesTheCursorPositionUnknown) {
+    ScreenWriter writer;
+    pc::VideoView view = make_view();
+    VtModel vt(25, 80);
+    vt.feed(writer.update(view, 25, 80));
+    set(view, 7, 79, 'E', 0x07);
+    view.cursor_visible = true;
+    view.cursor_row = 7;
+    view.cursor_col = 70;
+    const std::string out = writer.update(view, 25, 80);
+    EXPECT_NE(out.find("\x1b[8;71H"), std::string::npos) << out;
+    vt.feed(out);
+    expect_shows(vt, view, ColourDepth::truecolor);
+}
+
+TEST(ScreenWriter, TooSmallATerminalShowsANoticeUntilItGrows) {
+    ScreenWriter writer;
+    pc::VideoView view = make_view(0x1F41);
+    const std::string notice = writer.update(view, 24, 80);
+    EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 80x24."), std::string::npos);
+    EXPECT_EQ(notice.find('A'), std::string::npos);  // and nothing of the PC's screen
+    EXPECT_EQ(writer.update(view, 24, 80), "");
+
+    // Narrow: the notice is broken into lines that fit.
+    VtModel narrow(30, 40);
+    narrow.feed(writer.update(view, 30, 40));
+    std::string shown;
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c) shown += narrow.at(r, c).glyph;
+    EXPECT_NE(shown.find("this one is 40x30."), std::string::npos);
+
+    VtModel vt(25, 80);
+    vt.feed(writer.update(view, 25, 80));
+    expect_shows(vt, view, ColourDepth::truecolor);
+}
+
+TEST(ScreenWriter, GraphicsModesShowANotice) {
+    ScreenWriter writer;
+    pc::VideoView view = make_view();
+    view.text_mode = false;
+    view.mode = 0x12;
+    EXPECT_NE(writer.update(view, 25, 80).find("graphics mode 12h"), std::string::npos);
+}
+
+// Many frames of random changes, in every depth, on a terminal of the PC's size and on a larger
+// one: whatever moves and renditions the writer picks, the terminal ends up showing the PC's
+// screen.
+TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
+    struct Setup {
+        ColourDepth depth;
+        bool monochrome;
+        int term_rows, term_cols;
+    };
+    const Setup setups[] = {
+        {ColourDepth::truecolor, false, 25, 80}, {ColourDepth::xterm256, false, 30, 100},
+        {ColourDepth::ansi16, false, 25, 80},    {ColourDepth::ansi8, false, 25, 80},
+        {ColourDepth::none, false, 25, 81},      {ColourDepth::truecolor, true, 25, 80},
+    };
+    std::mt19937 random(1234);
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(int(setup.depth));
+        ScreenWriter writer(TerminalCaps{.depth = setup.depth});
+        VtModel vt(setup.term_rows, setup.term_cols);
+        pc::VideoView view = make_view(0x0720);
+        view.monochrome = setup.monochrome;
+        static constexpr uint8_t ATTRS[] = {0x07, 0x70, 0x17, 0x1F, 0x00, 0x01, 0x09, 0x61, 0xCE, 0x78};
+        for (int frame = 0; frame < 60; ++frame) {
+            const int changes = frame % 7 == 0 ? 600 : int(random() % 12);
+            for (int k = 0; k < changes; ++k) {
+                const int row = int(random() % 25);
+                const int col = int(random() % 80);
+                const int run = 1 + int(random() % 6);
+                const uint8_t attr = ATTRS[random() % std::size(ATTRS)];
+                for (int c = col; c < std::min(80, col + run); ++c) set(view, row, c, uint8_t(random()), attr);
+            }
+            view.cursor_visible = random() % 3 != 0;
+            view.cursor_row = int(random() % 25);
+            view.cursor_col = int(random() % 80);
+            vt.feed(writer.update(view, setup.term_rows, setup.term_cols));
+            expect_shows(vt, view, setup.depth);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace term
