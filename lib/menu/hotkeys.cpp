@@ -1,3 +1,5 @@
+#include "lib/menu/hotkeys.h"
+
 #include "lib/machine/screen_driver.h"
 #include "lib/menu/menu_bar.h"
 #include "lib/window/text_output.h"
