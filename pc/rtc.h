@@ -15,6 +15,7 @@
 // 0-6 are RAM. C reads 00h (no interrupt flags), D reads 80h (valid RAM and time); writes to
 // both are ignored. The alarms, B and 0Eh onwards are RAM. The year register 09h is the year
 // within its century; the century byte 32h is plain RAM.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -69,23 +70,30 @@ public:
     bool dirty() const { return dirty_; }
     void mark_clean() { dirty_ = false; }
 
-    // The chip's clock as an offset from the PC's time, in nanoseconds.
-    int64_t offset_ns() const { return offset_ns_; }
-    // The chip's current time (PC time + offset, or the latched time while SET is on).
+    // The chip's clock as an offset from the PC's time, in nanoseconds, and the chip's time
+    // itself (frozen while SET is on).
+    int64_t offset_ns() const { return chip_time_ns() - now_ns(); }
     int64_t chip_time_ns() const;
+    bool update_in_progress() const;
 
 private:
+    // The clock's fields as the registers count them: full year, month 1-12, day 1-31, hour
+    // 0-23, minute, second. What the program writes is kept as written until the next second
+    // of the clock carries it (an hour of 25 becomes 1 o'clock the next day).
     struct Clock {
-        int year, month, day, hour, minute, second;  // full year
+        int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+        int day_of_week = 5;  // the register's own counter, 1 = Sunday
     };
+    int64_t now_ns() const;
+    Clock clock_at(int64_t now) const;  // the fields at PC time `now`
+    void rebase(int64_t now);           // make base_ the fields now, keeping the phase
     bool is_clock_register(uint8_t address) const;
-    Clock current_clock() const;
     uint8_t clock_register(const Clock& clock, uint8_t address) const;
     void set_clock_register(Clock& clock, uint8_t address, uint8_t value) const;
     uint8_t encode(int value) const;
     int decode(uint8_t value) const;
-    uint8_t day_of_week_now() const;
-    void set_day_of_week(uint8_t value, int64_t chip_day);
+    bool binary() const { return ram_[REG_B] & B_BINARY; }
+    bool hours_24() const { return ram_[REG_B] & B_24_HOUR; }
 
     TimeSource& time_;
     std::vector<uint8_t> ram_;
@@ -93,14 +101,11 @@ private:
     uint8_t upper_index_ = 0;
     bool nmi_masked_ = false;
     bool dirty_ = false;
-    int64_t offset_ns_ = 0;
-    // While SET is on: the clock as latched or written since.
+    // The clock: the fields `base_` began their second at PC time `base_ns_`. While SET is on
+    // the fields stand still at base_.
+    Clock base_;
+    int64_t base_ns_ = 0;
     bool set_ = false;
-    Clock latched_{};
-    uint8_t latched_day_of_week_ = 1;
-    // The day-of-week counter: its value on chip day `dow_day_`.
-    uint8_t dow_value_ = 1;
-    int64_t dow_day_ = 0;
 };
 
 }  // namespace pc

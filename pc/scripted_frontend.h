@@ -1,8 +1,9 @@
 #pragma once
 // A front-end for tests: types queued keys into the PC, one per sleep, and moves a virtual
 // clock to the deadline when it has nothing to type (a real clock is slept on). It refuses to
-// sleep for ever: once the PC has waited a day of PC time (by default) with nothing queued it
-// throws, so a stuck test fails instead of hanging.
+// sleep for ever: once the PC has waited a day of PC time (by default) without a key being
+// typed (pauses the test asked for aside) it throws IdleTimeout, so a stuck test fails instead
+// of hanging.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,7 +40,7 @@ public:
     void set_on_sleep(std::function<void(Machine&)> hook) { on_sleep_ = std::move(hook); }
 
     uint64_t sleeps() const { return sleeps_; }
-    // PC time waited since the last key was typed with nothing queued.
+    // PC time waited since the last key was typed, pauses aside.
     int64_t idle_ns() const { return idle_ns_; }
 
     void sleep(Machine& machine, int64_t deadline_ns) override;
@@ -50,7 +51,7 @@ private:
         uint16_t key_word;
         int64_t pause_ns;
     };
-    void wait_until(Machine& machine, int64_t ns);
+    void wait_until(Machine& machine, int64_t ns, bool idle);
 
     std::deque<Item> queue_;
     int64_t pause_end_ns_ = -1;  // while a pause is running

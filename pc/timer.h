@@ -54,7 +54,7 @@ public:
     void write_counter(int counter, uint8_t value);
     uint8_t read_counter(int counter);
     void write_system_control(uint8_t value);
-    uint8_t read_system_control() const;
+    uint8_t read_system_control();
 
     // Counter 2's reload value (0 stands for 65,536) and whether the speaker sounds.
     uint32_t counter2_divisor() const;
@@ -90,6 +90,8 @@ private:
     int64_t tone_start_ns_ = 0;
     uint32_t tone_divisor_ = 0;
     std::vector<Tone> tones_;
+    int64_t last_refresh_read_ns_ = -1;
+    bool refresh_bit_ = false;
     // Counter 0's schedule: tick k falls at tick_anchor_ns_ + k * divisor / PIT_HZ seconds.
     int64_t tick_anchor_ns_ = 0;
     uint64_t tick_index_ = 0;

@@ -1,0 +1,222 @@
+#include "pc/rtc.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "pc/port_bus.h"
+#include "pc/time_source.h"
+
+namespace pc {
+
+namespace {
+
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::move(bytes)) {
+    if (ram_.size() != 64 && ram_.size() != 128 && ram_.size() != 256)
+        throw std::invalid_argument("an RTC chip has 64, 128 or 256 bytes");
+    int64_t now = now_ns();
+    LocalTime t = split_time(now);
+    base_ = Clock{t.year, t.month, t.day, t.hour, t.minute, t.second, t.day_of_week + 1};
+    base_ns_ = now - t.nanosecond;
+    // A chip that was left with SET on stays stopped until the program clears it.
+    set_ = (ram_[REG_B] & B_SET) != 0;
+}
+
+void Rtc::attach(PortBus& ports) {
+    ports.map(0x70, nullptr, [this](uint8_t v) { write_index(v); });
+    ports.map(0x71, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
+    if (ram_.size() == 256) {
+        ports.map(0x72, nullptr, [this](uint8_t v) { write_upper_index(v); });
+        ports.map(0x73, [this] { return read_upper_data(); }, [this](uint8_t v) { write_upper_data(v); });
+    }
+}
+
+void Rtc::write_index(uint8_t value) {
+    nmi_masked_ = (value & 0x80) != 0;
+    index_ = value & 0x7F;
+}
+
+void Rtc::write_upper_index(uint8_t value) {
+    upper_index_ = value & 0x7F;
+}
+
+int64_t Rtc::now_ns() const {
+    return time_.now_ns();
+}
+
+bool Rtc::is_clock_register(uint8_t address) const {
+    switch (address) {
+    case REG_SECONDS: case REG_MINUTES: case REG_HOURS: case REG_DAY_OF_WEEK:
+    case REG_DAY: case REG_MONTH: case REG_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Rtc::Clock Rtc::clock_at(int64_t now) const {
+    if (set_) return base_;
+    int64_t elapsed = floor_div(now - base_ns_, NS_PER_SECOND);
+    if (elapsed <= 0) return base_;  // still the second the fields were set in
+    int64_t from = compose_time(base_.year, base_.month, base_.day, base_.hour, base_.minute, base_.second);
+    int64_t to = from + elapsed;
+    LocalTime t = split_time(to * NS_PER_SECOND);
+    Clock c{t.year, t.month, t.day, t.hour, t.minute, t.second, base_.day_of_week};
+    // The day-of-week counter advances once at each midnight, whatever it was set to; a value
+    // out of 1-7 goes to 1 at its first midnight.
+    int64_t midnights = floor_div(to, 86400) - floor_div(from, 86400);
+    if (midnights > 0) {
+        int dow = (c.day_of_week >= 1 && c.day_of_week < 7) ? c.day_of_week + 1 : 1;
+        c.day_of_week = int((dow - 1 + (midnights - 1)) % 7) + 1;
+    }
+    return c;
+}
+
+void Rtc::rebase(int64_t now) {
+    if (set_) return;
+    int64_t elapsed = floor_div(now - base_ns_, NS_PER_SECOND);
+    if (elapsed <= 0) return;
+    base_ = clock_at(now);
+    base_ns_ += elapsed * NS_PER_SECOND;
+}
+
+int64_t Rtc::chip_time_ns() const {
+    int64_t now = now_ns();
+    Clock c = clock_at(now);
+    int64_t seconds = compose_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    int64_t phase = set_ ? 0 : now - base_ns_ - floor_div(now - base_ns_, NS_PER_SECOND) * NS_PER_SECOND;
+    return seconds * NS_PER_SECOND + phase;
+}
+
+bool Rtc::update_in_progress() const {
+    if (set_) return false;  // SET stops the update cycle
+    int64_t since = now_ns() - base_ns_;
+    int64_t phase = since - floor_div(since, NS_PER_SECOND) * NS_PER_SECOND;
+    return phase >= NS_PER_SECOND - UIP_WINDOW_NS;
+}
+
+uint8_t Rtc::encode(int value) const {
+    if (binary()) return uint8_t(value);
+    if (value < 0) value = 0;
+    return uint8_t(((value / 10) << 4) | (value % 10));
+}
+
+int Rtc::decode(uint8_t value) const {
+    if (binary()) return value;
+    return (value >> 4) * 10 + (value & 0x0F);
+}
+
+uint8_t Rtc::clock_register(const Clock& c, uint8_t address) const {
+    switch (address) {
+    case REG_SECONDS: return encode(c.second);
+    case REG_MINUTES: return encode(c.minute);
+    case REG_HOURS:
+        if (hours_24()) return encode(c.hour);
+        else {
+            int h12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
+            return uint8_t(encode(h12) | (c.hour % 24 >= 12 ? HOURS_PM : 0));
+        }
+    case REG_DAY_OF_WEEK: return uint8_t(c.day_of_week);  // 1-7, the same in BCD and binary
+    case REG_DAY: return encode(c.day);
+    case REG_MONTH: return encode(c.month);
+    case REG_YEAR: return encode(((c.year % 100) + 100) % 100);
+    default: return 0;
+    }
+}
+
+void Rtc::set_clock_register(Clock& c, uint8_t address, uint8_t value) const {
+    switch (address) {
+    case REG_SECONDS: c.second = decode(value); break;
+    case REG_MINUTES: c.minute = decode(value); break;
+    case REG_HOURS:
+        if (hours_24())
+            c.hour = decode(value);
+        else
+            c.hour = decode(value & 0x7F) % 12 + ((value & HOURS_PM) ? 12 : 0);
+        break;
+    case REG_DAY_OF_WEEK: c.day_of_week = value; break;
+    case REG_DAY: c.day = decode(value); break;
+    case REG_MONTH: c.month = decode(value); break;
+    case REG_YEAR: {
+        // The chip keeps no century: take the year of the written two digits nearest to the
+        // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
+        int within = decode(value);
+        int century = c.year - ((c.year % 100) + 100) % 100;
+        int best = century + within;
+        for (int candidate : {century - 100 + within, century + 100 + within})
+            if (std::abs(candidate - c.year) < std::abs(best - c.year)) best = candidate;
+        c.year = best;
+        break;
+    }
+    default: break;
+    }
+}
+
+uint8_t Rtc::read(uint8_t address) {
+    address = uint8_t(address % ram_.size());
+    if (is_clock_register(address)) return clock_register(clock_at(now_ns()), address);
+    switch (address) {
+    case REG_A: return uint8_t((ram_[REG_A] & 0x7F) | (update_in_progress() ? A_UIP : 0));
+    case REG_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
+    case REG_D: return 0x80;  // VRT: the battery is good
+    default: return ram_[address];
+    }
+}
+
+void Rtc::write(uint8_t address, uint8_t value) {
+    address = uint8_t(address % ram_.size());
+    int64_t now = now_ns();
+    if (is_clock_register(address)) {
+        // Setting a field restarts nothing: the chip's second keeps its phase.
+        rebase(now);
+        set_clock_register(base_, address, value);
+        dirty_ = true;
+        return;
+    }
+    switch (address) {
+    case REG_C:
+    case REG_D:
+        return;  // read-only
+    case REG_A:
+        value &= 0x7F;  // UIP is not writable
+        break;
+    case REG_B: {
+        bool was_set = set_;
+        bool now_set = (value & B_SET) != 0;
+        if (!was_set && now_set) {
+            rebase(now);
+            base_ = clock_at(now);
+            set_ = true;
+        } else if (was_set && !now_set) {
+            // The clock starts from the fields as they stand; its next second is one second on.
+            set_ = false;
+            base_ns_ = now;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (ram_[address] != value) dirty_ = true;
+    ram_[address] = value;
+}
+
+std::vector<uint8_t> Rtc::bytes() {
+    std::vector<uint8_t> out(ram_);
+    Clock c = clock_at(now_ns());
+    for (uint8_t a : {REG_SECONDS, REG_MINUTES, REG_HOURS, REG_DAY_OF_WEEK, REG_DAY, REG_MONTH, REG_YEAR})
+        out[a] = clock_register(c, a);
+    out[REG_A] = ram_[REG_A] & 0x7F;
+    out[REG_C] = 0x00;
+    out[REG_D] = 0x80;
+    return out;
+}
+
+}  // namespace pc
