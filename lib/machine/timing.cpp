@@ -35,14 +35,15 @@ bool at_or_past(const DosTime& now, const DosTime& target)
 
 uint32_t read_ticks()
 {
-    // The timer interrupt must not move the count between its two halves.
+    // A tick between the two halves could carry into the high word: the high word is read
+    // on both sides of the low one, and the pair again when it moved. (Holding interrupts
+    // off instead would make a wait read the count one tick late whenever the PC idles.)
     pc::Machine& m = attached_machine();
-    const bool interrupts_were_on = m.interrupt_flag();
-    m.set_interrupt_flag(false);
-    const uint16_t low = m.peek16(BDA, TICK_COUNT);
-    const uint16_t high = m.peek16(BDA, TICK_COUNT + 2);
-    m.set_interrupt_flag(interrupts_were_on);
-    return uint32_t(high) << 16 | low;
+    for (;;) {
+        const uint16_t high = m.peek16(BDA, TICK_COUNT + 2);
+        const uint16_t low = m.peek16(BDA, TICK_COUNT);
+        if (m.peek16(BDA, TICK_COUNT + 2) == high) return uint32_t(high) << 16 | low;
+    }
 }
 
 void delay_dos_time(int minutes, int seconds, int hundredths)

@@ -1,0 +1,124 @@
+// A PC of the tests' own, on virtual time, attached to the library with the library's state
+// back at its load-time values.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lib/machine/machine_services.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/scripted_frontend.h"
+#include "pc/time_source.h"
+
+inline void reset_library_state()
+{
+    video_segment = 0xB800;
+    video_base = 0xB800;
+    screen_rows = 25;
+    screen_cols = 80;
+    video_mode = 3;
+    video_page = 0;
+    cell_bytes = 2;
+    cell_width = 0;
+    cell_height = 0;
+    screen_row = 0;
+    screen_col = 0;
+    screen_attr = 0x07;
+    cursor_char = 0x5F;
+    drawing_mode = DRAW_PLAIN;
+    adapter_code = 255;
+    monitor_code = 255;
+    primary = {0, 0};
+    secondary = {0, 0};
+    for (DisplayProbe& p : display_probes) p.enabled = true;
+    dos_error = 0;
+    install_screen_driver();
+}
+
+inline int64_t at_time(int year, int month, int day, int hour, int minute, int second)
+{
+    return pc::compose_time(year, month, day, hour, minute, second);
+}
+
+struct TestPc {
+    std::filesystem::path dir;
+    pc::ScriptedFrontend frontend;
+    std::unique_ptr<pc::Machine> machine;
+
+    explicit TestPc(const std::function<void(pc::MachineConfig&)>& adjust = {},
+                    int64_t start_seconds = pc::DEFAULT_VIRTUAL_START_SECONDS)
+    {
+        static int serial = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("zeltir-machine-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "c");
+        pc::MachineConfig config;
+        config.battery_file = dir / "cmos.bin";
+        config.drives[2] = dir / "c";
+        config.printer.kind = pc::PrinterConfig::Kind::file;
+        config.printer.file = dir / "printer.txt";
+        config.time.kind = pc::TimeConfig::Kind::virtual_;
+        config.time.start_local_seconds = start_seconds;
+        if (adjust) adjust(config);
+        machine = std::make_unique<pc::Machine>(config);
+        machine->power_on();
+        machine->set_frontend(&frontend);
+        attach_machine(machine.get());
+        reset_library_state();
+    }
+
+    ~TestPc()
+    {
+        attach_machine(nullptr);
+        machine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    pc::Memory& memory() { return machine->memory(); }
+
+    // A cell of the displayed page as the library addresses it.
+    uint16_t cell(int row, int col) { return memory().peek16(video_segment, uint16_t((row * screen_cols + col) * 2)); }
+    void set_cell(int row, int col, uint16_t value)
+    {
+        memory().poke16(video_segment, uint16_t((row * screen_cols + col) * 2), value);
+    }
+    // Every cell a different value, so that any misplaced move shows.
+    void fill_pattern()
+    {
+        for (int r = 0; r < screen_rows; ++r)
+            for (int c = 0; c < screen_cols; ++c) set_cell(r, c, pattern(r, c));
+    }
+    static uint16_t pattern(int row, int col) { return uint16_t(((row * 37 + col) & 0xFF) | (((row + col) & 0x7F) << 8)); }
+
+    int64_t now_ns() { return machine->time().now_ns(); }
+    pc::LocalTime now() { return machine->time().now(); }
+    void advance_ns(int64_t ns) { machine->time().advance_by(ns); }
+    uint32_t bios_ticks() { return uint32_t(memory().peek16(0x40, 0x6E)) << 16 | memory().peek16(0x40, 0x6C); }
+    void set_bios_ticks(uint32_t ticks)
+    {
+        memory().poke16(0x40, 0x6C, uint16_t(ticks));
+        memory().poke16(0x40, 0x6E, uint16_t(ticks >> 16));
+    }
+    pc::FarAddress vector(int number)
+    {
+        return pc::FarAddress{memory().peek16(0, uint16_t(number * 4 + 2)), memory().peek16(0, uint16_t(number * 4))};
+    }
+    void set_vector(int number, pc::FarAddress at)
+    {
+        memory().poke16(0, uint16_t(number * 4), at.offset);
+        memory().poke16(0, uint16_t(number * 4 + 2), at.segment);
+    }
+    // Puts `routine` at interrupt vector `number`; it gets the previous handler to chain to.
+    void hook_interrupt(int number, std::function<void(pc::Registers&, pc::FarAddress previous)> routine)
+    {
+        const pc::FarAddress previous = vector(number);
+        set_vector(number, machine->install_routine([routine, previous](pc::Registers& regs) { routine(regs, previous); }));
+    }
+};
