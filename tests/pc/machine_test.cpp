@@ -1,0 +1,270 @@
+#include "pc/machine.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pc/battery_file.h"
+#include "pc/memory.h"
+#include "pc/rtc.h"
+#include "pc/scripted_frontend.h"
+#include "pc/time_source.h"
+#include "pc/timer.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t MS = 1'000'000;
+constexpr int64_t TICK_NS = 54'925'401;
+
+class MachineTest : public ::testing::Test {
+protected:
+    MachineTest() {
+        std::string pattern = (fs::temp_directory_path() / "zeltir-machine-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        config_.battery_file = root_ / "cmos.bin";
+        config_.drives[2] = root_;
+        config_.printer.kind = PrinterConfig::Kind::none;
+        config_.time.kind = TimeConfig::Kind::virtual_;
+        config_.time.start_local_seconds = compose_time(1994, 3, 17, 12, 0, 0);
+    }
+    ~MachineTest() override {
+        pc_.reset();
+        fs::remove_all(root_);
+    }
+    Machine& make(bool power_on = true) {
+        pc_.reset();
+        pc_ = std::make_unique<Machine>(config_);
+        if (power_on) pc_->power_on();
+        return *pc_;
+    }
+    std::vector<uint8_t> battery_file() {
+        std::ifstream in(config_.battery_file, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    uint32_t ticks() { return pc_->memory().peek16(0x40, 0x6C) | uint32_t(pc_->memory().peek16(0x40, 0x6E)) << 16; }
+    bool key_check() {  // INT 16h 01h: true when a key waits
+        Registers regs;
+        regs.ax = 0x0100;
+        return !(pc_->interrupt(0x16, regs) & Registers::ZERO);
+    }
+    uint16_t read_key() {  // INT 16h 00h
+        Registers regs;
+        regs.ax = 0x0000;
+        pc_->interrupt(0x16, regs);
+        return regs.ax;
+    }
+
+    fs::path root_;
+    MachineConfig config_;
+    std::unique_ptr<Machine> pc_;
+};
+
+TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
+    Machine& pc = make(false);
+    int count = 0;
+    bool interrupts_seen = true;
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) {
+        ++count;
+        interrupts_seen = pc.interrupt_flag();
+        pc.note_idle_check();  // never sleeps inside the tick
+        pc.note_idle_check();
+    }));
+    int64_t start = pc.time().now_ns();
+    int64_t first = pc.timer().next_tick_ns();
+    pc.time().advance_by(NS_PER_SECOND);
+    int expected = int((start + NS_PER_SECOND - first) / TICK_NS) + 1;
+    pc.peek8(0, 0);
+    EXPECT_EQ(count, expected);
+    EXPECT_FALSE(interrupts_seen);
+    EXPECT_TRUE(pc.interrupt_flag());
+    EXPECT_EQ(pc.time().now_ns(), start + NS_PER_SECOND);
+
+    // With interrupts off they wait, none lost, until the flag is set again.
+    pc.set_interrupt_flag(false);
+    pc.time().advance_by(3 * TICK_NS);
+    pc.in8(0x71);
+    EXPECT_EQ(count, expected);
+    pc.set_interrupt_flag(true);
+    EXPECT_EQ(count, expected + 3);
+}
+
+TEST_F(MachineTest, InterruptsDispatchThroughTheVectorTableAndChain) {
+    Machine& pc = make(false);
+    FarAddress first = pc.install_routine([](Registers& regs) { regs.bx = 0x1111; regs.set_carry(true); });
+    EXPECT_EQ(first, (FarAddress{0x1000, 0x0000}));
+    pc.set_vector(0x60, first);
+    bool if_in_hook = true;
+    FarAddress hook = pc.install_routine([&](Registers& regs) {
+        if_in_hook = pc.interrupt_flag();
+        regs.cx = 0x2222;
+        pc.call_handler(first, regs);  // chain to the previous handler
+    });
+    EXPECT_EQ(hook, (FarAddress{0x1000, 0x0004}));
+    pc.set_vector(0x60, hook);
+
+    Registers regs;
+    uint16_t flags = pc.interrupt(0x60, regs);
+    EXPECT_EQ(regs.bx, 0x1111);
+    EXPECT_EQ(regs.cx, 0x2222);
+    EXPECT_TRUE(flags & Registers::CARRY);
+    EXPECT_TRUE(flags & Registers::INTERRUPT);
+    EXPECT_FALSE(if_in_hook);
+    EXPECT_TRUE(pc.interrupt_flag());
+
+    // A vector that leads nowhere is an IRET; a native routine is found by its linear address.
+    Registers untouched;
+    untouched.ax = 0x1234;
+    pc.set_vector(0x61, FarAddress{0x5000, 0x0000});
+    pc.interrupt(0x61, untouched);
+    EXPECT_EQ(untouched.ax, 0x1234);
+    pc.install_native(FarAddress{0xF000, 0x1230}, [](Registers& r) { r.ax = 0xBEEF; });
+    pc.set_vector(0x61, FarAddress{0xF123, 0x0000});
+    pc.interrupt(0x61, untouched);
+    EXPECT_EQ(untouched.ax, 0xBEEF);
+}
+
+TEST_F(MachineTest, FarJumpToTheResetEntryFlushesTheBatteryAndResets) {
+    Machine& pc = make();
+    pc.out8(0x70, 0x3F);
+    pc.out8(0x71, 0x5A);
+    EXPECT_NE(battery_file()[0x3F], 0x5A);
+    EXPECT_THROW(pc.far_jump(FarAddress{0xFFFF, 0x0000}), MachineReset);  // F000:FFF0
+    EXPECT_EQ(battery_file(), pc.cmos_bytes());
+    EXPECT_EQ(battery_file()[0x3F], 0x5A);
+
+    // Power on again: the chip keeps its bytes, the program's routines start afresh.
+    pc.install_routine([](Registers&) {});
+    pc.power_on();
+    pc.out8(0x70, 0x3F);
+    EXPECT_EQ(pc.in8(0x71), 0x5A);
+    EXPECT_EQ(pc.install_routine([](Registers&) {}), (FarAddress{0x1000, 0x0000}));
+
+    FarAddress returns = pc.install_routine([](Registers&) {});
+    EXPECT_THROW(pc.far_jump(returns), std::logic_error);
+    EXPECT_THROW(pc.far_jump(FarAddress{0x6000, 0x0000}), std::logic_error);
+}
+
+TEST_F(MachineTest, IdleKeyboardLoopSleepsTickByTick) {
+    Machine& pc = make();
+    uint32_t start_ticks = ticks();
+    int64_t start = pc.time().now_ns();
+    int checks = 0;
+    while (ticks() - start_ticks < 10) {
+        ASSERT_FALSE(key_check());
+        ASSERT_LT(++checks, 100) << "the loop spins instead of sleeping";
+    }
+    EXPECT_LE(checks, 30);
+    EXPECT_GT(pc.time().now_ns() - start, 9 * TICK_NS);
+    EXPECT_LE(pc.time().now_ns() - start, 10 * TICK_NS);
+}
+
+TEST_F(MachineTest, RepeatedTickCountReadsSleep) {
+    Machine& pc = make();
+    uint16_t first = pc.peek16(0x40, 0x6C);
+    int reads = 1;
+    while (pc.peek16(0x40, 0x6C) == first) ASSERT_LT(++reads, 10);
+    EXPECT_EQ(uint16_t(pc.peek16(0x40, 0x6C) - first), 1);
+}
+
+TEST_F(MachineTest, TickCountPassesMidnightAndSetsTheFlag) {
+    config_.time.start_local_seconds = compose_time(1994, 3, 17, 23, 59, 59);
+    Machine& pc = make();
+    uint32_t to_go = TICKS_PER_DAY - ticks();
+    EXPECT_LT(to_go, 20u);
+    int64_t start = pc.time().now_ns();
+    int checks = 0;
+    while (pc.peek8(0x40, 0x70) == 0) {
+        key_check();
+        ASSERT_LT(++checks, 100) << "ticks " << ticks();
+    }
+    EXPECT_EQ(ticks(), 0u);
+    EXPECT_GT(pc.time().now_ns() - start, int64_t(to_go - 1) * TICK_NS);
+    EXPECT_LE(pc.time().now_ns() - start, int64_t(to_go) * TICK_NS);
+}
+
+TEST_F(MachineTest, CpuLoopCostsPcTimeAndTheToneIsLogged) {
+    Machine& pc = make();
+    int64_t start = pc.time().now_ns();
+    uint32_t start_ticks = ticks();
+    pc.out8(0x43, 0xB6);
+    pc.out8(0x42, 0x66);
+    pc.out8(0x42, 0x0A);
+    uint8_t kept = pc.in8(0x61);
+    pc.out8(0x61, kept | 3);
+    pc.cpu_loop(2801 * 50);
+    pc.out8(0x61, kept);
+    std::vector<Tone> tones = pc.take_tones();
+    ASSERT_EQ(tones.size(), 1u);
+    EXPECT_EQ(tones[0].frequency_hz, 448u);
+    EXPECT_EQ(tones[0].duration_ms, 50u);
+    EXPECT_EQ(pc.time().now_ns() - start, 50 * MS);
+
+    pc.cpu_loop(2801 * 1000);  // a second, with the ticks on the way
+    EXPECT_GE(ticks() - start_ticks, 18u);
+    EXPECT_LE(ticks() - start_ticks, 20u);
+}
+
+TEST_F(MachineTest, TypedKeysFillTheBiosRing) {
+    Machine& pc = make();
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(pc.type_key(uint16_t(0x1E61 + i)));
+    EXPECT_FALSE(pc.type_key(0x2064));  // sixteen slots hold fifteen keys
+    for (int i = 0; i < 15; ++i) ASSERT_EQ(read_key(), 0x1E61 + i);
+    EXPECT_TRUE(pc.type_key(0x2064));  // the ring wrapped
+    EXPECT_EQ(read_key(), 0x2064);
+}
+
+TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) {
+    Machine& pc = make();
+    ScriptedFrontend frontend(3600 * NS_PER_SECOND);
+    pc.set_frontend(&frontend);
+    frontend.queue_text("a\r");
+    frontend.queue_pause(5 * NS_PER_SECOND);
+    frontend.queue_key(0x011B);
+    int looks = 0;
+    frontend.set_on_sleep([&](Machine&) { ++looks; });
+    int64_t start = pc.time().now_ns();
+
+    EXPECT_EQ(read_key(), 0x1E61);
+    EXPECT_EQ(read_key(), 0x1C0D);
+    EXPECT_LT(pc.time().now_ns() - start, TICK_NS);  // typed without waiting
+    EXPECT_EQ(read_key(), 0x011B);
+    EXPECT_GE(pc.time().now_ns() - start, 5 * NS_PER_SECOND);
+    EXPECT_LT(pc.time().now_ns() - start, 5 * NS_PER_SECOND + 2 * TICK_NS);
+    EXPECT_GE(looks, 3);
+
+    EXPECT_THROW(read_key(), IdleTimeout);
+    EXPECT_GE(pc.time().now_ns() - start, 3605 * NS_PER_SECOND);
+}
+
+TEST_F(MachineTest, BatteryFileFollowsTheChipAtSleepAndIsLocked) {
+    Machine& pc = make();
+    std::vector<uint8_t> before = battery_file();
+    pc.out8(0x70, 0x0B);
+    pc.out8(0x71, 0x06);  // binary, 24 hours
+    pc.out8(0x70, 0x2D);
+    pc.out8(0x71, 0x77);
+    EXPECT_EQ(battery_file(), before);  // written at the next sleep, not at once
+    key_check();
+    key_check();
+    std::vector<uint8_t> after = battery_file();
+    EXPECT_EQ(after[0x2D], 0x77);
+    EXPECT_EQ(after[0x0B], 0x06);
+    EXPECT_EQ(after[0x04], 12);  // the clock as it stood, in the chip's format
+    EXPECT_EQ(after, pc.cmos_bytes());
+
+    try {
+        Machine second(config_);
+        ADD_FAILURE() << "a second PC on the same battery file";
+    } catch (const StartupError& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace pc
