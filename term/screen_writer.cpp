@@ -146,14 +146,17 @@ void ScreenWriter::update_cursor(std::string& out, const pc::VideoView& view) {
         cursor_visible_ = false;
         return;
     }
+    if (cursor_visible_ != true) {
+        out += caps_.show_cursor;
+        cursor_block_.reset();  // showing may also set the terminal's blink (xterm's cnorm does)
+    }
+    cursor_visible_ = true;
     const bool block = block_shape(view.cursor_start, view.cursor_end);
     if (cursor_block_ != block && !caps_.block_cursor.empty()) {
         out += block ? caps_.block_cursor : caps_.underline_cursor;
         cursor_block_ = block;
     }
     move_to(out, view.cursor_row, view.cursor_col);
-    if (cursor_visible_ != true) out += caps_.show_cursor;
-    cursor_visible_ = true;
 }
 
 std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int term_cols) {

@@ -73,6 +73,17 @@ void on_crash(int signo) {
     raise(signo);  // delivered when the handler returns, with the default action
 }
 
+// At exit, a terminal that nobody gave back is given back here: the launcher may end the
+// process on a path that never reaches restore().
+void restore_at_exit() {
+    if (g_restore_fd >= 0 && g_restore_size > 0) {
+        [[maybe_unused]] ssize_t n = write(g_restore_fd, g_restore_bytes, g_restore_size);
+    }
+    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSADRAIN, &g_saved_termios);
+    g_restore_size = 0;
+    g_have_saved_termios = false;
+}
+
 void install_handlers() {
     if (g_handlers_installed) return;
     for (size_t i = 0; i < std::size(ALL_SIGNALS); ++i) {
@@ -208,6 +219,8 @@ void TerminalFrontend::take_over() {
     g_resized = 0;
     g_continued = 0;
     install_handlers();
+    static const bool at_exit_registered = std::atexit(restore_at_exit) == 0;
+    (void)at_exit_registered;
     active_ = true;
 
     write_all(enter_);

@@ -112,7 +112,7 @@ TEST(ScreenWriter, CursorShapeAndVisibility) {
     view.cursor_col = 10;
     view.cursor_start = 6;
     view.cursor_end = 7;
-    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[3 q\x1b[6;11H\x1b[?25h");
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[?25h\x1b[3 q\x1b[6;11H");
 
     view.cursor_col = 16;
     EXPECT_EQ(writer.update(view, 25, 80), "\x1b[6C");

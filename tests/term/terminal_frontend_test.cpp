@@ -1,0 +1,358 @@
+#include "term/terminal_frontend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "pc/time_source.h"
+
+namespace term {
+namespace {
+
+// TERM and COLORTERM set for one test, put back afterwards.
+class Environment {
+public:
+    Environment(const char* term, const char* colorterm) {
+        save("TERM");
+        save("COLORTERM");
+        set("TERM", term);
+        set("COLORTERM", colorterm);
+    }
+    ~Environment() {
+        for (auto& [name, value] : saved_) set(name.c_str(), value ? value->c_str() : nullptr);
+    }
+
+private:
+    void save(const char* name) {
+        const char* v = std::getenv(name);
+        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    static void set(const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A pseudo-terminal whose screen side is read by a thread of its own, so that the front-end's
+// writes never block on a full buffer.
+class Pty {
+public:
+    Pty(int rows = 25, int cols = 80) {
+        winsize ws{};
+        ws.ws_row = uint16_t(rows);
+        ws.ws_col = uint16_t(cols);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (::poll(&p, 1, 10) <= 0) continue;
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n <= 0) continue;
+                std::lock_guard lock(mutex_);
+                output_.append(buffer, size_t(n));
+            }
+        });
+    }
+    ~Pty() {
+        stop_ = true;
+        reader_.join();
+        close(slave_);
+        close(master_);
+    }
+    int slave() const { return slave_; }
+    void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void resize(int rows, int cols) {
+        winsize ws{};
+        ws.ws_row = uint16_t(rows);
+        ws.ws_col = uint16_t(cols);
+        ioctl(master_, TIOCSWINSZ, &ws);
+    }
+    // What the front-end wrote since the last call, after it has had a moment to arrive.
+    std::string take() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::lock_guard lock(mutex_);
+        return std::exchange(output_, std::string());
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string output_;
+};
+
+class TerminalFrontendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zeltir-term-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::unique_ptr<pc::Machine> machine(bool virtual_time) {
+        pc::MachineConfig config;
+        config.battery_file = dir_ / "cmos.bin";
+        config.drives[2] = dir_;
+        config.time.kind = virtual_time ? pc::TimeConfig::Kind::virtual_ : pc::TimeConfig::Kind::real;
+        auto m = std::make_unique<pc::Machine>(config);
+        m->power_on();
+        return m;
+    }
+
+    static uint16_t read_key(pc::Machine& m) {
+        pc::Registers regs;
+        regs.ax = 0x0100;
+        m.interrupt(0x16, regs);
+        if (regs.zero()) return 0;
+        regs.ax = 0x0000;
+        m.interrupt(0x16, regs);
+        return regs.ax;
+    }
+
+    static void sound(pc::Machine& m, uint16_t divisor) {
+        m.out8(0x43, 0xB6);
+        m.out8(0x42, uint8_t(divisor));
+        m.out8(0x42, uint8_t(divisor >> 8));
+        const uint8_t saved = m.in8(0x61);
+        m.out8(0x61, uint8_t(saved | 3));
+        m.cpu_loop(2801 * 20);
+        m.out8(0x61, saved);
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(TerminalFrontendTest, RefusesWhatIsNoTerminal) {
+    Environment env("xterm-256color", nullptr);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_THROW(TerminalFrontend::open(fds[0], fds[1]), pc::StartupError);
+    close(fds[0]);
+    close(fds[1]);
+
+    Pty pty;
+    for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "no-such-terminal-zz"}) {
+        Environment bad(term, nullptr);
+        try {
+            TerminalFrontend::open(pty.slave(), pty.slave());
+            ADD_FAILURE() << "opened with TERM=" << (term ? term : "(unset)");
+        } catch (const pc::StartupError& e) {
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+    }
+    EXPECT_EQ(pty.take(), "");  // nothing was written to a terminal it refused
+}
+
+TEST_F(TerminalFrontendTest, TakesOverAndGivesBackTheTerminal) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    termios before;
+    tcgetattr(pty.slave(), &before);
+    {
+        auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+        EXPECT_EQ(frontend->colour_depth(), ColourDepth::xterm256);
+        const std::string enter = pty.take();
+        EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos);  // alternate screen
+        EXPECT_NE(enter.find("\x1b[?7l"), std::string::npos);     // autowrap off
+        termios raw;
+        tcgetattr(pty.slave(), &raw);
+        EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
+
+        frontend->restore();
+        const std::string leave = pty.take();
+        EXPECT_NE(leave.find("\x1b[?1049l"), std::string::npos);
+        EXPECT_NE(leave.find("\x1b[?25h"), std::string::npos);
+        EXPECT_NE(leave.find("\x1b[?7h"), std::string::npos);
+        EXPECT_NE(leave.find("\x1b[2 q"), std::string::npos);  // the terminal's own cursor shape
+        frontend->restore();                                    // again: nothing more
+        EXPECT_EQ(pty.take(), "");
+        EXPECT_EQ(frontend->bytes_written(), enter.size() + leave.size());
+    }
+    termios after;
+    tcgetattr(pty.slave(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(TerminalFrontendTest, SleepPaintsTheScreenOnceAndTypesKeys) {
+    Environment env("xterm-256color", "truecolor");
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    pty.take();
+    m->poke16(0xB800, 0, 0x1F5A);  // 'Z' bright white on blue at the top left
+
+    auto t0 = std::chrono::steady_clock::now();
+    frontend->sleep(*m, m->time().now_ns() + 40'000'000);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(35));
+    const std::string screen = pty.take();
+    EXPECT_NE(screen.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mZ"), std::string::npos);
+
+    // Nothing changed: nothing written.
+    const uint64_t before = frontend->bytes_written();
+    frontend->sleep(*m, m->time().now_ns() + 5'000'000);
+    EXPECT_EQ(frontend->bytes_written(), before);
+
+    // Keys end the wait at once.
+    pty.type("a\x1b[A\x1bOP\x1b[15~\x7f");
+    t0 = std::chrono::steady_clock::now();
+    frontend->sleep(*m, m->time().now_ns() + 5 * pc::NS_PER_SECOND);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    for (uint16_t expected : {0x1E61, 0x4800, 0x3B00, 0x3F00, 0x0E08}) EXPECT_EQ(read_key(*m), expected);
+    EXPECT_EQ(read_key(*m), 0);
+
+    // A lone Esc comes through after the short wait, not at the deadline.
+    pty.type("\x1b");
+    t0 = std::chrono::steady_clock::now();
+    while (read_key(*m) == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(3))
+        frontend->sleep(*m, m->time().now_ns() + 5 * pc::NS_PER_SECOND);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+
+    frontend->restore();
+}
+
+TEST_F(TerminalFrontendTest, AFullKeyboardBufferDropsTheKeyAndBeeps) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+    pty.type(std::string(20, 'q'));
+    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    EXPECT_EQ(pty.take(), "\a");
+    int typed = 0;
+    while (read_key(*m) == 0x1071) ++typed;
+    EXPECT_EQ(typed, 15);  // what the BIOS buffer holds
+    frontend->restore();
+}
+
+TEST_F(TerminalFrontendTest, ErrorTonesRingTheBellOnce) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+
+    sound(*m, 1'331'000 / 2000);  // the program's own divisors, 10 % low
+    sound(*m, 1'331'000 / 500);
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    EXPECT_EQ(pty.take(), "\a");
+
+    sound(*m, 1'331'000 / 5000);  // "Done": no bell
+    sound(*m, 1'331'000 / 1400);  // a refused character: no bell
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    EXPECT_EQ(pty.take(), "");
+    frontend->restore();
+}
+
+TEST_F(TerminalFrontendTest, ResizeShowsANoticeUntilTheTerminalIsBigEnough) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    m->poke16(0xB800, 0, 0x0758);  // 'X'
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+
+    pty.resize(20, 70);
+    raise(SIGWINCH);  // the pty is not our controlling terminal: tell ourselves
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    const std::string notice = pty.take();
+    EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 70x20."), std::string::npos);
+    EXPECT_EQ(notice.find('X'), std::string::npos);
+
+    pty.resize(25, 80);
+    raise(SIGWINCH);
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    const std::string repaint = pty.take();
+    EXPECT_NE(repaint.find("X"), std::string::npos);
+    EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+    frontend->restore();
+}
+
+TEST_F(TerminalFrontendTest, TerminatingSignalsAndHangUpThrow) {
+    Environment env("xterm-256color", nullptr);
+    auto m = machine(false);
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        Pty pty;
+        auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+        raise(signo);
+        try {
+            frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+            ADD_FAILURE() << "no Terminated for " << signo;
+        } catch (const Terminated& t) {
+            EXPECT_EQ(t.signo, signo);
+        }
+        frontend->restore();
+        struct sigaction now;
+        sigaction(signo, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);  // our handler is gone again
+    }
+}
+
+TEST_F(TerminalFrontendTest, VirtualTimeMovesToTheDeadlineWithoutWaiting) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(true);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    const int64_t deadline = m->time().now_ns() + 10 * pc::NS_PER_SECOND;
+    const auto t0 = std::chrono::steady_clock::now();
+    frontend->sleep(*m, deadline);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(m->time().now_ns(), deadline);
+    frontend->restore();
+}
+
+// A crash, or an exit that never gave the terminal back, leaves it usable all the same.
+TEST_F(TerminalFrontendTest, CrashOrForgottenRestoreStillRestoresTheTerminal) {
+    Environment env("xterm-256color", nullptr);
+    for (const bool crash : {true, false}) {
+        Pty pty;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+            if (crash) raise(SIGSEGV);
+            std::exit(3);  // the front-end is never destroyed
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (crash) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+        }
+        const std::string out = pty.take();
+        EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << crash;
+        termios after;
+        tcgetattr(pty.slave(), &after);
+        EXPECT_TRUE(after.c_lflag & ECHO) << crash;
+    }
+}
+
+}  // namespace
+}  // namespace term
