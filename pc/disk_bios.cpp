@@ -55,7 +55,7 @@ void Bios::fixed_disk_service(Registers& regs) {
             }
             const FixedDisk& disk = disks[size_t(index)];
             // The cylinder number has ten bits: larger drives show their first 1024.
-            const int max_cylinder = std::min(disk.cylinders - 1, 1023);
+            const int max_cylinder = std::clamp(disk.cylinders - 1, 0, 1023);
             regs.set_ch(uint8_t(max_cylinder));
             regs.set_cl(uint8_t((disk.sectors & 0x3F) | ((max_cylinder >> 2) & 0xC0)));
             regs.set_dh(uint8_t(disk.heads - 1));
