@@ -18,11 +18,6 @@ constexpr FarAddress INT26_ENTRY{0x0070, 0x0130};
 
 constexpr uint16_t MEMORY_TOP_SEGMENT = 0xA000;
 
-void set_vector(Memory& memory, uint8_t number, FarAddress at) {
-    memory.write16(uint32_t(number) * 4, at.offset);
-    memory.write16(uint32_t(number) * 4 + 2, at.segment);
-}
-
 }  // namespace
 
 Dos::Dos(Machine& machine)
@@ -31,8 +26,8 @@ Dos::Dos(Machine& machine)
 Dos::~Dos() = default;
 
 void Dos::boot() {
-    flush();
     DosState& dos = *state_;
+    flush();
     dos.current_drive = 2;
     dos.psp = PSP_SEGMENT;
     dos.last_time_tick.reset();
@@ -40,17 +35,15 @@ void Dos::boot() {
     // DOS learns the diskette drives from the BIOS at boot, as the CMOS says.
     std::vector<uint8_t> cmos = machine_.cmos_bytes();
     dos.drives.set_diskette_types(cmos.size() > 0x10 ? cmos[0x10] : 0);
-    reset_handles(dos);
 
     machine_.install_native(INT20_ENTRY, [this](Registers& regs) { int20(regs); });
     machine_.install_native(INT21_ENTRY, [this](Registers& regs) { int21(regs); });
     machine_.install_native(INT25_ENTRY, [this](Registers& regs) { int25(regs); });
     machine_.install_native(INT26_ENTRY, [this](Registers& regs) { int26(regs); });
-    Memory& memory = machine_.memory();
-    set_vector(memory, 0x20, INT20_ENTRY);
-    set_vector(memory, 0x21, INT21_ENTRY);
-    set_vector(memory, 0x25, INT25_ENTRY);
-    set_vector(memory, 0x26, INT26_ENTRY);
+    machine_.set_vector(0x20, INT20_ENTRY);
+    machine_.set_vector(0x21, INT21_ENTRY);
+    machine_.set_vector(0x25, INT25_ENTRY);
+    machine_.set_vector(0x26, INT26_ENTRY);
     write_psp();
 }
 
@@ -88,13 +81,12 @@ void Dos::write_psp() {
 }
 
 void Dos::flush() {
-    close_all_files(*state_);
+    reset_handles(*state_);
     machine_.printer().flush();
 }
 
 void Dos::exit(uint8_t code) {
     flush();
-    reset_handles(*state_);
     throw ProgramExit{code};
 }
 
@@ -102,7 +94,6 @@ void Dos::int20(Registers&) { exit(0); }
 
 void Dos::int21(Registers& regs) {
     DosState& dos = *state_;
-    Memory& memory = machine_.memory();
     switch (regs.ah()) {
         case 0x02:  // character output
             console_put(dos, regs.dl());
@@ -116,13 +107,13 @@ void Dos::int21(Registers& regs) {
             regs.set_al(uint8_t(dos.current_drive));
             break;
         case 0x25:  // set interrupt vector
-            set_vector(memory, regs.al(), FarAddress{regs.ds, regs.dx});
+            machine_.set_vector(regs.al(), FarAddress{regs.ds, regs.dx});
             break;
         case 0x2A: dos_get_date(dos, regs); break;
         case 0x2C: dos_get_time(dos, regs); break;
         case 0x35:  // get interrupt vector
-            regs.bx = memory.read16(uint32_t(regs.al()) * 4);
-            regs.es = memory.read16(uint32_t(regs.al()) * 4 + 2);
+            regs.bx = machine_.vector(regs.al()).offset;
+            regs.es = machine_.vector(regs.al()).segment;
             break;
         case 0x3C: dos_create(dos, regs, false); break;
         case 0x3D: dos_open(dos, regs); break;

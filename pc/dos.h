@@ -26,7 +26,8 @@ public:
     // Install the vectors, write the PSP, open the standard handles, select C:.
     void boot();
 
-    // Close every open file and finish the printer job (exit, reset).
+    // Close every open file, leaving the standard handles, and finish the printer job (exit,
+    // reset).
     void flush();
 
     // The command tail in the PSP at 80h (at most 126 characters; DOS keeps the blank that
