@@ -22,11 +22,43 @@ Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::
     if (ram_.size() != 64 && ram_.size() != 128 && ram_.size() != 256)
         throw std::invalid_argument("an RTC chip has 64, 128 or 256 bytes");
     int64_t now = now_ns();
-    LocalTime t = split_time(now);
-    base_ = Clock{t.year, t.month, t.day, t.hour, t.minute, t.second, t.day_of_week + 1};
-    base_ns_ = now - t.nanosecond;
+    // The date the bytes were saved on, if they hold a valid one (the chip keeps no century:
+    // take the one nearest the PC's year).
+    int year = decode(ram_[REG_YEAR]), month = decode(ram_[REG_MONTH]), day = decode(ram_[REG_DAY]);
+    if (year <= 99 && month >= 1 && month <= 12 && day >= 1) {
+        int pc_year = split_time(now).year;
+        int full = pc_year - pc_year % 100 + year;
+        if (full > pc_year + 50) full -= 100;
+        else if (full < pc_year - 50) full += 100;
+        if (day <= days_in_month(full, month)) {
+            saved_day_ = days_from_civil(full, month, day);
+            saved_day_of_week_ = ram_[REG_DAY_OF_WEEK];
+        }
+    }
+    start_clock(now, now);
     // A chip that was left with SET on stays stopped until the program clears it.
     set_ = (ram_[REG_B] & B_SET) != 0;
+}
+
+int Rtc::day_of_week_on(int64_t chip_day) const {
+    if (saved_day_ < 0 || chip_day < saved_day_) return day_of_week(chip_day) + 1;
+    int64_t midnights = chip_day - saved_day_;
+    int dow = saved_day_of_week_;
+    if (midnights == 0) return dow;
+    dow = (dow >= 1 && dow < 7) ? dow + 1 : 1;
+    return int((dow - 1 + (midnights - 1)) % 7) + 1;
+}
+
+void Rtc::start_clock(int64_t now, int64_t chip_ns) {
+    LocalTime t = split_time(chip_ns);
+    base_ = Clock{t.year, t.month, t.day, t.hour, t.minute, t.second, 0};
+    base_.day_of_week = day_of_week_on(floor_div(chip_ns, NS_PER_DAY));
+    base_ns_ = now - t.nanosecond;
+}
+
+void Rtc::set_offset_ns(int64_t offset) {
+    int64_t now = now_ns();
+    start_clock(now, now + offset);
 }
 
 void Rtc::attach(PortBus& ports) {

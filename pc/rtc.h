@@ -39,7 +39,9 @@ public:
     static constexpr int64_t UIP_WINDOW_NS = 244'000;
 
     // `bytes`: the chip's contents (64, 128 or 256 bytes), as the battery file holds them. The
-    // clock starts at the PC's time; the clock bytes given are not taken as the time.
+    // clock starts at the PC's time; the clock bytes given are not taken as the time, except
+    // the day-of-week counter, which kept counting on the battery: its value is carried on
+    // from the date the bytes were saved at.
     Rtc(TimeSource& time, std::vector<uint8_t> bytes);
 
     // Map 70h/71h (and 72h/73h on a 256-byte chip).
@@ -73,6 +75,9 @@ public:
     // The chip's clock as an offset from the PC's time, in nanoseconds, and the chip's time
     // itself (frozen while SET is on).
     int64_t offset_ns() const { return chip_time_ns() - now_ns(); }
+    // Run the clock at PC time + `offset` from now on (the chip carried over a restart). The
+    // day-of-week counter is carried on from the saved bytes as at construction.
+    void set_offset_ns(int64_t offset);
     int64_t chip_time_ns() const;
     bool update_in_progress() const;
 
@@ -94,6 +99,8 @@ private:
     int decode(uint8_t value) const;
     bool binary() const { return ram_[REG_B] & B_BINARY; }
     bool hours_24() const { return ram_[REG_B] & B_24_HOUR; }
+    void start_clock(int64_t now, int64_t chip_ns);
+    int day_of_week_on(int64_t chip_day) const;
 
     TimeSource& time_;
     std::vector<uint8_t> ram_;
@@ -106,6 +113,9 @@ private:
     Clock base_;
     int64_t base_ns_ = 0;
     bool set_ = false;
+    // The day-of-week counter as saved, and the chip's day it was saved on (-1: unknown).
+    uint8_t saved_day_of_week_ = 0;
+    int64_t saved_day_ = -1;
 };
 
 }  // namespace pc

@@ -188,6 +188,36 @@ TEST_F(RtcTest, DayOfWeekIsACounterOfItsOwn) {
     EXPECT_EQ(reg(0x06), 7);
 }
 
+TEST_F(RtcTest, DayOfWeekCounterCarriesOnFromTheSavedBytes) {
+    struct Case {
+        uint8_t day, weekday;  // as saved (BCD day of March 2024)
+        uint8_t expected;      // on Tuesday 5 March
+    };
+    const Case cases[] = {
+        {0x05, 0, 0},  // saved today: as it was
+        {0x04, 0, 1},  // saved yesterday: one midnight later
+        {0x03, 0, 2},
+        {0x02, 6, 2},  // Saturday + 3 days, wrapping after 7
+        {0x32, 0, 3},  // no valid date saved: the true weekday
+        {0x06, 0, 3},  // saved in the future: the true weekday
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.day));
+        std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+        bytes[0x07] = c.day;
+        bytes[0x06] = c.weekday;
+        make_chip(bytes);
+        EXPECT_EQ(reg(0x06), c.expected);
+    }
+    // A clock carried over a restart: the offset, and the counter with it.
+    std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+    bytes[0x06] = 0;
+    make_chip(bytes);
+    rtc->set_offset_ns(NS_PER_DAY + 3600 * NS_PER_SECOND);
+    EXPECT_EQ(clock(), (std::vector<uint8_t>{0x09, 0x07, 0x15, 1, 0x06, 0x03, 0x24}));
+    EXPECT_EQ(rtc->offset_ns(), NS_PER_DAY + 3600 * NS_PER_SECOND);
+}
+
 TEST_F(RtcTest, UpperBankOfA256ByteChip) {
     std::vector<uint8_t> bytes(256, 0);
     bytes[0x0A] = 0x26;
