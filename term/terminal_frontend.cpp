@@ -348,6 +348,7 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
         if (ready < 0 && errno != EINTR) throw Terminated{SIGHUP};
         if (ready > 0 && (fds[1].revents & POLLIN)) handle_signals(&view);
         if (g_terminate_signal || g_resized || g_continued) handle_signals(&view);
+        if (ready > 0 && (fds[0].revents & POLLNVAL)) throw Terminated{SIGHUP};  // input closed under us
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char bytes[4096];
             const ssize_t n = read(in_fd_, bytes, sizeof bytes);

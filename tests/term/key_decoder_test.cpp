@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,31 @@ TEST(KeyDecoder, TerminfoSequencesComeFirst) {
     EXPECT_EQ(decode_all(decoder, "\x1b[G"), Keys{});
     EXPECT_EQ(decode_all(decoder, "\x1bOx"), Keys{0x4800});
     EXPECT_EQ(decode_all(decoder, "\x1b[A"), Keys{0x4800});
+}
+
+// However the bytes are split into reads, they mean the same keys, and nothing stays behind.
+TEST(KeyDecoder, SplittingNeverChangesTheKeys) {
+    static const char* const PIECES[] = {"\x1b", "[", "O", "1", ";", "5", "~", "A", "P", "[", "x",
+                                         "\xc3", "\xa9", "\xe2", "\x96", "\x88", "\x7f", "\r", "2", "$"};
+    std::mt19937 random(99);
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes;
+        for (int k = 0; k < 12; ++k) bytes += PIECES[random() % std::size(PIECES)];
+        KeyDecoder whole;
+        const Keys expected = decode_all(whole, bytes);
+        KeyDecoder split;
+        Keys keys;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t n = 1 + random() % 3;
+            const Keys got = split.feed(bytes.substr(at, n), 0);
+            keys.insert(keys.end(), got.begin(), got.end());
+            at += n;
+        }
+        const Keys late = split.expire(ESC_DELAY_NS);
+        keys.insert(keys.end(), late.begin(), late.end());
+        ASSERT_EQ(keys, expected) << testing::PrintToString(bytes);
+        ASSERT_FALSE(split.pending());
+    }
 }
 
 }  // namespace
