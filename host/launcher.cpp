@@ -87,6 +87,16 @@ void flush_quietly(pc::Machine& machine) {
     std::exit(EXIT_INTERNAL);
 }
 
+// The last report of a run: a test that has stopped listening changes nothing about how the
+// run ends.
+template <typename Report>
+void tell_harness(Report report) {
+    try {
+        report();
+    } catch (const HarnessClosed&) {
+    }
+}
+
 }  // namespace
 
 std::string version_text() {
@@ -172,11 +182,11 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
             } catch (const pc::ProgramExit& e) {
                 outcome = Outcome{Ending::exit, e.code, {}};
                 flush_quietly(*machine);
-                if (harness) harness->report_exit(*machine, e.code);
+                if (harness) tell_harness([&] { harness->report_exit(*machine, e.code); });
             } catch (const pc::MachineReset&) {
                 outcome = Outcome{Ending::reset, 0, resume_state()};
                 flush_quietly(*machine);
-                if (harness) harness->report_reset(*machine);
+                if (harness) tell_harness([&] { harness->report_reset(*machine); });
             }
         } catch (const term::Terminated& t) {
             flush_quietly(*machine);

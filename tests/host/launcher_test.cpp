@@ -196,8 +196,9 @@ TEST(Launcher, VersionPrintsTheProgramAndBuild) {
     TempDir d;
     RunResult r = run_detached({"--version"}, d.path);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(host::version_text().rfind("ZELTIR 1.1\n", 0), 0u);
-    EXPECT_EQ(std::count(host::version_text().begin(), host::version_text().end(), '\n'), 2);
+    const std::string text = host::version_text();
+    EXPECT_EQ(text.rfind("ZELTIR 1.1\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
 TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
