@@ -16,6 +16,7 @@
 #include "lib/machine/machine_link.h"
 #include "lib/window/window.h"
 #include "pc/machine.h"
+#include "pc/time_source.h"
 
 // Local wall-clock seconds since 1970 for a calendar moment (no time zone, as the PC counts).
 inline int64_t local_seconds(int year, int month, int day, int hour, int minute, int second)
@@ -50,6 +51,9 @@ protected:
         config.time.start_local_seconds = start;
         machine_ = std::make_unique<pc::Machine>(config);
         machine_->power_on();
+        // Half a second into the start second: DOS counts time in timer ticks, and a reading at
+        // the very start of a second would round down to the one before.
+        machine_->time().advance_by(500'000'000);
         attach_machine(machine_.get());
 
         for (auto& b : cmos_image.bytes)

@@ -1,6 +1,7 @@
 #include "app/hex_dump.h"
 
 #include "app_fixture.h"
+#include "lib/window/text_output.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(HexDumpTest, EveryByteStandsInItsCellAsTwoUpperCaseDigits)
     EXPECT_EQ(current_window, dump_window);
 }
 
-TEST_F(HexDumpTest, TitleFollowsImageStatusAndTheFrameWipesTheOldOne)
+TEST_F(HexDumpTest, TitleFollowsImageStatusAndTheFrameWipesAnOldOne)
 {
     show_hex_dump();
     // Interior 13..67: a 24-character title starts at (13 + 67 - 24) / 2 + 1.
@@ -48,11 +49,11 @@ TEST_F(HexDumpTest, TitleFollowsImageStatusAndTheFrameWipesTheOldOne)
 
     copy_text(image_status, STATUS_CHANGED);
     show_hex_dump();
-    EXPECT_EQ(text_at(19, 27, 27), "\xB5" "CMOS hex dump  (changed)" "\xC6");
+    EXPECT_EQ(text_at(19, 28, 26), "\xB5" "CMOS hex dump  (changed)" "\xC6");
 
-    copy_text(image_status, STATUS_ORIGINAL);
+    print_title(0, 0x70, "%s", "a much longer title than the dump's own");
     show_hex_dump();
-    EXPECT_EQ(text_at(19, 27, 1), "\xCD") << "the longer title's bracket is gone";
+    EXPECT_EQ(text_at(19, 20, 8), std::string(8, '\xCD')) << "the longer title is gone";
     EXPECT_EQ(text_at(19, 12, 1), "\xD5");
     EXPECT_EQ(text_at(20, 12, 1), "\xB3") << "the panel keeps its single vertical lines";
     EXPECT_EQ(frame_style.top_left, DEFAULT_FRAME_STYLE.top_left);

@@ -58,7 +58,7 @@ TEST(StartUp, WelcomeThenDumpClockAndTitleOnColourDisplay)
     EXPECT_FALSE(welcome.cursor_visible);
     s.expect_screen("startup_welcome_vga");
 
-    s.advance_ms(3000);
+    s.advance_ms(3100);
     const auto& r = s.now();
     EXPECT_FALSE(r.contains("Use arrow keys"));
     EXPECT_EQ(cells_text(r, 0, 68, 10), "ZELTIR 1.1");
@@ -67,6 +67,7 @@ TEST(StartUp, WelcomeThenDumpClockAndTitleOnColourDisplay)
         EXPECT_EQ(r.attr_at(row, 0), 0x70) << row;
     }
     EXPECT_EQ(r.char_at(1, 69), 0xB1);
+    EXPECT_EQ(cells_text(r, 1, 72, 1), ":");
     EXPECT_EQ(r.attr_at(1, 70), 0x70) << "the clock in the backdrop attribute";
     EXPECT_EQ(r.char_at(1, 78), 0xB1);
     EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
@@ -74,14 +75,26 @@ TEST(StartUp, WelcomeThenDumpClockAndTitleOnColourDisplay)
     s.expect_screen("startup_vga");
 }
 
+// The clock counts 18 ticks to its second, so it may lag the PC's time by up to a second.
+int clock_seconds(const scenario::Report& r)
+{
+    std::string t = cells_text(r, 1, 70, 8);
+    EXPECT_TRUE(t.size() == 8 && t[2] == ':' && t[5] == ':') << t;
+    return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stoi(t.substr(6, 2));
+}
+
 TEST(StartUp, ClockDigitsFollowVirtualTime)
 {
     Scenario s;  // 12:00:00
     s.advance_ms(3000);
-    std::string first = cells_text(s.now(), 1, 70, 8);
-    EXPECT_EQ(first, "12:00:03");
+    EXPECT_EQ(s.now().char_at(1, 70), 0xB1) << "the clock appears with the first tick";
+    s.advance_ms(100);
+    int first = clock_seconds(s.now());
+    EXPECT_NEAR(first, 12 * 3600 + 3, 1);
     s.advance_ms(62000);
-    EXPECT_EQ(cells_text(s.now(), 1, 70, 8), "12:01:05");
+    int later = clock_seconds(s.now());
+    EXPECT_NEAR(later, 12 * 3600 + 65, 1);
+    EXPECT_EQ(s.now().attr_at(1, 77), 0x70);
 }
 
 TEST(StartUp, KeyDuringWelcomeEndsItAtOnceAndIsNotSeenAgain)
@@ -103,16 +116,23 @@ TEST(StartUp, HexDumpShowsTheBatteryBytesAndNever3Fh)
     ScenarioOptions options;
     options.battery = patterned_battery();
     Scenario s(options);
+    auto at_welcome = s.battery();
     s.advance_ms(3000);
     const auto& r = s.now();
     auto b = patterned_battery();
-    // The clock registers 00h-09h follow the PC's time; the rest comes from the file.
-    for (int i = 0x0E; i < 0x3F; ++i)
+    // The clock registers 00h-09h follow the PC's time and POST rewrites the diagnostic byte;
+    // the rest comes from the file.
+    for (int i = 0x0F; i < 0x3F; ++i)
         EXPECT_EQ(cells_text(r, 20 + i / 16, 18 + 3 * (i % 16), 2), hex2(b[i])) << std::hex << i;
+    EXPECT_EQ(cells_text(r, 20, 18 + 3 * 14, 2), hex2(r.cmos[0x0E]));
     EXPECT_EQ(cells_text(r, 20, 18 + 3 * 4, 2), "12") << "hours of the PC's clock";
     EXPECT_EQ(cells_text(r, 23, 18 + 3 * 15, 2), "00");
     EXPECT_EQ(cells_text(r, 19, 29, 24), "CMOS hex dump (original)");
-    EXPECT_EQ(s.battery(), b) << "reading the CMOS changes nothing";
+    auto now = s.battery();
+    ASSERT_EQ(now.size(), 64u);
+    for (int i = 0x0A; i < 0x40; ++i)
+        EXPECT_EQ(now[i], at_welcome[i]) << "reading the CMOS changes nothing, " << std::hex << i;
+    EXPECT_EQ(now[0x3F], 0xEE);
 }
 
 TEST(StartUp, KeyboardGetsTypematicCommand)
@@ -131,7 +151,7 @@ TEST(StartUp, MonochromeDisplayTakesEveryAttributeFromTheMonochromeSet)
     Scenario s(options);
     EXPECT_EQ(s.now().mode, 7);
     s.expect_screen("startup_welcome_mda");
-    s.advance_ms(3000);
+    s.advance_ms(3100);
     const auto& r = s.now();
     EXPECT_EQ(r.attr_at(5, 5), 0x07) << "backdrop";
     EXPECT_EQ(r.attr_at(1, 70), 0x07) << "clock";

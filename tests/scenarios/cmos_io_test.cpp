@@ -1,0 +1,224 @@
+// The CMOS I/O commands against the chip and the battery file, and the reboot prompt.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using scenario::Report;
+using scenario::Scenario;
+using scenario::ScenarioOptions;
+
+namespace {
+
+// The PC measures a tone from the timer divisor that sound_tone programs: 1,331,000 / Hz, a
+// little below the frequency asked for.
+uint32_t sounded(uint32_t hz)
+{
+    return uint32_t(std::lround(1193182.0 / double(1331000 / hz)));
+}
+
+std::string cells_text(const Report& r, int row, int col, int length)
+{
+    std::string s;
+    for (int i = 0; i < length; ++i)
+        s += char(r.char_at(row, col + i));
+    return s;
+}
+
+std::string hex2(int v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(v >> 4) & 15], digits[v & 15]};
+}
+
+std::string dump_cell(const Report& r, int address)
+{
+    return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
+}
+
+// A 64-byte battery whose stored checksum (12h 34h) does not match its bytes.
+std::vector<uint8_t> battery_with_bad_checksum()
+{
+    std::vector<uint8_t> b(64, 0);
+    b[0x0A] = 0x26;
+    b[0x0B] = 0x02;
+    b[0x0D] = 0x80;
+    for (int i = 0x10; i <= 0x2D; ++i)
+        b[i] = uint8_t(i * 3);
+    b[0x2E] = 0x12;
+    b[0x2F] = 0x34;
+    b[0x32] = 0x19;
+    return b;
+}
+
+uint16_t pattern_sum()
+{
+    auto b = battery_with_bad_checksum();
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i)
+        sum += b[i];
+    return uint16_t(sum);
+}
+
+// Past the welcome (12:00:03 on Thursday 17 March 1994) with the CMOS I/O pull-down open.
+std::unique_ptr<Scenario> in_cmos_io_menu(ScenarioOptions options = {})
+{
+    auto s = std::make_unique<Scenario>(options);
+    s->advance_ms(3000);
+    s->key("c");
+    return s;
+}
+
+void expect_flash(const Report& r, const std::string& word)
+{
+    EXPECT_EQ(cells_text(r, 0, 58, int(word.size())), word);
+    EXPECT_EQ(r.attr_at(0, 58), 0x6F);
+    ASSERT_FALSE(r.tones.empty());
+    EXPECT_EQ(r.tones.back().frequency_hz, sounded(5000));
+}
+
+void expect_flash_gone(const Report& r)
+{
+    EXPECT_EQ(cells_text(r, 0, 58, 7), "       ");
+    for (int c = 58; c < 65; ++c)
+        EXPECT_EQ(r.attr_at(0, c), 0x61);
+}
+
+TEST(CmosIo, UpdateWritesTheRepairedChecksumAndTheTimeToChipAndBattery)
+{
+    ScenarioOptions options;
+    options.battery = battery_with_bad_checksum();
+    auto s = in_cmos_io_menu(options);
+    EXPECT_EQ(dump_cell(s->now(), 0x2E), "12");
+
+    s->key("u");
+    expect_flash(s->now(), "Done");
+    s->advance_ms(1000);
+    const Report& r = s->now();
+    expect_flash_gone(r);
+
+    uint16_t sum = pattern_sum();
+    EXPECT_EQ(r.cmos[0x2E], sum >> 8);
+    EXPECT_EQ(r.cmos[0x2F], sum & 0xFF);
+    EXPECT_EQ(dump_cell(r, 0x2E), hex2(sum >> 8));
+    EXPECT_EQ(dump_cell(r, 0x2F), hex2(sum & 0xFF));
+    // The stamp as the image holds it; the chip's clock has run on since.
+    EXPECT_EQ(dump_cell(r, 0x00), "03");
+    EXPECT_EQ(dump_cell(r, 0x02), "00");
+    EXPECT_EQ(dump_cell(r, 0x04), "12");
+    EXPECT_EQ(dump_cell(r, 0x06), "04") << "Thursday, as DOS numbers it";
+    EXPECT_EQ(dump_cell(r, 0x07), "17");
+    EXPECT_EQ(dump_cell(r, 0x08), "03");
+    EXPECT_EQ(dump_cell(r, 0x09), "94");
+    EXPECT_EQ(r.cmos[0x04], 0x12);
+    EXPECT_EQ(r.cmos[0x07], 0x17);
+    EXPECT_EQ(r.cmos[0x09], 0x94);
+    EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
+
+    auto battery = s->battery();
+    ASSERT_EQ(battery.size(), 64u);
+    for (int i = 0x0E; i < 0x3F; ++i)
+        EXPECT_EQ(battery[i], r.cmos[i]) << std::hex << i;
+}
+
+TEST(CmosIo, RestoreBringsBackTheStartUpBytesWithTheirOwnChecksum)
+{
+    ScenarioOptions options;
+    options.battery = battery_with_bad_checksum();
+    auto s = in_cmos_io_menu(options);
+    s->key("u");
+    s->advance_ms(10500);  // 12:00:13.5
+    ASSERT_NE(s->now().cmos[0x2E], 0x12);
+
+    s->key("r");
+    expect_flash(s->now(), "Done");
+    s->advance_ms(1000);
+    const Report& r = s->now();
+    EXPECT_EQ(r.cmos[0x2E], 0x12);
+    EXPECT_EQ(r.cmos[0x2F], 0x34);
+    EXPECT_EQ(dump_cell(r, 0x2E), "12");
+    EXPECT_EQ(dump_cell(r, 0x2F), "34");
+    EXPECT_EQ(dump_cell(r, 0x00), "13") << "stamped with the time of the restore";
+    EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
+    EXPECT_EQ(s->battery()[0x2F], 0x34);
+}
+
+TEST(CmosIo, ReadCmosFlashesDoneAndLeavesTheChipAlone)
+{
+    auto s = in_cmos_io_menu();
+    auto before = s->battery();
+    s->key("e");
+    expect_flash(s->now(), "Done");
+    s->advance_ms(1000);
+    expect_flash_gone(s->now());
+    EXPECT_EQ(s->now().attr_at(4, 26), 0x17) << "Read CMOS stays highlighted";
+    auto after = s->battery();
+    for (int i = 0x0E; i < 0x40; ++i)
+        EXPECT_EQ(after[i], before[i]) << std::hex << i;
+}
+
+TEST(CmosIo, RebootAsksAndRestartsTheMachineOnEnter)
+{
+    auto s = in_cmos_io_menu();
+    s->key("b");
+    const Report& box = s->now();
+    EXPECT_EQ(cells_text(box, 8, 28, 45), "Press ENETER to reboot (anything else aborts)");
+    EXPECT_EQ(cells_text(box, 7, 39, 24), "Checking for strong will");
+    EXPECT_EQ(box.attr_at(7, 39), 0x0C);
+    EXPECT_EQ(box.attr_at(8, 28), 0x47);
+    EXPECT_EQ(box.char_at(7, 26), 0xC9);
+    EXPECT_EQ(box.char_at(9, 75), 0xBC);
+    s->expect_screen("reboot_box");
+    auto before = s->battery();
+
+    s->key("Enter");
+    EXPECT_EQ(s->resets(), 1);
+    EXPECT_FALSE(s->exited());
+    EXPECT_TRUE(s->now().contains("Use arrow keys to navigate through menus."))
+        << "the program starts again from its entry";
+    auto after = s->battery();
+    for (int i = 0x0E; i < 0x40; ++i)
+        EXPECT_EQ(after[i], before[i]) << std::hex << i;
+
+    s->advance_ms(3000);
+    EXPECT_TRUE(s->now().contains("CMOS hex dump (original)"));
+    EXPECT_EQ(s->now().attr_at(0, 1), 0x16) << "a fresh bar, File highlighted";
+}
+
+TEST(CmosIo, AnyKeyButEnterAbortsTheReboot)
+{
+    for (const char* key : {"Esc", "x", "Space", "Down"}) {
+        SCOPED_TRACE(key);
+        auto s = in_cmos_io_menu();
+        s->key("b");
+        s->key(key);
+        expect_flash(s->now(), "Aborted");
+        s->advance_ms(1000);
+        const Report& r = s->now();
+        EXPECT_EQ(s->resets(), 0);
+        expect_flash_gone(r);
+        EXPECT_FALSE(r.contains("Press ENETER"));
+        EXPECT_EQ(r.attr_at(6, 26), 0x17) << "back in the pull-down, Reboot highlighted";
+    }
+}
+
+TEST(CmosIo, KeysTypedBeforeTheRebootBoxDoNotAnswerIt)
+{
+    auto s = in_cmos_io_menu();
+    s->key("e");  // Read CMOS: the program is busy flashing "Done"
+    expect_flash(s->now(), "Done");
+    s->key("b");  // chooses Reboot once the pull-down is back
+    s->key("Enter");  // typed ahead: must be thrown away
+    s->advance_ms(1000);
+    EXPECT_EQ(s->resets(), 0);
+    EXPECT_TRUE(s->now().contains("Press ENETER to reboot"));
+    s->key("n");
+    expect_flash(s->now(), "Aborted");
+    EXPECT_EQ(s->resets(), 0);
+}
+
+}  // namespace
