@@ -1,21 +1,18 @@
 // The DOS clock: date (2Ah), time (2Ch) and the CLOCK$ device.
 //
-// DOS keeps the time of day as the BIOS tick count at 0040:006Ch, converted at 1,193,182 /
-// 65,536 ticks per second, so its hundredths step by 5 or 6. The date comes from the PC's
-// time source, taken so that it agrees with the tick count around midnight; reading the
-// clock clears the BIOS midnight flag, as the clock driver's INT 1Ah read does.
+// DOS keeps the time of day as the BIOS tick count (INT 1Ah 00h), converted at 1,193,182 /
+// 65,536 ticks per second, so its hundredths step by 5 or 6; that read takes the BIOS
+// midnight flag. The date comes from the PC's time source, taken so that it agrees with the
+// tick count around midnight.
 #include <algorithm>
 
 #include "pc/dos_state.h"
-#include "pc/memory.h"
 #include "pc/time_source.h"
 
 namespace pc {
 
 namespace {
 
-constexpr uint32_t BDA_TICKS = 0x46C;
-constexpr uint32_t BDA_MIDNIGHT = 0x470;
 constexpr uint64_t PIT_HZ = 1'193'182;
 constexpr uint64_t TICK_DIVISOR = 65'536;
 constexpr uint32_t HUNDREDTHS_PER_DAY = 8'640'000;
@@ -27,10 +24,12 @@ struct ClockReading {
 };
 
 ClockReading read_clock(DosState& dos) {
-    Memory& memory = dos.machine.memory();
+    // Through the BIOS, as the clock driver reads it: INT 1Ah 00h, which takes the midnight flag.
+    Registers bios;
+    bios.ax = 0x0000;
+    dos.machine.interrupt(0x1A, bios);
     ClockReading r;
-    r.ticks = memory.read16(BDA_TICKS) | (uint32_t(memory.read16(BDA_TICKS + 2)) << 16);
-    memory.write8(BDA_MIDNIGHT, 0);
+    r.ticks = (uint32_t(bios.cx) << 16) | bios.dx;
     uint64_t hundredths = uint64_t(r.ticks) * 100 * TICK_DIVISOR / PIT_HZ;
     r.hundredths = uint32_t(std::min<uint64_t>(hundredths, HUNDREDTHS_PER_DAY - 1));
 

@@ -129,7 +129,11 @@ TEST_F(DosFiles, ErrorCodes) {
         EXPECT_TRUE(r.carry()) << c.what;
         EXPECT_EQ(r.ax, c.error) << c.what;
     }
-    pc::Registers r = dos_name(0x3C00, "LABEL", 0x08);
+    // A name must end within DOS's 128 bytes.
+    put(DosTest::NAME, std::string(200, 'A') + '\0');
+    pc::Registers r = dos(0x3C00, 0, 0, DosTest::NAME);
+    EXPECT_EQ(r.ax, Dos::ERROR_PATH_NOT_FOUND) << "a name without its NUL";
+    r = dos_name(0x3C00, "LABEL", 0x08);
     EXPECT_EQ(r.ax, Dos::ERROR_ACCESS_DENIED) << "create a volume label";
     EXPECT_EQ(listing(c_dir_), (std::vector<std::string>{"HERE.DAT", "SUB"}));
 

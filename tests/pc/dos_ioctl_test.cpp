@@ -90,6 +90,14 @@ TEST_F(DosIoctl, SmallerDisketteTypesAndThePhantomB) {
     set_cmos_10h(0x30);  // one drive: B: is A: again
     boot();
     EXPECT_EQ(params(2), DISKETTE_720);
+
+    // No diskette drive in the CMOS: no parameters, unless a diskette is in the drive.
+    set_cmos_10h(0x00);
+    fs::create_directory(root_ / "a");
+    config_.drives[0] = root_ / "a";
+    boot();
+    EXPECT_EQ(params(1), DISKETTE_1440);
+    EXPECT_EQ(ioctl(2, 0x0860).ax, Dos::ERROR_INVALID_DRIVE);
 }
 
 TEST_F(DosIoctl, DriveD) {
