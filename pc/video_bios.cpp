@@ -287,6 +287,8 @@ void Bios::beep() {
     ports.out8(0x42, 0x05);
     const uint8_t saved = ports.in8(0x61);
     ports.out8(0x61, uint8_t(saved | 0x03));
+    // The BIOS waits with interrupts on: the clock keeps ticking through the tone.
+    machine_.set_interrupt_flag(true);
     machine_.cpu_loop(2801 * 500);
     ports.out8(0x61, saved);
 }

@@ -49,7 +49,9 @@ TEST_F(VideoBiosTest, TeletypeHandlesControlsAndScrollsAtTheBottom) {
 TEST_F(VideoBiosTest, BellSoundsTheSpeaker) {
     boot();
     m().take_tones();
+    const uint32_t before = ticks();
     teletype("\a");
+    EXPECT_NEAR(double(ticks() - before), 9.1, 1.0);  // the clock ticked on during the tone
     const auto tones = m().take_tones();
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_NEAR(tones[0].frequency_hz, 896, 1);
