@@ -10,8 +10,10 @@
 // The services are native routines in segment F000h, at the entry points that AT-compatible
 // ROMs keep:
 //   INT 08h timer tick   INT 10h video   INT 11h equipment   INT 12h memory size
-//   INT 13h disk         INT 16h keyboard   INT 17h printer   INT 19h bootstrap
-//   INT 1Ah time of day
+//   INT 13h disk         INT 15h system (88h, C0h)   INT 16h keyboard   INT 17h printer
+//   INT 19h bootstrap    INT 1Ah time of day
+// The character services of INT 10h work in the text modes; in a graphics mode they only
+// keep the cursor, as this PC's display shows text alone.
 #include <cstdint>
 
 #include "pc/machine.h"
