@@ -7,6 +7,12 @@
 // SIGINT only set a flag: the next sleep() throws Terminated so that the launcher can flush the
 // battery file, restore the terminal and exit 128 + signo. A crash (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT) writes a prepared restore string and dies of the signal as it would have.
+//
+// ncurses serves for the terminfo entry only (setupterm: capabilities, key strings). Output is
+// our own ScreenWriter, not curses' screen: the exact 24-bit VGA colours need no colour-pair
+// bookkeeping, only the cells that changed are sent, and each update is one write() we can
+// count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
+// 30 ms wait for a lone Esc.
 #include <cstdint>
 #include <memory>
 #include <string>
