@@ -13,6 +13,7 @@
 #include "lib/entry/text_routines.h"
 #include "lib/machine/display_setup.h"
 #include "lib/machine/dos_bios.h"
+#include "lib/machine/keyboard.h"
 #include "lib/machine/machine_link.h"
 #include "lib/window/window.h"
 #include "pc/machine.h"
