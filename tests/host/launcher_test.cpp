@@ -336,6 +336,21 @@ TEST(Launcher, ResetRestartsTheMachineKeepingCmosAndClock) {
     }
 }
 
+TEST(Launcher, ResetKeepsTheTimeTheProgramGaveTheClockChip) {
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 0;
+    scenario::ScenarioOptions options;
+    options.program_args = {"clock"};
+    options.battery = cmos;
+    options.binary = LAUNCHER_PROBE;
+    scenario::Scenario s(options);  // 12:00 on the PC, 17:00 on the chip
+    s.advance_ms(60'000);
+    s.key("Enter");
+    ASSERT_TRUE(s.exited());
+    EXPECT_EQ(s.resets(), 1);
+    EXPECT_EQ(s.exit_code(), 17);
+}
+
 TEST(Launcher, SigtermRestoresTheTerminalAndKeepsTheBattery) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";

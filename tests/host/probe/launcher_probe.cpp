@@ -7,6 +7,8 @@
 //   args       writes its argv, one per line, to ARGS.TXT in the working directory, exits 0
 //   reset      counts its starts in CMOS byte 40h; the first two wait for a key and reset the
 //              machine through F000:FFF0, the third exits with 40 + the count
+//   clock      first start: sets the clock chip's hours to 17 (BCD), waits for a key, resets;
+//              second start: exits with the hours the chip shows
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -56,6 +58,19 @@ int probe_main(int argc, char** argv) {
         if (count >= 2) dos_exit(m, 40 + count);
         pc::Registers r;
         r.ax = 0x0000;  // wait for a key
+        m.interrupt(0x16, r);
+        m.far_jump(pc::RESET_ENTRY);
+    }
+    if (mode == "clock") {
+        uint8_t count = read_cmos(m, PROBE_CMOS_ADDRESS);
+        write_cmos(m, PROBE_CMOS_ADDRESS, uint8_t(count + 1));
+        if (count > 0) {
+            uint8_t hours = read_cmos(m, 0x04);
+            dos_exit(m, (hours >> 4) * 10 + (hours & 15));
+        }
+        write_cmos(m, 0x04, 0x17);
+        pc::Registers r;
+        r.ax = 0x0000;
         m.interrupt(0x16, r);
         m.far_jump(pc::RESET_ENTRY);
     }
