@@ -85,9 +85,17 @@ public:
         ws.ws_col = uint16_t(cols);
         ioctl(master_, TIOCSWINSZ, &ws);
     }
-    // What the front-end wrote since the last call, after it has had a moment to arrive.
+    // What the front-end wrote since the last call: whatever arrives until the line has been
+    // quiet for a while (longer when nothing came yet, for a loaded machine).
     std::string take() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        size_t seen = 0;
+        for (int quiet = 0, waited = 0; waited < 2000; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard lock(mutex_);
+            quiet = output_.size() == seen ? quiet + 1 : 0;
+            seen = output_.size();
+            if (quiet >= (seen ? 3 : 10)) break;
+        }
         std::lock_guard lock(mutex_);
         return std::exchange(output_, std::string());
     }
