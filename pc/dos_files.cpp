@@ -121,7 +121,7 @@ void dos_create(DosState& dos, Registers& regs, bool must_be_new) {
     int fd = -1, error = 0;
     if (entry.exists) {
         if (must_be_new) return dos_fail(regs, Dos::ERROR_FILE_EXISTS);
-        if (!entry.is_regular) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
+        if (!entry.is_regular || entry.read_only) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
         fd = open_regular(entry, O_RDWR, 0, error);
         if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
             ::close(fd);
@@ -156,6 +156,8 @@ void dos_open(DosState& dos, Registers& regs) {
     }
     if (!entry.exists) return dos_fail(regs, Dos::ERROR_FILE_NOT_FOUND);
     if (!entry.is_regular) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
+    // The read-only attribute holds for every user, root too, as it does under DOS.
+    if (access != 0 && entry.read_only) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
     constexpr int modes[3] = {O_RDONLY, O_WRONLY, O_RDWR};
     int error = 0;
     int fd = open_regular(entry, modes[access], 0, error);

@@ -161,6 +161,7 @@ uint16_t find_host_entry(int root_fd, const DosPath& path, HostEntry& out) {
             out.exists = true;
             out.is_directory = S_ISDIR(st.st_mode);
             out.is_regular = S_ISREG(st.st_mode);
+            out.read_only = !(st.st_mode & S_IWUSR);
             out.is_symlink = S_ISLNK(st.st_mode);
         } else {
             out.name = path.file;

@@ -72,6 +72,7 @@ struct HostEntry {
     bool exists = false;
     bool is_directory = false;
     bool is_regular = false;
+    bool read_only = false;   // no owner write permission: the DOS read-only attribute
     bool is_symlink = false;  // never followed
 };
 

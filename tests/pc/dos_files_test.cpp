@@ -158,7 +158,6 @@ TEST_F(DosFiles, ErrorCodes) {
 }
 
 TEST_F(DosFiles, ReadOnlyFiles) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
     spit(c_dir_ / "RO.DAT", "keep");
     fs::permissions(c_dir_ / "RO.DAT", fs::perms::owner_read);
     boot();
