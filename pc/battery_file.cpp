@@ -132,6 +132,13 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
 BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
+    // A link is followed once, so that the replacement goes where the link points and the
+    // link stays.
+    std::error_code link_ec;
+    if (fs::is_symlink(path, link_ec)) {
+        fs::path target = fs::canonical(path, link_ec);
+        if (!link_ec) path = target;
+    }
     path_ = path;
 
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -128,7 +128,9 @@ public:
     // Interrupt handlers run with the interrupt flag cleared, as on entry through an IDT gate.
     FarAddress install_routine(std::function<void(Registers&)> routine);
 
-    // A busy loop of `count` LOOP instructions: costs PC time (2,801 counts = 1 ms on this PC).
+    // A busy loop of `count` LOOP instructions: costs PC time (2,801 counts = 1 ms on this PC),
+    // the ticks on the way delivered at their time. A virtual clock moves on; a real one is
+    // slept on.
     void cpu_loop(uint32_t count);
 
     // ---- front-end side -----------------------------------------------------------------
@@ -160,10 +162,15 @@ public:
     // The interrupt vector table entry `number` (0000:number*4), read and written directly.
     FarAddress vector(uint8_t number) const;
     void set_vector(uint8_t number, FarAddress target);
-    // The PC has nothing to do until the next tick or key: let the front-end run.
+    // The PC has nothing to do until the next tick or key: flush the battery, let the
+    // front-end run (without one: a virtual clock jumps to the next tick, a real one is slept
+    // on), then deliver the ticks that are due. With interrupts off the ticks wait for them to
+    // be on again, so a service that waits for a key must enable interrupts (as the BIOS does).
     void sleep_until_next_event();
-    // Checks that cannot change before the next tick or key (a second empty keyboard check, a
-    // repeated time read within one tick) call this; the second in a row sleeps.
+    // Checks that cannot change before the next tick or key (an empty keyboard check, a time
+    // read) call this; the second in a row with no activity in between sleeps. A program read
+    // of the BIOS tick count's low word (0040:006C-006D) counts as one by itself. Ignored
+    // inside the timer interrupt's chain, which must return for time to move on.
     void note_idle_check();
     // Something happened (a tick, a key, a write): the idle count starts again.
     void note_activity();

@@ -125,6 +125,17 @@ TEST(BatteryFileTest, WriteReplacesTheFileAndReadsBackOfEverySize) {
     }
 }
 
+TEST(BatteryFileTest, ALinkToTheFileStaysALink) {
+    TempDir dir;
+    fs::create_directory(dir.path / "real");
+    write_file(dir.path / "real" / "cmos.bin", BatteryFile::default_cmos(CREATED));
+    fs::create_symlink("real/cmos.bin", dir.path / "link.bin");
+    BatteryFile file(dir.path / "link.bin", CREATED);
+    file.write(std::vector<uint8_t>(128, 0x33));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link.bin"));
+    EXPECT_EQ(read_file(dir.path / "real" / "cmos.bin"), std::vector<uint8_t>(128, 0x33));
+}
+
 TEST(BatteryFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     TempDir dir;
     fs::path path = dir.path / "cmos.bin";
