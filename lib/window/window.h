@@ -88,7 +88,8 @@ extern int win_attr;
 extern int win_pixel_x, win_pixel_y;
 extern int win_clip_left, win_clip_top, win_clip_right, win_clip_bottom;
 
-// The outer rectangle of the window being raised: lies_outside tests against it.
+// The reference rectangle of lies_outside. raise_window sets it to each rectangle it tests against
+// (a window with its shadow's row and column) and leaves the raised window's outer rectangle in it.
 extern int raised_top, raised_left, raised_bottom, raised_right;
 
 // ---- operations --------------------------------------------------------------------------------
@@ -107,7 +108,10 @@ void select_window(WindowRecord* w);
 void draw_frame(int top, int left, int bottom, int right, int attr);
 
 // The machinery of raising, open for the layers that know what they are doing (and for tests).
-// Move w, which has windows above it, to the top of the stack, repainting what overlaps it.
+// Move w, which has windows above it, to the top of the stack, repainting what overlaps it. The
+// windows swapped are those above w that touch w, or a window above w already being swapped,
+// shadows included: a swap puts back the cells under a shadow, so whatever covers them must be
+// swapped as well. While closing_window is set, w is left off the screen.
 void raise_window(WindowRecord* w);
 // Nonzero when the rectangle lies wholly above, below, left or right of the raised_* rectangle.
 int lies_outside(int top, int left, int bottom, int right);
