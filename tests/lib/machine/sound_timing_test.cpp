@@ -41,6 +41,16 @@ TEST(Sound, NoDivisorForFrequencyZero)
     EXPECT_EQ(pc.now_ns() - start, 3 * MS);
 }
 
+TEST(Sound, DosBeepRingsTheBellWithoutPrinting)
+{
+    TestPc pc;
+    pc.fill_pattern();
+    pc.machine->take_tones();
+    dos_beep();
+    EXPECT_EQ(pc.machine->take_tones().size(), 1u);
+    for (int c = 0; c < 80; ++c) ASSERT_EQ(pc.cell(0, c), TestPc::pattern(0, c));
+}
+
 TEST(Timing, ReadTicksFollowsTheBiosCount)
 {
     TestPc pc;
