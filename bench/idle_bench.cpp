@@ -3,7 +3,8 @@
 // runs for 10 s on the launcher in an 80x25 pseudo-terminal. Targets: at most 0.5 % of one
 // core, and not one byte written to the terminal after the first paint, since no cell changes.
 //
-//   idle_bench [seconds]     prints the figures; exits 1 when a target is missed
+//   idle_bench [seconds]     (at least 6, default 10) prints the figures; exits 1 when a
+//                            target is missed
 //
 // The same executable is the measured launcher when ZELTIR_IDLE_BENCH_CHILD is set.
 #include <fcntl.h>
@@ -33,6 +34,7 @@ constexpr const char* CHILD_MARK = "ZELTIR_IDLE_BENCH_CHILD";
 // ---- the measured program ----------------------------------------------------------------
 
 uint32_t ticks_seen = 0;
+constexpr uint32_t MIN_TICKS = 90;  // 5 s of ticks; every run idles longer than that
 
 int idle_program(int, char**) {
     pc::Machine& m = attached_machine();
@@ -58,8 +60,10 @@ int idle_program(int, char**) {
     m.poke16(0, 0x08 * 4, old.offset);
     m.poke16(0, 0x08 * 4 + 2, old.segment);
     m.set_interrupt_flag(true);
+    // The hook must really have run at the timer's pace (18.2 per second) for the idle
+    // figures to mean anything: exit code 3 says it did not.
     pc::Registers r;
-    r.ax = 0x4C00;
+    r.ax = ticks_seen >= MIN_TICKS ? 0x4C00 : 0x4C03;
     m.interrupt(0x21, r);
     return 0;
 }
@@ -146,7 +150,9 @@ int measure(const char* self, int seconds) {
     std::printf("bytes to the terminal:     %zu while idle (target 0)\n", idle_bytes);
     std::printf("program exit:              %s %d\n", WIFEXITED(status) ? "code" : "signal",
                 WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-    bool ok = first > 0 && cpu_percent <= CPU_TARGET_PERCENT && idle_bytes == 0;
+    const bool hooked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!hooked) std::printf("the program's timer hook did not run at the timer's pace\n");
+    bool ok = first > 0 && hooked && cpu_percent <= CPU_TARGET_PERCENT && idle_bytes == 0;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }
@@ -156,6 +162,6 @@ int measure(const char* self, int seconds) {
 int main(int argc, char** argv) {
     if (std::getenv(CHILD_MARK)) return host::run_launcher(argc, argv, idle_program);
     int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    if (seconds <= 0) seconds = 10;
+    if (seconds < 6) seconds = 10;
     return measure("/proc/self/exe", seconds);
 }

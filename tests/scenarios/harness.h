@@ -16,6 +16,9 @@
 //
 // Every call that talks to the program waits at most 20 s of real time for its answer and
 // throws std::runtime_error otherwise, so a hung program fails its test instead of the run.
+// The program's standard error goes to the test's. ZELTIR_KEEP_SCENARIO=1 keeps each run's
+// temporary directory (drives, battery, printer file) for a look afterwards. The wire
+// protocol is described in host/harness_frontend.h.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
