@@ -17,6 +17,7 @@
 #include "pc/rtc.h"
 #include "pc/time_source.h"
 #include "term/terminal_frontend.h"
+#include "term/terminfo.h"
 
 #ifndef ZELTIR_BUILD_VERSION
 #define ZELTIR_BUILD_VERSION "unknown"
@@ -131,6 +132,10 @@ std::string terminal_problem() {
     const char* t = std::getenv("TERM");
     if (!t || !*t) return "no terminal type (TERM is not set)";
     if (std::strcmp(t, "dumb") == 0) return "the terminal type \"dumb\" cannot show a full screen";
+    std::string error;
+    if (!term::load_terminfo(t, STDOUT_FILENO, error)) return error;
+    if (term::terminfo_string("cup").empty())
+        return std::string("the terminal \"") + t + "\" cannot place its cursor";
     return {};
 }
 

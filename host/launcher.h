@@ -20,7 +20,8 @@ int run_launcher(int argc, char** argv, ProgramEntry entry);
 std::string version_text();
 
 // Why this process cannot show a full-screen terminal (empty when it can): standard input
-// and output must be terminals and TERM must name one that can address the cursor.
+// and output must be terminals and TERM must name one, known to terminfo, that can place
+// its cursor. Asked before the PC is built, so that a refusal writes nothing at all.
 std::string terminal_problem();
 
 }  // namespace host

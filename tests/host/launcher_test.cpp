@@ -230,7 +230,7 @@ TEST(Launcher, RefusesWithoutAUsableTerminal) {
     RunResult no_tty = run_detached({"--cmos", battery.string()}, d.path);
     EXPECT_EQ(no_tty.exit_code, 2);
     expect_one_line_message(no_tty, "no terminal");
-    for (std::string term : {"dumb", ""}) {
+    for (std::string term : {"dumb", "", "no-such-terminal-type"}) {
         RunResult r = run_on_terminal({"--cmos", battery.string()}, d.path, term);
         EXPECT_EQ(r.exit_code, 2) << term;
         expect_one_line_message(r, "terminal");
