@@ -98,27 +98,10 @@ void tell_harness(Report report) {
     }
 }
 
-// A reset restarts the PC but not the clock chip: the time the program gave the chip (its
-// offset from the PC's time) is set again, through the registers, as the program set it.
-// Offsets under a second are the chip's own phase and not worth a jump.
+// A reset restarts the PC but not the clock chip: the chip keeps the time the program gave it,
+// as an offset from the PC's time.
 void carry_rtc_clock(pc::Machine& machine, int64_t offset_ns) {
-    if (offset_ns > -pc::NS_PER_SECOND && offset_ns < pc::NS_PER_SECOND) return;
-    pc::Rtc& rtc = machine.rtc();
-    const uint8_t b = rtc.read(pc::Rtc::REG_B);
-    if (b & pc::Rtc::B_SET) return;  // stopped: the chip holds what it held
-    const pc::LocalTime t = pc::split_time(machine.time().now_ns() + offset_ns);
-    auto encode = [b](int v) { return (b & pc::Rtc::B_BINARY) ? uint8_t(v) : uint8_t((v / 10) << 4 | v % 10); };
-    uint8_t hours = encode(t.hour);
-    if (!(b & pc::Rtc::B_24_HOUR))
-        hours = uint8_t(encode(t.hour % 12 == 0 ? 12 : t.hour % 12) | (t.hour >= 12 ? pc::Rtc::HOURS_PM : 0));
-    rtc.write(pc::Rtc::REG_B, uint8_t(b | pc::Rtc::B_SET));
-    rtc.write(pc::Rtc::REG_SECONDS, encode(t.second));
-    rtc.write(pc::Rtc::REG_MINUTES, encode(t.minute));
-    rtc.write(pc::Rtc::REG_HOURS, hours);
-    rtc.write(pc::Rtc::REG_DAY, encode(t.day));
-    rtc.write(pc::Rtc::REG_MONTH, encode(t.month));
-    rtc.write(pc::Rtc::REG_YEAR, encode(t.year % 100));
-    rtc.write(pc::Rtc::REG_B, b);
+    machine.rtc().set_offset_ns(offset_ns);
 }
 
 }  // namespace
