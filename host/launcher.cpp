@@ -13,6 +13,7 @@
 #include "host/options.h"
 #include "lib/machine/machine_link.h"
 #include "pc/battery_file.h"
+#include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/rtc.h"
 #include "pc/time_source.h"
@@ -187,6 +188,10 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
 
         try {
             machine->power_on();
+            // What DOS would have left at PSP:80h for this command line.
+            std::string tail;
+            for (const std::string& arg : options.program_args) tail += " " + arg;
+            machine->dos().set_command_tail(tail);
             AttachGuard attached(machine.get());
             ProgramArgv program(options.program_args);
             try {
