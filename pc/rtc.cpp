@@ -8,16 +8,6 @@
 
 namespace pc {
 
-namespace {
-
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-}  // namespace
-
 Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::move(bytes)) {
     if (ram_.size() != 64 && ram_.size() != 128 && ram_.size() != 256)
         throw std::invalid_argument("an RTC chip has 64, 128 or 256 bytes");

@@ -7,11 +7,6 @@ namespace pc {
 
 namespace {
 
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 int64_t host_monotonic_ns() {
     timespec ts{};
@@ -20,6 +15,13 @@ int64_t host_monotonic_ns() {
 }
 
 }  // namespace
+
+int64_t floor_div(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
 
 // The civil-calendar conversions of H. Hinnant's date algorithms (public domain).
 int64_t days_from_civil(int year, int month, int day) {

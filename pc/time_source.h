@@ -44,6 +44,9 @@ int64_t compose_time(int year, int month, int day, int hour, int minute, int sec
 // The host's local wall time now, in the same units.
 int64_t host_local_now_ns();
 
+// Division rounding towards minus infinity, so that moments before 1970 split like the others.
+int64_t floor_div(int64_t a, int64_t b);
+
 class TimeSource {
 public:
     enum class Kind { real, virtual_ };

@@ -9,12 +9,6 @@ namespace {
 
 constexpr int64_t REFRESH_PERIOD_NS = 15'085;  // the memory refresh request toggles this often
 
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
 uint32_t divisor_of(uint16_t reload) {
     return reload == 0 ? 0x10000u : reload;
 }
