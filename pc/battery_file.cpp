@@ -142,9 +142,15 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns) {
     path_ = path;
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO is refused below instead of waiting for a writer.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT) throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(errno));
+            // A link to nothing: creating the file would replace the link by a file of its own.
+            std::error_code ec;
+            if (fs::is_symlink(path, ec))
+                throw StartupError("cannot read the battery file " + quoted(path) + ": it is a link to " +
+                                   quoted(fs::read_symlink(path, ec)) + ", which does not exist");
             // First use: create it, already locked, without replacing one that another PC has
             // created in the meantime.
             if (default_location) {

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -223,6 +225,27 @@ TEST(BatteryFileTest, RefusesOtherSizesAndUnreadablePathsUntouched) {
     EXPECT_THROW(BatteryFile(dir.path / "missing" / "cmos.bin", CREATED), StartupError);
     EXPECT_FALSE(fs::exists(dir.path / "missing"));
     EXPECT_TRUE(fs::is_empty(sub));
+}
+
+TEST(BatteryFileTest, RefusesAFifoAndALinkToNothingAtOnce) {
+    TempDir dir;
+    // A FIFO must not wait for a writer: the alarm turns a hang into a failure.
+    fs::path fifo = dir.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(10);
+    EXPECT_THROW(BatteryFile(fifo, CREATED), StartupError);
+    alarm(0);
+
+    fs::path link = dir.path / "link.bin";
+    fs::create_symlink("nowhere.bin", link);
+    try {
+        BatteryFile file(link, CREATED);
+        ADD_FAILURE() << "accepted";
+    } catch (const StartupError& e) {
+        EXPECT_NE(std::string(e.what()).find("nowhere.bin"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"fifo", "link.bin"}));
 }
 
 }  // namespace
