@@ -41,6 +41,9 @@ TEST(DosFiles, MissingFileAndEndOfFile)
     EXPECT_EQ(file_close(in), -1);
     EXPECT_EQ(dos_error, 6);
     EXPECT_EQ(file_read(in, 1, back), 0);
+    dos_error = 0;
+    EXPECT_EQ(file_write(in, 1, back), 0);  // a failure is a count of 0, not the error code
+    EXPECT_EQ(dos_error, 6);
     EXPECT_EQ(file_create_new("CMOS.DAT", 0), -1);
     EXPECT_EQ(dos_error, 0x50);
 }
@@ -52,7 +55,7 @@ TEST(DosDrives, CurrentDriveAndReadiness)
     EXPECT_EQ(drive_ready(2), 1);
     dos_error = 0;
     EXPECT_EQ(drive_ready(0), 0);  // no diskette
-    EXPECT_NE(dos_error, 0);
+    EXPECT_EQ(dos_error, 0x8002);  // the absolute read's own code: not ready, time-out
     EXPECT_EQ(psp_segment(), pc::PSP_SEGMENT);
     EXPECT_GE(select_drive(2), 3);
 }
