@@ -61,7 +61,8 @@ int derive_bar_hotkeys(const char** items, int count, char* keys) {
         }
         int ch = free_character(items[i], keys, i);
         if (ch == 0) {
-            keys[0] = 0;
+            // The bar paints and matches every position of the string, so clear them all.
+            for (int j = 0; j <= count; ++j) keys[j] = 0;
             return 0;
         }
         keys[i] = (char)ch;

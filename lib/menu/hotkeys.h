@@ -7,7 +7,7 @@ constexpr char HOTKEY_NONE = 0x01;
 
 // The bar's rule: each item takes the first character of its text, in lower case, that no
 // earlier item has taken; an empty text holds the placeholder. If an item finds nothing left,
-// the bar has no hotkeys: `keys` becomes empty and 0 is returned.
+// the bar has no hotkeys: every position of `keys` is cleared and 0 is returned.
 int derive_bar_hotkeys(const char** items, int count, char* keys);
 
 // The list's rule: as the bar's, but a disabled or empty item holds the placeholder, and an

@@ -187,3 +187,52 @@ TEST(BarHotkeys, DerivedInOrderWithSpacesCounting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuBarTest, ABarWithoutAFreeHotkeyPaintsNoneAndTakesNoLetters) {
+    // "AB" finds both of its letters taken, so the bar has no hotkeys at all.
+    const char* crowded[3] = {"ab", "ba", "AB"};
+    bar.items = crowded;
+    std::vector<uint8_t> attrs;
+    frontend_.set_on_sleep([&](pc::Machine&) {
+        attrs.clear();
+        for (int c = 0; c < 80; ++c) attrs.push_back(attr_at(0, c));
+    });
+    type('b');
+    type(K_ESC);
+    run_menu_bar(&bar);
+    ASSERT_EQ(attrs.size(), 80u);
+    for (int c = 3; c < 80; ++c) EXPECT_EQ(attrs[c], 0x61) << "column " << c;
+    EXPECT_EQ(tones().size(), 2u) << "'b' is no hotkey";
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MenuBarTest, LeftAndRightRememberTheItemHighlightedInThePullDownLeft) {
+    bar.selected = 1;
+    type(K_DOWN);   // Save
+    type(K_RIGHT);  // to Edit
+    type(K_LEFT);   // back to File: Save is highlighted again
+    type(K_ENTER);
+    next_result = 1;
+    run_menu_bar(&bar);
+    EXPECT_EQ(calls, (std::vector<Call>{{2, 4, 1}}));
+}
+
+TEST_F(MenuBarTest, APullDownThatDoesNotFitEndsTheBar) {
+    // 24 items from row 1 would need rows 1 to 26.
+    std::vector<const char*> tall(24, "Item");
+    std::vector<MenuHandler> none(24, nullptr);
+    MenuRecord high = pull_down(tall.data(), 24, none.data());
+    bar_subs[1] = &high;
+    uint16_t below = cell(10, 10);
+    type(K_RIGHT);  // bar-only: to Edit
+    type(K_DOWN);   // its pull-down cannot be shown
+    run_menu_bar(&bar);
+    EXPECT_EQ(frontend_.pending(), 0u);
+    EXPECT_EQ(bar.selected, 2);
+    EXPECT_EQ(cell(10, 10), below) << "nothing was drawn";
+    EXPECT_EQ(high.window, nullptr);
+}
+
+}  // namespace
