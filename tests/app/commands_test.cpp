@@ -5,6 +5,7 @@
 
 #include "app/cmos_commands.h"
 #include "app_fixture.h"
+#include "lib/machine/screen_clock.h"
 #include "pc/scripted_frontend.h"
 
 namespace {
@@ -114,6 +115,49 @@ TEST_F(CommandsTest, ReadingTheChipKeepsChangedAndRestoringSaysOriginal)
     EXPECT_EQ(cmos_image.bytes[0x30], chip_byte);
     EXPECT_STREQ(image_status, "(original)");
     EXPECT_EQ(text_at(19, 29, 24), "CMOS hex dump (original)");
+}
+
+TEST_F(CommandsTest, QuitUnhooksTheClockOnlyWhenItRuns)
+{
+    for (int running : {1, 0}) {
+        SCOPED_TRACE(running ? "clock on" : "clock off");
+        auto vector = [&] { return uint32_t(machine().peek16(0, 0x22)) << 16 | machine().peek16(0, 0x20); };
+        const uint32_t bios_timer = vector();
+        clock_running = running;
+        if (running) {
+            clock_on(CLOCK_ROW, CLOCK_COL, colour_scheme.backdrop_attr);
+            ASSERT_NE(vector(), bios_timer);
+        } else {
+            // What an unhook would put back; the vector must not move.
+            previous_timer_handler = InterruptVector{0x1234, 0x5678};
+        }
+        saved_cursor_start = 0x0B;
+        saved_cursor_end = 0x0C;
+        queue_enter();  // ends the farewell
+
+        int code = -1;
+        try {
+            quit_program(6, 1);
+        } catch (const pc::ProgramExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(vector(), bios_timer);
+        EXPECT_EQ(clock_running, 0);
+        EXPECT_EQ(cell(1, 70), 0x0720);
+        EXPECT_EQ(cell(7, 2), 0x0720) << "the farewell is gone";
+        EXPECT_EQ(machine().peek16(0x40, 0x60), 0x0B0C) << "cursor shape as it was at start-up";
+        // quit_program closed its own window; only the dump window is left for TearDown.
+        EXPECT_EQ(window_count, 1);
+    }
+}
+
+TEST_F(CommandsTest, RebootOnEnterAsksTheBiosForAColdStart)
+{
+    machine().poke16(0x40, 0x72, 0x1234);
+    queue_enter();
+    EXPECT_THROW(reboot_machine(7, 26), pc::MachineReset);
+    EXPECT_EQ(machine().peek16(0x40, 0x72), 0);
 }
 
 }  // namespace
