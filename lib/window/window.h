@@ -12,7 +12,7 @@
 // Callers pass WF_FRAME, WF_SHADOW, WF_EXPLODE, WF_SOUND and WF_SHADOW_ATTR; the other bits
 // belong to the window manager.
 constexpr int WF_FRAME = 0x01;        // frame on the outer rectangle, interior inset by one
-constexpr int WF_CURRENT = 0x02;      // the window is the current one
+constexpr int WF_CURRENT = 0x02;      // set when made current; open_window clears the previous one's
 constexpr int WF_SHADOW = 0x04;       // shadow one row below and one column to the right
 constexpr int WF_EXPLODE = 0x08;      // a framed window opens with a growing-frame animation
 constexpr int WF_SOUND = 0x10;        // rising tones while opening, two tones when closing

@@ -455,9 +455,8 @@ void select_window(WindowRecord* w)
     if (!closing_window) {
         if (w->above != nullptr)
             raise_window(w);
+        // The window left keeps its WF_CURRENT: only opening a window takes the bit away.
         store_current_state();
-        if (current_window != nullptr && current_window != w)
-            current_window->flags &= ~WF_CURRENT;
     }
     current_window = w;
     w->flags |= WF_CURRENT;

@@ -204,7 +204,10 @@ TEST_F(WindowManagerTest, ClosingAWindowThatIsNotCurrentKeepsTheCurrentOne)
     fill_pattern();
     WindowRecord* a = open_window(2, 2, 6, 20, TEXT, FRAME, SHADOW, DIALOG);
     WindowRecord* b = open_window(10, 2, 14, 20, 0x1E, FRAME, SHADOW, DIALOG);
+    EXPECT_EQ(a->flags & WF_CURRENT, 0);
     select_window(a);  // no overlap: a goes to the top without repainting
+    EXPECT_EQ(a->flags & WF_CURRENT, WF_CURRENT);
+    EXPECT_EQ(b->flags & WF_CURRENT, WF_CURRENT);  // only an open takes the bit away
     set_window_cursor(2, 3);
     close_window(b);
     EXPECT_EQ(current_window, a);
