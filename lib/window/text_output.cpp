@@ -343,8 +343,9 @@ void put_window_cell(int row, int col, int attr, int ch)
 {
     const int abs_row = win_top + row;
     const int abs_col = win_left + col;
-    // Outside the interior on any side writes nothing (a negative position included).
-    if (abs_row < win_top || abs_col < win_left || abs_row > win_bottom || abs_col > win_right)
+    // Only the right and bottom edges limit it: a position above or left of the interior is
+    // the caller's to choose, as with every other window writer.
+    if (abs_row > win_bottom || abs_col > win_right)
         return;
     put_cell(abs_row, abs_col, attr, ch);
 }

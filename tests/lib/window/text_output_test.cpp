@@ -361,16 +361,19 @@ TEST_F(TextOutputTest, ClearAndScrollTheInterior)
     EXPECT_EQ(outside_interior(), outside);
 }
 
-TEST_F(TextOutputTest, PutWindowCellWritesOnlyInsideTheInterior)
+TEST_F(TextOutputTest, PutWindowCellStopsAtTheRightAndBottomEdgesOnly)
 {
     put_window_cell(3, 28, 0x4F, '*');
     EXPECT_EQ(cell(9, 39), 0x4F << 8 | '*');
     auto before = screen();
     put_window_cell(4, 0, 0x4F, '*');   // below
     put_window_cell(0, 29, 0x4F, '*');  // right
-    put_window_cell(-1, 0, 0x4F, '*');  // above
-    put_window_cell(0, -1, 0x4F, '*');  // left
     EXPECT_EQ(screen(), before);
+    // Above and left of the interior are not limited: these land on the frame.
+    put_window_cell(-1, 0, 0x4F, '+');
+    put_window_cell(0, -1, 0x4F, '+');
+    EXPECT_EQ(cell(5, 11), 0x4F << 8 | '+');
+    EXPECT_EQ(cell(6, 10), 0x4F << 8 | '+');
 }
 
 }  // namespace
