@@ -328,6 +328,29 @@ TEST_F(WindowManagerTest, ClosingAWindowWhoseShadowIsCoveredLeavesTheCoverIntact
     EXPECT_EQ(screen(), background) << screen_diff(background, screen());
 }
 
+// Raising the bottom window swaps the middle one, which overlaps it; the top one touches only
+// the middle one's shadow, yet must be swapped too, or the middle one's swap paints over it.
+TEST_F(WindowManagerTest, AWindowOverTheShadowOfASwappedWindowIsSwappedToo)
+{
+    auto background = fill_pattern();
+    WindowRecord* bottom = open_window(2, 2, 8, 20, TEXT, FRAME, SHADOW, WF_FRAME);
+    fill_interior('B');
+    open_window(5, 15, 12, 35, TEXT, FRAME, SHADOW, DIALOG);
+    fill_interior('M');
+    open_window(13, 25, 18, 45, 0x1E, 0x1F, SHADOW, WF_FRAME);
+    fill_interior('T');
+    auto before = screen();
+
+    select_window(bottom);
+    for (int row = 13; row <= 18; ++row)
+        for (int col = 25; col <= 45; ++col)
+            ASSERT_EQ(cell(row, col), before[row * 80 + col]) << row << "," << col;
+
+    while (current_window != nullptr)
+        close_window(current_window);
+    EXPECT_EQ(screen(), background) << screen_diff(background, screen());
+}
+
 TEST_F(WindowManagerTest, LiesOutsideIsATrivialRejectAgainstTheRaisedRectangle)
 {
     raised_top = 5, raised_left = 10, raised_bottom = 10, raised_right = 30;
