@@ -235,4 +235,25 @@ TEST_F(MenuBarTest, APullDownThatDoesNotFitEndsTheBar) {
     EXPECT_EQ(high.window, nullptr);
 }
 
+TEST_F(MenuBarTest, APullDownNearTheRightEdgeEndsOnTheLastColumn) {
+    // The third bar item starts at column 68; its 12-character pull-down would overrun the
+    // screen from column 67, so it moves left to end on column 79.
+    std::string wide = " " + std::string(58, 'w') + " ";
+    const char* items[3] = {" A ", wide.c_str(), " C "};
+    const char* right_items[1] = {"Twelve chars"};
+    MenuHandler right_handlers[1] = {record<9>};
+    MenuRecord right = pull_down(right_items, 1, right_handlers);
+    bar.items = items;
+    bar_subs[2] = &right;
+    bar.selected = 3;
+    uint8_t corner = 0;
+    frontend_.set_on_sleep([&](pc::Machine&) { corner = char_at(1, 79); });
+    next_result = 1;
+    type(K_ENTER);
+    run_menu_bar(&bar);
+    EXPECT_EQ(right.left_col, 64);
+    EXPECT_EQ(corner, 0xBB);
+    EXPECT_EQ(calls, (std::vector<Call>{{9, 3, 65}}));
+}
+
 }  // namespace
