@@ -55,7 +55,9 @@ std::string HarnessFrontend::read_command() {
 }
 
 void HarnessFrontend::report(pc::Machine& machine, const std::string& header) {
-    machine.flush_battery();
+    // The test reads the battery file between reports; a file that cannot be written is the
+    // launcher's to report when the run ends.
+    machine.try_flush_battery();
     pc::VideoView view = machine.video_view();
     std::string out = header + "\n";
     char line[160];

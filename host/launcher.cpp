@@ -30,6 +30,7 @@ namespace {
 
 constexpr int EXIT_REFUSED = 2;
 constexpr int EXIT_INTERNAL = 70;
+constexpr int EXIT_UNSAVED = 74;  // the run ended, but the CMOS it left could not be saved
 
 void refuse(const std::string& message) { std::fprintf(stderr, "zeltir: %s\n", message.c_str()); }
 
@@ -69,11 +70,15 @@ struct Outcome {
     ResumeState resume;
 };
 
-void flush_quietly(pc::Machine& machine) {
+// Writes what the battery file still lacks. A failure is told on stderr, so the caller gives
+// the terminal back first: on the alternate screen the line would vanish with the PC's screen.
+bool flush_quietly(pc::Machine& machine) {
     try {
         machine.flush_battery();
+        return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zeltir: the battery file could not be written: %s\n", e.what());
+        std::fprintf(stderr, "zeltir: %s; the CMOS changes of this run are lost\n", e.what());
+        return false;
     }
 }
 
@@ -200,16 +205,23 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
                 throw pc::ProgramExit{outcome.code};
             } catch (const pc::ProgramExit& e) {
                 outcome = Outcome{Ending::exit, e.code, {}};
-                flush_quietly(*machine);
+                terminal.restore();
+                if (!flush_quietly(*machine)) outcome.code = EXIT_UNSAVED;
                 if (harness) tell_harness([&] { harness->report_exit(*machine, e.code); });
             } catch (const pc::MachineReset&) {
                 outcome = Outcome{Ending::reset, 0, resume_state()};
-                flush_quietly(*machine);
+                if (!machine->try_flush_battery()) {
+                    // A restart would start from the old file, as if the program had never
+                    // written the chip: stop here and say so instead.
+                    terminal.restore();
+                    flush_quietly(*machine);
+                    outcome = Outcome{Ending::exit, EXIT_UNSAVED, {}};
+                }
                 if (harness) tell_harness([&] { harness->report_reset(*machine); });
             }
         } catch (const term::Terminated& t) {
-            flush_quietly(*machine);
             terminal.restore();
+            flush_quietly(*machine);
             return 128 + t.signo;
         } catch (const HarnessClosed&) {
             flush_quietly(*machine);
@@ -219,13 +231,13 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
             refuse(e.what());
             return EXIT_REFUSED;
         } catch (const std::exception& e) {
-            flush_quietly(*machine);
             terminal.restore();
+            flush_quietly(*machine);
             std::fprintf(stderr, "zeltir: internal error: %s\n", e.what());
             return EXIT_INTERNAL;
         } catch (...) {
-            flush_quietly(*machine);
             terminal.restore();
+            flush_quietly(*machine);
             std::fprintf(stderr, "zeltir: internal error: unknown exception\n");
             return EXIT_INTERNAL;
         }

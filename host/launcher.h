@@ -4,7 +4,8 @@
 //
 // Exit codes: the program's own; 2 for a refusal before the program starts (bad options, a
 // battery file that cannot be used, no usable terminal), with one line on stderr and nothing
-// written; 128 + signal for SIGTERM/SIGHUP; 70 for an internal error. A machine reset
+// written; 128 + signal for SIGTERM/SIGHUP; 70 for an internal error; 74 when the run ended
+// but the battery file could not be written (a reset then does not restart the PC). A machine reset
 // re-executes the launcher, so that the PC and the program start again from scratch.
 #include <string>
 #include <vector>

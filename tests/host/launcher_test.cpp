@@ -63,6 +63,8 @@ struct RunSpec {
     fs::path cwd;
     // pty runs: once the process has written this much to its terminal, send it this signal.
     int signal_after_output = 0;
+    // pty runs: standard error goes to the terminal too, in order with the rest.
+    bool stderr_on_terminal = false;
 };
 
 bool drain(int fd, std::string& into, int timeout_ms) {
@@ -110,7 +112,7 @@ RunResult run(const RunSpec& spec) {
             dup2(devnull, 0);
             dup2(devnull, 1);
         }
-        dup2(err_pipe[1], 2);
+        if (!spec.stderr_on_terminal) dup2(err_pipe[1], 2);
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
@@ -367,5 +369,36 @@ TEST(Launcher, SigtermRestoresTheTerminalAndKeepsTheBattery) {
     size_t entered = r.terminal.find("\x1b[?1049h");
     if (entered != std::string::npos) {
         EXPECT_NE(r.terminal.find("\x1b[?1049l", entered), std::string::npos);
+    }
+}
+
+TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
+    for (std::string ending : {"exit", "reset"}) {
+        SCOPED_TRACE(ending);
+        TempDir d;
+        const fs::path dir = d / "nvram";
+        fs::create_directory(dir);
+        std::vector<uint8_t> cmos = sample_cmos(64);
+        write_bytes(dir / "cmos.bin", cmos);
+        RunSpec spec;
+        spec.binary = LAUNCHER_PROBE;
+        spec.args = {"--cmos", (dir / "cmos.bin").string(), "--", "unsaved", dir.string(), ending};
+        spec.env = {{"TERM", "xterm"}};
+        spec.pty = true;
+        spec.cwd = d.path;
+        spec.stderr_on_terminal = true;
+        RunResult r = run(spec);
+        EXPECT_EQ(r.exit_code, 74) << r.terminal;
+        // The line comes after the alternate screen is left, where the user can read it, and a
+        // reset does not start a PC from the old file.
+        const size_t left = r.terminal.rfind("\x1b[?1049l");
+        const size_t message = r.terminal.find("zeltir: cannot write the battery file");
+        ASSERT_NE(message, std::string::npos) << r.terminal;
+        ASSERT_NE(left, std::string::npos) << r.terminal;
+        EXPECT_LT(left, message);
+        EXPECT_NE(r.terminal.find((dir / "cmos.bin").string(), message), std::string::npos);
+        EXPECT_EQ(r.terminal.find("\x1b[?1049h", message), std::string::npos) << "restarted";
+        std::string bytes = read_all(d / "nvram.moved" / "cmos.bin");
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), cmos);
     }
 }

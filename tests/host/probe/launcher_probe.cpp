@@ -9,6 +9,10 @@
 //              machine through F000:FFF0, the third exits with 40 + the count
 //   clock      first start: sets the clock chip's hours to 17 (BCD), waits for a key, resets;
 //              second start: exits with the hours the chip shows
+//   unsaved DIR exit|reset
+//              writes CMOS byte 40h, takes the directory DIR (the battery file's) out of the
+//              way by renaming it to DIR.moved, then exits with 0 or resets
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -73,6 +77,13 @@ int probe_main(int argc, char** argv) {
         r.ax = 0x0000;
         m.interrupt(0x16, r);
         m.far_jump(pc::RESET_ENTRY);
+    }
+    if (mode == "unsaved" && argc > 3) {
+        write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
+        std::string dir = argv[2];
+        if (std::rename(dir.c_str(), (dir + ".moved").c_str()) != 0) dos_exit(m, 98);
+        if (std::string(argv[3]) == "reset") m.far_jump(pc::RESET_ENTRY);
+        dos_exit(m, 0);
     }
     dos_exit(m, 99);
 }
