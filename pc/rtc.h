@@ -64,8 +64,8 @@ public:
     uint8_t read(uint8_t address);
     void write(uint8_t address, uint8_t value);
 
-    // Every byte as the program would read it (clock registers in the current format, UIP
-    // included). The bytes the battery file should hold.
+    // Every byte as the program would read it (clock registers in the current format), less
+    // the passing UIP bit of register A. The bytes the battery file should hold.
     std::vector<uint8_t> bytes();
 
     // Whether anything was written since the last mark_clean (the battery file is stale).
