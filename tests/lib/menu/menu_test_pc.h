@@ -1,53 +1,14 @@
 #pragma once
-// A PC of the menu tests' own: virtual time, keys typed by a scripted front-end, the display
-// set up as at start-up.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
+// The menu tests' PC is the window tests' one (menus are windows), with keys to type and the
+// tones heard as (frequency, duration) pairs.
+#include <utility>
 #include <vector>
 
-#include "lib/machine/display_setup.h"
-#include "lib/machine/machine_link.h"
-#include "pc/machine.h"
-#include "pc/scripted_frontend.h"
+#include "../window/window_test_pc.h"
 
-class MenuTestPc : public ::testing::Test {
+class MenuTestPc : public WindowTestPc {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zeltir-menu-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        pc::MachineConfig config;
-        config.time.kind = pc::TimeConfig::Kind::virtual_;
-        config.battery_file = dir_ / "cmos.bin";
-        config.drives[2] = dir_;
-        machine_ = std::make_unique<pc::Machine>(config);
-        machine_->power_on();
-        machine_->set_frontend(&frontend_);
-        attach_machine(machine_.get());
-        setup_display();
-    }
-    void TearDown() override {
-        attach_machine(nullptr);
-        machine_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
     void type(uint16_t key_word) { frontend_.queue_key(key_word); }
-    uint8_t char_at(int row, int col) { return uint8_t(cell(row, col)); }
-    uint8_t attr_at(int row, int col) { return uint8_t(cell(row, col) >> 8); }
-    uint16_t cell(int row, int col) {
-        pc::VideoView view = machine_->video_view();
-        return view.cells[row * view.cols + col];
-    }
-    std::string text_at(int row, int col, int length) {
-        std::string text;
-        for (int i = 0; i < length; ++i) text += char(char_at(row, col + i));
-        return text;
-    }
     std::vector<std::pair<uint32_t, uint32_t>> tones() {
         std::vector<std::pair<uint32_t, uint32_t>> result;
         for (const pc::Tone& tone : machine_->take_tones()) {
@@ -55,10 +16,6 @@ protected:
         }
         return result;
     }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<pc::Machine> machine_;
-    pc::ScriptedFrontend frontend_;
 };
 
 // BIOS key words of the keys the tests type.
