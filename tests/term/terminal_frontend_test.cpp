@@ -339,11 +339,15 @@ TEST_F(TerminalFrontendTest, VirtualTimeMovesToTheDeadlineWithoutWaiting) {
 TEST_F(TerminalFrontendTest, CrashOrForgottenRestoreStillRestoresTheTerminal) {
     Environment env("xterm-256color", nullptr);
     for (const bool crash : {true, false}) {
-        Pty pty;
+        // No reader thread here: a child forked while another thread holds the allocator's
+        // lock can hang in its exit handlers. The little the child writes fits the pty's buffer.
+        int master = -1, slave = -1;
+        winsize ws{25, 80, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+            auto frontend = TerminalFrontend::open(slave, slave);
             if (crash) raise(SIGSEGV);
             std::exit(3);  // the front-end is never destroyed
         }
@@ -354,11 +358,19 @@ TEST_F(TerminalFrontendTest, CrashOrForgottenRestoreStillRestoresTheTerminal) {
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
         }
-        const std::string out = pty.take();
+        std::string out;
+        char buffer[4096];
+        for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 100) > 0;) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, size_t(n));
+        }
         EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << crash;
         termios after;
-        tcgetattr(pty.slave(), &after);
+        tcgetattr(slave, &after);
         EXPECT_TRUE(after.c_lflag & ECHO) << crash;
+        close(slave);
+        close(master);
     }
 }
 
