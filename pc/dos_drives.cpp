@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "pc/machine.h"
 
@@ -134,7 +135,12 @@ DosDrives::DosDrives(const MachineConfig& config) {
         Drive& d = drives_[drive];
         d.exists = drive != 3 || config.drives[3].has_value();
         std::optional<std::filesystem::path> dir = config.drives[drive];
-        if (drive == 2 && !dir) dir = std::filesystem::current_path();
+        if (drive == 2 && !dir) {
+            std::error_code ec;
+            dir = std::filesystem::current_path(ec);
+            if (ec)
+                throw StartupError("drive C: the working directory cannot be found: " + ec.message());
+        }
         if (!dir) continue;
         d.directory = *dir;
         d.root.reset(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "pc/machine.h"
@@ -24,7 +25,9 @@ Printer::Printer(Machine& machine) : machine_(machine) {
             path_ = config.file;
         } else {
             const auto& c_drive = machine_.config().drives[2];
-            path_ = (c_drive ? *c_drive : std::filesystem::current_path()) / "PRINTER.TXT";
+            // Without a working directory DOS refuses to start; the path is then never used.
+            std::error_code ec;
+            path_ = (c_drive ? *c_drive : std::filesystem::current_path(ec)) / "PRINTER.TXT";
         }
     }
 }

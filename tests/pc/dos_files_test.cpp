@@ -1,5 +1,6 @@
 // The DOS handle functions through INT 21h, on a PC of their own with C: in a temporary
 // directory.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -354,6 +355,20 @@ TEST_F(DosFiles, VectorsPspAndDrives) {
 TEST_F(DosFiles, MissingDriveDirectoryIsAStartupError) {
     config_.drives[3] = root_ / "no-such-directory";
     EXPECT_THROW(pc::Machine{config_}, pc::StartupError);
+
+    // C: by default is the working directory: one that was removed is refused the same way.
+    config_.drives[3].reset();
+    config_.drives[2].reset();
+    config_.printer.file.clear();
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(here, 0);
+    const fs::path gone = root_ / "gone";
+    fs::create_directory(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    fs::remove(gone);
+    EXPECT_THROW(pc::Machine{config_}, pc::StartupError);
+    EXPECT_EQ(::fchdir(here), 0);
+    ::close(here);
 }
 
 }  // namespace
