@@ -217,7 +217,12 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
                     flush_quietly(*machine);
                     outcome = Outcome{Ending::exit, EXIT_UNSAVED, {}};
                 }
-                if (harness) tell_harness([&] { harness->report_reset(*machine); });
+                if (harness) {
+                    if (outcome.ending == Ending::reset)
+                        tell_harness([&] { harness->report_reset(*machine); });
+                    else
+                        tell_harness([&] { harness->report_exit(*machine, EXIT_UNSAVED); });
+                }
             }
         } catch (const term::Terminated& t) {
             terminal.restore();
