@@ -157,8 +157,10 @@ void Bios::fill_data_area() {
 void Bios::point_disk_vectors() {
     Rtc& rtc = machine_.rtc();
     const uint8_t types = rtc.read(0x12);
+    // Both vectors start at the table (type 1), as the AT's POST sets them before it looks at
+    // the drives; an installed drive then gets the entry of its type.
     auto point = [&](uint8_t vector, int type) {
-        machine_.set_vector(vector, type == 0 ? FarAddress{} : FarAddress{DISK_TABLE_SEGMENT, disk_entry_offset(type)});
+        machine_.set_vector(vector, FarAddress{DISK_TABLE_SEGMENT, disk_entry_offset(type == 0 ? 1 : type)});
     };
     const int c = types >> 4, d = types & 0x0F;
     point(0x41, c == 0x0F ? rtc.read(0x19) : c);

@@ -166,7 +166,7 @@ TEST_F(BiosTest, TimeOutOfRangeIsReported) {
 TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
     struct Case {
         uint8_t types, ext_c, ext_d;
-        int c, d;  // expected types; 0 = vector left at 0000:0000
+        int c, d;  // expected types; 0 = no drive: the vector stays at the table's start
     };
     const Case cases[] = {
         {0x20, 0, 0, 2, 0},
@@ -185,7 +185,7 @@ TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
             fix_checksum(cmos);
         });
         auto expected = [](int type) {
-            return type ? pc::FarAddress{0xF000, uint16_t(0xE401 + (type - 1) * 16)} : pc::FarAddress{};
+            return pc::FarAddress{0xF000, uint16_t(0xE401 + (type ? type - 1 : 0) * 16)};
         };
         EXPECT_EQ(m().vector(0x41), expected(c.c));
         EXPECT_EQ(m().vector(0x46), expected(c.d));
