@@ -15,6 +15,10 @@ int read_cmos(int row, int col);
 int reboot_machine(int row, int col);
 int toggle_clock(int row, int col);
 
+// Info
+int show_help(int row, int col);
+int show_who_and_why(int row, int col);
+
 // Outcome of a command on the bar line: 1 flashes "Done", anything else "Aborted".
 constexpr int OUTCOME_DONE = 1;
 constexpr int OUTCOME_ABORTED = 0;
