@@ -158,6 +158,11 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
             open = (open + 1) % 5;
         }
         s->key(c.key);
+        // The Info commands show their screens; leave them as a user would.
+        if (c.pull_down == 4 && c.item == 0)
+            s->key("Esc");
+        if (c.pull_down == 4 && c.item == 1)
+            s->keys("xx");
         SCOPED_TRACE(c.key);
         expect_open(s->now(), PULL_DOWNS[c.pull_down], c.item);
         EXPECT_TRUE(s->now().tones.empty());
