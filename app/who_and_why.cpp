@@ -116,10 +116,13 @@ int show_who_and_why(int row, int col)
             print_at(PROMPT_ROW, 1, "Printing...                       ");
             uint16_t time = 0, date = 0;
             dos_file_stamp(&time, &date);
-            if (print_enquiry_letter(date))
+            if (print_enquiry_letter(date)) {
                 print_at(PROMPT_ROW, 1, "Printing done.");
-            else
+            } else {
                 error_box("Printer did not take the letter !");
+                // "Printing..." must not stay behind as if the letter were still on its way.
+                print_at(PROMPT_ROW, 1, "Printing failed.");
+            }
         } else {
             error_box("Printer not ready !");
         }

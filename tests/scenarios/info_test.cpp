@@ -284,6 +284,7 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         EXPECT_TRUE(s->now().contains("Printer did not take the letter !"));
         s->key("Enter");
         EXPECT_FALSE(s->now().contains("Printing done."));
+        EXPECT_EQ(cells_text(s->now(), 21, 30, 34), "Printing failed.                  ");
         EXPECT_TRUE(s->now().contains("Marketing Dept.")) << "one more key is awaited";
         // The failure lasts: the printer now reports itself not ready.
         s->key("Enter");
