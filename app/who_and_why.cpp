@@ -50,7 +50,7 @@ int letter_taken;
 
 // Hands one piece of the letter to DOS as it stands: DOS adds no carriage return to a line
 // feed and keeps tabs. Once a piece is not taken whole, the rest is not sent.
-void print_letter(const char* format, ...)
+LUVOS_PRINTF(1, 2) void print_letter(const char* format, ...)
 {
     if (!letter_taken)
         return;

@@ -129,7 +129,9 @@ bool Printer::close() {
         pid_t waited;
         while ((waited = ::waitpid(child_pid_, &status, 0)) < 0 && errno == EINTR) {
         }
-        if (waited != child_pid_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+        // With SIGCHLD ignored by whoever started us the child is reaped unseen (ECHILD):
+        // no status to judge by, and no sign of a failure either.
+        if (waited == child_pid_ && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) ok = false;
     }
     child_pid_ = -1;
     return ok;
