@@ -20,6 +20,10 @@ int show_cmos_data_view(int row, int col);
 int show_cmos_misc_view(int row, int col);
 int run_byte_editor(int row, int col);
 
+// Info
+int show_help(int row, int col);
+int show_who_and_why(int row, int col);
+
 // Outcome of a command on the bar line: 1 flashes "Done", anything else "Aborted".
 constexpr int OUTCOME_DONE = 1;
 constexpr int OUTCOME_ABORTED = 0;

@@ -45,7 +45,7 @@ MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos,
                                   reboot_machine, toggle_clock};
 
 const char* info_items[] = {"Help", "Who and why ?"};
-MenuHandler info_handlers[] = {nullptr, nullptr};
+MenuHandler info_handlers[] = {show_help, show_who_and_why};
 
 constexpr int PULL_DOWN_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
