@@ -1,0 +1,179 @@
+#include "app/field_decoding.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/cmos_image.h"
+
+char decoded_text[DECODED_TEXT_SIZE];
+
+const char* const CMOS_BYTE_DESCRIPTIONS[64] = {
+    "Seconds",                    // 00h
+    "Alarm seconds",
+    "Minutes",
+    "Alarm minutes",
+    "Hours",
+    "Alarm hours",
+    "Day of week",
+    "Date of month",
+    "Month",
+    "Year",
+    "Status register A",
+    "Status register B",
+    "Status register C",
+    "Status register D",
+    "Diagnostic status byte",
+    "Shutdown status byte",
+    "Diskette types, A: & B:",    // 10h
+    "Reserved, PS/2",
+    "Fixed disk types, C: & D:",
+    "Reserved",
+    "Equipment byte",
+    "Base memory, low",
+    "Base memory, high",
+    "Expansion memory, low",
+    "Expansion memory, high",
+    "Extended type, C:",
+    "Extended type, D:",
+    "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",                     // 1Bh-1Fh
+    "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",         // 20h-25h
+    "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",         // 26h-2Bh
+    "Reserved", "Reserved",                                                         // 2Ch-2Dh
+    "Checksum, high",
+    "Checksum, low",
+    "POS Expansion memory, low",  // 30h
+    "POS Expansion memory, high",
+    "Date century byte",
+    "Info flags",
+    "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",         // 34h-39h
+    "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",         // 3Ah-3Fh
+};
+
+namespace {
+
+constexpr int DISKETTE_TYPES = 0x10;
+constexpr int FIXED_DISK_TYPES = 0x12;
+constexpr int EQUIPMENT = 0x14;
+constexpr int BASE_MEMORY = 0x15;
+constexpr int EXTENDED_MEMORY = 0x17;
+constexpr int EXTENDED_TYPE_C = 0x19;
+constexpr int EXTENDED_TYPE_D = 0x1A;
+constexpr int USABLE_EXTENDED_MEMORY = 0x30;
+
+constexpr int EQUIPMENT_COPROCESSOR = 0x02;
+
+// Codes 5-15 have no text: the line ends after its label.
+constexpr const char* DISKETTE_TEXTS[16] = {
+    "None", "360K 5.25 inch", "1.2M 5.25 inch", "720K 3.5 inch", "1.44M 3.5 inch",
+    "", "", "", "", "", "", "", "", "", "", "",
+};
+
+constexpr const char* VIDEO_TEXTS[4] = {
+    "EGA/PGA/VGA", "CGA 40 column mode", "CGA 80 column mode", "MDA/Hercules mono",
+};
+
+int image_byte(int address)
+{
+    return cmos_image.bytes[address];
+}
+
+int image_word(int address)
+{
+    return image_byte(address) | (image_byte(address + 1) << 8);
+}
+
+// The choice lists' texts; the field swaps them in place, so they are arrays, not literals.
+char diskette_a_texts[5][6] = {"None ", " 360K", "1.2M ", "720K ", "1.44M"};
+char diskette_b_texts[5][6] = {"None ", " 360K", "1.2M ", "720K ", "1.44M"};
+char video_texts[4][14] = {"EGA/VGA/PGA  ", "CGA 40 Column", "CGA 80 Column", "Hercules/MDA "};
+char base_memory_texts[3][5] = {"256K", "512K", "640K"};
+char extended_memory_texts[32][7] = {
+    "0     ", "384K  ", "512K  ", "1024K ", "1536K ", "2048K ", "2560K ", "3072K ",
+    "3584K ", "4096K ", "4608K ", "5120K ", "5632K ", "6144K ", "6656K ", "7168K ",
+    "7680K ", "8192K ", "8704K ", "9216K ", "9728K ", "10240K", "10752K", "11264K",
+    "11776K", "12288K", "12800k", "13312K", "13824K", "14336K", "14848K", "15360K",
+};
+
+}  // namespace
+
+char* diskette_a_choices[] = {diskette_a_texts[0], diskette_a_texts[1], diskette_a_texts[2],
+                              diskette_a_texts[3], diskette_a_texts[4], nullptr};
+char* diskette_b_choices[] = {diskette_b_texts[0], diskette_b_texts[1], diskette_b_texts[2],
+                              diskette_b_texts[3], diskette_b_texts[4], nullptr};
+char* video_choices[] = {video_texts[0], video_texts[1], video_texts[2], video_texts[3], nullptr};
+char* base_memory_choices[] = {base_memory_texts[0], base_memory_texts[1], base_memory_texts[2],
+                               nullptr};
+char* extended_memory_choices[] = {
+    extended_memory_texts[0],  extended_memory_texts[1],  extended_memory_texts[2],
+    extended_memory_texts[3],  extended_memory_texts[4],  extended_memory_texts[5],
+    extended_memory_texts[6],  extended_memory_texts[7],  extended_memory_texts[8],
+    extended_memory_texts[9],  extended_memory_texts[10], extended_memory_texts[11],
+    extended_memory_texts[12], extended_memory_texts[13], extended_memory_texts[14],
+    extended_memory_texts[15], extended_memory_texts[16], extended_memory_texts[17],
+    extended_memory_texts[18], extended_memory_texts[19], extended_memory_texts[20],
+    extended_memory_texts[21], extended_memory_texts[22], extended_memory_texts[23],
+    extended_memory_texts[24], extended_memory_texts[25], extended_memory_texts[26],
+    extended_memory_texts[27], extended_memory_texts[28], extended_memory_texts[29],
+    extended_memory_texts[30], extended_memory_texts[31], nullptr,
+};
+
+int fixed_disk_c_type = 3;
+int fixed_disk_d_type = 0;
+
+int describe_diskette_drive(int letter)
+{
+    int types = image_byte(DISKETTE_TYPES);
+    int code = letter == 'A' ? types >> 4 : types & 0x0F;
+    snprintf(decoded_text, sizeof decoded_text, "Diskette drive %c:      - %s", letter,
+             DISKETTE_TEXTS[code]);
+    return code;
+}
+
+int describe_fixed_disk(int letter)
+{
+    int types = image_byte(FIXED_DISK_TYPES);
+    int type = 0;
+    if (letter == 'C') {
+        type = types >> 4;
+        if (type == 15) type = image_byte(EXTENDED_TYPE_C);
+    } else {
+        type = types & 0x0F;
+        if (type == 15) type = image_byte(EXTENDED_TYPE_D);
+    }
+    int used = snprintf(decoded_text, sizeof decoded_text, "Fixed disk drive %c:    - ", letter);
+    if (type == 0)
+        snprintf(decoded_text + used, sizeof decoded_text - used, "None");
+    else
+        snprintf(decoded_text + used, sizeof decoded_text - used, "Type %d", type);
+    return type;
+}
+
+int describe_memory_size(int kind)
+{
+    int address = kind == 'B' ? BASE_MEMORY : kind == 'E' ? EXTENDED_MEMORY : USABLE_EXTENDED_MEMORY;
+    int size = int16_t(image_word(address));
+    snprintf(decoded_text, sizeof decoded_text, "%dK", size);
+    return size;
+}
+
+int describe_video_adapter()
+{
+    int code = (image_byte(EQUIPMENT) >> 4) & 0x03;
+    snprintf(decoded_text, sizeof decoded_text, "%s", VIDEO_TEXTS[code]);
+    return code;
+}
+
+int describe_coprocessor()
+{
+    int installed = (image_byte(EQUIPMENT) & EQUIPMENT_COPROCESSOR) != 0;
+    snprintf(decoded_text, sizeof decoded_text, "%s", installed ? "instaled" : "not installed");
+    return installed;
+}
+
+int describe_cmos_date()
+{
+    int day = bcd_to_int(image_byte(CMOS_DAY_OF_MONTH));
+    snprintf(decoded_text, sizeof decoded_text, "%.2d/%.2d/%.2d", day,
+             bcd_to_int(image_byte(CMOS_MONTH)), bcd_to_int(image_byte(CMOS_YEAR)));
+    return day;
+}
