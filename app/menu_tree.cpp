@@ -28,14 +28,14 @@ MenuRecord* bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_men
 // this build: their items carry no handler, and choosing one closes the pull-down.
 const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
                             "Quit"};
-MenuHandler file_handlers[] = {nullptr, nullptr, nullptr, quit_program};
+MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos, quit_program};
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
 MenuHandler view_handlers[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
-MenuHandler setup_handlers[] = {nullptr, nullptr};
+MenuHandler setup_handlers[] = {run_setup_form, nullptr};
 
 // The empty text is a separator line, never selectable.
 const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "",
