@@ -32,10 +32,11 @@ MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmo
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
-MenuHandler view_handlers[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+MenuHandler view_handlers[] = {nullptr, show_cmos_data_view, show_cmos_misc_view, nullptr,
+                               nullptr};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
-MenuHandler setup_handlers[] = {run_setup_form, nullptr};
+MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};
 
 // The empty text is a separator line, never selectable.
 const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "",
