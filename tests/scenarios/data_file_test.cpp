@@ -173,24 +173,28 @@ TEST(DataFile, ANameInLowerCaseWithBlanksIsUsedInCapitalsOnItsDrive)
     EXPECT_FALSE(fs::exists(s->drive_dir('C') / "CMOS.DAT"));
 }
 
-TEST(DataFile, AnEmptyDisketteDriveIsReportedBeforeAnyFileIsTouched)
+TEST(DataFile, ADriveThatCannotBeReadIsReportedBeforeAnyFileIsTouched)
 {
-    // Drive A: has no diskette; C: holds a file that a fall-back to the current drive would find.
-    for (const char* hotkey : {"r", "s", "w"}) {
-        SCOPED_TRACE(hotkey);
-        auto s = in_file_menu();
-        write_file(s->drive_dir('C') / "CMOS.DAT", cmos_file());
-        Bytes chip = s->now().cmos;
-        Bytes start = dump_bytes(s->now());
-        run_command(*s, hotkey, " a:cmos.dat ");
-        EXPECT_TRUE(shows_error(s->now(), "Error, drive not ready !"));
-        dismiss(*s);
-        const Report& r = s->now();
-        EXPECT_EQ(dump_bytes(r), start);
-        EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
-        EXPECT_EQ(file_bytes(s->drive_dir('C') / "CMOS.DAT"), cmos_file());
-        EXPECT_EQ(r.cmos[0x10], chip[0x10]);
-        EXPECT_EQ(r.cmos[0x2F], chip[0x2F]);
+    // Drive A: has no diskette, Z: does not exist and 1: is no drive; C: holds a file that a
+    // fall-back to the current drive would find.
+    for (const char* name : {" a:cmos.dat ", "z:CMOS.DAT", "1:CMOS.DAT"}) {
+        for (const char* hotkey : {"r", "s", "w"}) {
+            SCOPED_TRACE(std::string(hotkey) + " " + name);
+            auto s = in_file_menu();
+            write_file(s->drive_dir('C') / "CMOS.DAT", cmos_file());
+            Bytes chip = s->now().cmos;
+            Bytes start = dump_bytes(s->now());
+            run_command(*s, hotkey, name);
+            EXPECT_TRUE(shows_error(s->now(), "Error, drive not ready !"));
+            dismiss(*s);
+            const Report& r = s->now();
+            EXPECT_EQ(dump_bytes(r), start);
+            EXPECT_TRUE(r.contains("CMOS hex dump (original)"));
+            EXPECT_EQ(file_bytes(s->drive_dir('C') / "CMOS.DAT"), cmos_file());
+            EXPECT_EQ(std::distance(fs::directory_iterator(s->drive_dir('C')), fs::directory_iterator()), 1);
+            EXPECT_EQ(r.cmos[0x10], chip[0x10]);
+            EXPECT_EQ(r.cmos[0x2F], chip[0x2F]);
+        }
     }
 }
 
