@@ -279,6 +279,7 @@ TEST(DataFile, NamesStayInsideTheDrivesDirectory)
     fs::path outside = drive.parent_path() / "OUTSIDE.DAT";
     write_file(outside, cmos_file(false));
     fs::create_symlink(outside, drive / "LINK.DAT");
+    fs::create_directory_symlink(drive.parent_path(), drive / "UP");
     Bytes start = dump_bytes(s->now());
 
     // Up from the root stays at the root.
@@ -294,6 +295,12 @@ TEST(DataFile, NamesStayInsideTheDrivesDirectory)
     run_command(*s, "s", "LINK.DAT");
     EXPECT_TRUE(shows_error(s->now(), "Cannot open file !"));
     dismiss(*s);
+    run_command(*s, "s", "UP\\OUTSIDE.DAT");
+    EXPECT_TRUE(shows_error(s->now(), "Cannot open file !"));
+    dismiss(*s);
+    run_command(*s, "r", "UP\\OUTSIDE.DAT");
+    EXPECT_TRUE(shows_error(s->now(), "File not found !"));
+    dismiss(*s);
     EXPECT_EQ(file_bytes(outside), cmos_file(false));
     EXPECT_EQ(dump_bytes(s->now()), start);
 
@@ -306,7 +313,7 @@ TEST(DataFile, NamesStayInsideTheDrivesDirectory)
     dismiss(*s);
     for (const auto& entry : fs::directory_iterator(drive)) {
         std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "OUTSIDE.DAT" || name == "LINK.DAT") << name;
+        EXPECT_TRUE(name == "OUTSIDE.DAT" || name == "LINK.DAT" || name == "UP") << name;
     }
     EXPECT_EQ(dump_bytes(s->now()), start);
 }
