@@ -6,7 +6,13 @@
 #pragma once
 
 // File
+int read_cmos_file(int row, int col);
+int save_cmos_file(int row, int col);
+int write_file_to_cmos(int row, int col);
 int quit_program(int row, int col);
+
+// Setup
+int run_setup_form(int row, int col);
 
 // CMOS I/O
 int restore_original_cmos(int row, int col);

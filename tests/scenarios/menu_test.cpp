@@ -148,9 +148,9 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         const char* leave;  // the keys (blank-separated) that end the command's own screen
     };
     const Choice choices[] = {
-        {0, "r", 0, nullptr}, {0, "s", 1, nullptr}, {0, "w", 2, nullptr}, {1, "d", 0, nullptr},
+        {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, nullptr},
         {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, nullptr}, {1, "b", 4, nullptr},
-        {2, "c", 0, nullptr}, {2, "e", 1, "Esc"},   {4, "h", 0, "Esc"},   {4, "w", 1, "x x"},
+        {2, "c", 0, "Esc"},   {2, "e", 1, "Esc"},   {4, "h", 0, "Esc"},   {4, "w", 1, "x x"},
     };
     auto s = at_menu();
     s->key("Enter");
@@ -200,7 +200,9 @@ TEST(Menus, EscReopensFileAtTheItemLastChosen)
 {
     auto s = at_menu();
     s->key("Enter");
-    s->key("s");  // Save: no command in this build, the pull-down closes and opens again
+    s->key("s");  // Save, abandoned in its dialog: the pull-down shows again
+    s->key("Esc");
+    s->advance_ms(1000);
     s->key("Down");
     expect_open(s->now(), PULL_DOWNS[0], 2);
     s->key("Esc");
