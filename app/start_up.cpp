@@ -55,7 +55,8 @@ void start_up()
     cursor_hidden();
 
     set_frame_style(&DUMP_FRAME_STYLE);
-    dump_window = open_window(19, 12, 24, 68, colour_scheme.dump_attr, colour_scheme.dump_attr,
+    dump_window = open_window(DUMP_WINDOW_TOP, DUMP_WINDOW_LEFT, DUMP_WINDOW_BOTTOM,
+                              DUMP_WINDOW_RIGHT, colour_scheme.dump_attr, colour_scheme.dump_attr,
                               colour_scheme.shadow_attr, WF_FRAME);
     if (dump_window == nullptr)
         fail_without_dump_window();
