@@ -23,7 +23,7 @@ constexpr int DUMP_WINDOW_RIGHT = 68;
 constexpr int CLOCK_ROW = 1;
 constexpr int CLOCK_COL = 70;
 
-// Exit code when start-up cannot go on (no memory for the hex dump window).
+// Exit code when start-up cannot go on (the hex dump window is off the screen or has no memory).
 constexpr int STARTUP_FAILURE_EXIT_CODE = 1;
 
 void start_up();
