@@ -219,6 +219,34 @@ TEST(MemoryBlocks, FarCopies)
     EXPECT_EQ(pc.memory().peek8(0x3000, 5), 0x45);
 }
 
+TEST(MemoryBlocks, FarCopiesWrapWithinTheSegmentAndAtTheEndOfTheFirstMiB)
+{
+    TestPc pc;
+    pc::Memory& memory = pc.memory();
+    const uint8_t pattern[] = {0xA1, 0xB2, 0xC3, 0xD4};
+    memory.poke8(0x3000, 0xFFFE, 0xA1);
+    memory.poke8(0x3000, 0xFFFF, 0xB2);
+    memory.poke8(0x3000, 0x0000, 0xC3);
+    memory.poke8(0x3000, 0x0001, 0xD4);
+    memory.poke8(0x4000, 0x0000, 0xEE);  // where a move that left the segment would read
+
+    // The source runs past offset FFFFh and goes on at offset 0 of its segment.
+    far_copy_bytes(0x3000, 0xFFFE, 0x3100, 0, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(memory.peek8(0x3100, uint16_t(i)), pattern[i]) << i;
+
+    // So does the destination, counted in words.
+    far_copy_words(0x3100, 0, 0x3200, 0xFFFF, 2);
+    EXPECT_EQ(memory.peek8(0x3200, 0xFFFF), 0xA1);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(memory.peek8(0x3200, uint16_t(i - 1)), pattern[i]) << i;
+
+    // FFFF:0010 is 0000:0000, for reading and for writing.
+    far_copy_bytes(0xFFFF, 0x0010, 0x3300, 0, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(memory.peek8(0x3300, uint16_t(i)), memory.peek8(0, uint16_t(i))) << i;
+    copy_to_far(pattern, 0xFFFF, 0x00F0, 4);  // vector 38h, which nothing uses
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(memory.peek8(0, uint16_t(0xE0 + i)), pattern[i]) << i;
+}
+
 TEST(MachineAccess, PeeksPokesPortsAndJumps)
 {
     TestPc pc;
