@@ -8,6 +8,11 @@
 // File
 int quit_program(int row, int col);
 
+// View
+int show_disk_table_view(int row, int col);
+int show_dos_disk_view(int row, int col);
+int show_bios_disk_view(int row, int col);
+
 // CMOS I/O
 int restore_original_cmos(int row, int col);
 int update_cmos(int row, int col);

@@ -32,7 +32,8 @@ MenuHandler file_handlers[] = {nullptr, nullptr, nullptr, quit_program};
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
-MenuHandler view_handlers[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+MenuHandler view_handlers[] = {show_disk_table_view, nullptr, nullptr, show_dos_disk_view,
+                               show_bios_disk_view};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
 MenuHandler setup_handlers[] = {nullptr, nullptr};
