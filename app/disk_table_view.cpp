@@ -1,6 +1,7 @@
 #include "app/disk_table_view.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "app/colour_scheme.h"
 #include "app/commands.h"
@@ -82,7 +83,14 @@ void show_disk_type_entry(int entry_offset, FarPointer table, int row, int col)
     printf_at(row + 2, col, "%.2d ", heads);
     printf_at(row + 3, col, "%.2d ", sectors);
     printf_at(row + 4, col, "%.4d ", precompensation);
-    printf_at(row + 5, col, "%6.6lu ", (unsigned long)size);
+    // A size of a million kilobytes has seven digits: in drive D:'s column its trailing blank
+    // would land on the frame, so the text stops at the interior's edge.
+    char size_text[12];
+    snprintf(size_text, sizeof size_text, "%6.6lu ", (unsigned long)size);
+    int room = win_right - win_left + 1 - col;
+    if (room >= 0 && room < int(sizeof size_text))
+        size_text[room] = '\0';
+    print_at(row + 5, col, size_text);
 }
 
 void show_disk_type_page(int first)
