@@ -203,6 +203,7 @@ TEST_F(DiskViewsTest, PagesTurnThreeTypesAtATimeBetweenTheFirstAndTheLast)
         {"Home", {KEY_WORD_END, KEY_WORD_PGUP, KEY_WORD_HOME}, {"001     ", "002     ", "003     "}},
         {"another key", {KEY_WORD_PGDN, KEY_WORD_X}, {"004     ", "005     ", "006     "}},
     };
+    const int windows = window_count;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string seen[3];
@@ -216,7 +217,7 @@ TEST_F(DiskViewsTest, PagesTurnThreeTypesAtATimeBetweenTheFirstAndTheLast)
         for (int block = 0; block < 3; ++block)
             EXPECT_EQ(seen[block], c.blocks[block]) << "block " << block;
     }
-    EXPECT_EQ(window_count, 1) << "the view closed its window";
+    EXPECT_EQ(window_count, windows) << "the view closed its window";
 }
 
 TEST_F(DiskViewsTest, AKeyAtAnEdgeRedrawsNothingAndAnyOtherKeyRedraws)
@@ -284,6 +285,7 @@ TEST_F(DiskViewsTest, TheDosViewAsksForTheDevicesOwnParameters)
 {
     // Whatever an earlier request left in the block, the special-functions byte is cleared.
     device_parameters[0] = 0xFF;
+    const int windows = window_count;
     std::vector<std::string> rows;
     run(show_dos_disk_view, 6, 9, [&](int) {
         for (int row = 0; row < 9; ++row)
@@ -303,7 +305,7 @@ TEST_F(DiskViewsTest, TheDosViewAsksForTheDevicesOwnParameters)
         "                           ",
     };
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(window_count, 1);
+    EXPECT_EQ(window_count, windows);
 }
 
 // A stand-in for the BIOS's INT 13h 08h that answers the registers a case gives.
@@ -400,6 +402,7 @@ TEST_F(BiosDiskViewTest, AFailingFirstDiskGivesTheErrorBoxAndNoWindow)
 {
     answer_with({true, 0, 0, 0, 0}, {true, 0, 0, 0, 0});
     std::string message;
+    const int before = window_count;
     int windows = -1;
     run(show_bios_disk_view, 7, 9, [&](int) {
         message = text_at(12, 11, 59);
@@ -408,8 +411,8 @@ TEST_F(BiosDiskViewTest, AFailingFirstDiskGivesTheErrorBoxAndNoWindow)
     });
     EXPECT_EQ(queried_, (std::vector<int>{0x80}));
     EXPECT_NE(message.find("Disk controller is reports error."), std::string::npos);
-    EXPECT_EQ(windows, 2) << "the dump and the error box";
-    EXPECT_EQ(window_count, 1);
+    EXPECT_EQ(windows, before + 1) << "the error box alone";
+    EXPECT_EQ(window_count, before);
 }
 
 }  // namespace
