@@ -137,17 +137,19 @@ TEST(Menus, UpperCaseLettersAreNoHotkeys)
 }
 
 // Items whose commands are not in this build close their pull-down when chosen; the bar opens
-// it again at once with the chosen item highlighted.
+// it again at once with the chosen item highlighted. A command that waits for a key gets one
+// and leaves its pull-down as it found it.
 TEST(Menus, PullDownHotkeysChooseTheirItems)
 {
     struct Choice {
         int pull_down;
         const char* key;
         int item;
+        const char* leave = nullptr;  // the key that ends a command that waits for one
     };
     const Choice choices[] = {
-        {0, "r", 0}, {0, "s", 1}, {0, "w", 2}, {1, "d", 0}, {1, "c", 1}, {1, "m", 2},
-        {1, "o", 3}, {1, "b", 4}, {2, "c", 0}, {2, "e", 1}, {4, "h", 0}, {4, "w", 1},
+        {0, "r", 0}, {0, "s", 1}, {0, "w", 2}, {1, "d", 0, "Esc"}, {1, "c", 1}, {1, "m", 2},
+        {1, "o", 3, "x"}, {1, "b", 4, "x"}, {2, "c", 0}, {2, "e", 1}, {4, "h", 0}, {4, "w", 1},
     };
     auto s = at_menu();
     s->key("Enter");
@@ -158,6 +160,8 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
             open = (open + 1) % 5;
         }
         s->key(c.key);
+        if (c.leave != nullptr)
+            s->key(c.leave);
         SCOPED_TRACE(c.key);
         expect_open(s->now(), PULL_DOWNS[c.pull_down], c.item);
         EXPECT_TRUE(s->now().tones.empty());
