@@ -20,6 +20,11 @@ int read_cmos(int row, int col);
 int reboot_machine(int row, int col);
 int toggle_clock(int row, int col);
 
+// CMOS data views and the byte editor
+int show_cmos_data_view(int row, int col);
+int show_cmos_misc_view(int row, int col);
+int run_byte_editor(int row, int col);
+
 // Outcome of a command on the bar line: 1 flashes "Done", anything else "Aborted".
 constexpr int OUTCOME_DONE = 1;
 constexpr int OUTCOME_ABORTED = 0;

@@ -32,11 +32,11 @@ MenuHandler file_handlers[] = {nullptr, nullptr, nullptr, quit_program};
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
-MenuHandler view_handlers[] = {show_disk_table_view, nullptr, nullptr, show_dos_disk_view,
-                               show_bios_disk_view};
+MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_cmos_misc_view,
+                               show_dos_disk_view, show_bios_disk_view};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
-MenuHandler setup_handlers[] = {nullptr, nullptr};
+MenuHandler setup_handlers[] = {nullptr, run_byte_editor};
 
 // The empty text is a separator line, never selectable.
 const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "",

@@ -137,19 +137,19 @@ TEST(Menus, UpperCaseLettersAreNoHotkeys)
 }
 
 // Items whose commands are not in this build close their pull-down when chosen; the bar opens
-// it again at once with the chosen item highlighted. A command that waits for a key gets one
-// and leaves its pull-down as it found it.
+// it again at once with the chosen item highlighted.
 TEST(Menus, PullDownHotkeysChooseTheirItems)
 {
     struct Choice {
         int pull_down;
         const char* key;
         int item;
-        const char* leave = nullptr;  // the key that ends a command that waits for one
+        const char* leave;  // the key that ends the command's own screen, if it opens one
     };
     const Choice choices[] = {
-        {0, "r", 0}, {0, "s", 1}, {0, "w", 2}, {1, "d", 0, "Esc"}, {1, "c", 1}, {1, "m", 2},
-        {1, "o", 3, "x"}, {1, "b", 4, "x"}, {2, "c", 0}, {2, "e", 1}, {4, "h", 0}, {4, "w", 1},
+        {0, "r", 0, nullptr}, {0, "s", 1, nullptr}, {0, "w", 2, nullptr}, {1, "d", 0, "Esc"},
+        {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, "x"},     {1, "b", 4, "x"},
+        {2, "c", 0, nullptr}, {2, "e", 1, "Esc"},   {4, "h", 0, nullptr}, {4, "w", 1, nullptr},
     };
     auto s = at_menu();
     s->key("Enter");
@@ -160,8 +160,10 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
             open = (open + 1) % 5;
         }
         s->key(c.key);
-        if (c.leave != nullptr)
+        if (c.leave != nullptr) {
             s->key(c.leave);
+            s->advance_ms(1000);  // past a status flash
+        }
         SCOPED_TRACE(c.key);
         expect_open(s->now(), PULL_DOWNS[c.pull_down], c.item);
         EXPECT_TRUE(s->now().tones.empty());
