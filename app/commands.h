@@ -6,12 +6,18 @@
 #pragma once
 
 // File
+int read_cmos_file(int row, int col);
+int save_cmos_file(int row, int col);
+int write_file_to_cmos(int row, int col);
 int quit_program(int row, int col);
 
 // View
 int show_disk_table_view(int row, int col);
 int show_dos_disk_view(int row, int col);
 int show_bios_disk_view(int row, int col);
+
+// Setup
+int run_setup_form(int row, int col);
 
 // CMOS I/O
 int restore_original_cmos(int row, int col);
@@ -24,6 +30,10 @@ int toggle_clock(int row, int col);
 int show_cmos_data_view(int row, int col);
 int show_cmos_misc_view(int row, int col);
 int run_byte_editor(int row, int col);
+
+// Info
+int show_help(int row, int col);
+int show_who_and_why(int row, int col);
 
 // Outcome of a command on the bar line: 1 flashes "Done", anything else "Aborted".
 constexpr int OUTCOME_DONE = 1;

@@ -28,7 +28,7 @@ MenuRecord* bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_men
 // this build: their items carry no handler, and choosing one closes the pull-down.
 const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
                             "Quit"};
-MenuHandler file_handlers[] = {nullptr, nullptr, nullptr, quit_program};
+MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos, quit_program};
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
@@ -36,7 +36,7 @@ MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_c
                                show_dos_disk_view, show_bios_disk_view};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
-MenuHandler setup_handlers[] = {nullptr, run_byte_editor};
+MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};
 
 // The empty text is a separator line, never selectable.
 const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "",
@@ -45,7 +45,7 @@ MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos,
                                   reboot_machine, toggle_clock};
 
 const char* info_items[] = {"Help", "Who and why ?"};
-MenuHandler info_handlers[] = {nullptr, nullptr};
+MenuHandler info_handlers[] = {show_help, show_who_and_why};
 
 constexpr int PULL_DOWN_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 

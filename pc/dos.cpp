@@ -137,6 +137,7 @@ void Dos::int21(Registers& regs) {
         case 0x62:  // get PSP
             regs.bx = dos.psp;
             break;
+        case 0x68: dos_commit(dos, regs); break;
         default: dos_fail(regs, ERROR_INVALID_FUNCTION); break;
     }
 }

@@ -276,4 +276,20 @@ void dos_seek(DosState& dos, Registers& regs) {
     dos_succeed(regs);
 }
 
+void dos_commit(DosState& dos, Registers& regs) {
+    OpenFile* file = handle_entry(dos, regs.bx);
+    if (!file) return dos_fail(regs, Dos::ERROR_INVALID_HANDLE);
+    switch (file->device) {
+        case DosDevice::prn:
+            // The end of the job: a spooler says only now whether it took the bytes.
+            if (!dos.machine.printer().flush()) return dos_fail(regs, Dos::ERROR_WRITE_FAULT);
+            break;
+        case DosDevice::none:
+            if (::fsync(file->fd.get()) != 0) return dos_fail(regs, Dos::ERROR_WRITE_FAULT);
+            break;
+        default: break;  // the other devices hold nothing back
+    }
+    dos_succeed(regs);
+}
+
 }  // namespace pc

@@ -67,6 +67,8 @@ void dos_close(DosState& dos, Registers& regs);
 void dos_read(DosState& dos, Registers& regs);
 void dos_write(DosState& dos, Registers& regs);
 void dos_seek(DosState& dos, Registers& regs);
+// 68h, commit: a host file to the disk, the printer's job to its file or spooler.
+void dos_commit(DosState& dos, Registers& regs);
 // The standard handles 0-4 (CON, CON, CON, AUX, PRN), everything else closed.
 void reset_handles(DosState& dos);
 void close_all_files(DosState& dos);

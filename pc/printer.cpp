@@ -55,7 +55,10 @@ bool Printer::write(const uint8_t* data, size_t size) {
     return true;
 }
 
-void Printer::flush() { close(); }
+bool Printer::flush() {
+    if (!close()) failed_ = true;
+    return !failed_;
+}
 
 bool Printer::open() {
     const PrinterConfig& config = machine_.config().printer;
@@ -115,15 +118,23 @@ bool Printer::send(const uint8_t* data, size_t size) {
     return ok;
 }
 
-void Printer::close() {
-    if (fd_ >= 0) ::close(fd_);
+bool Printer::close() {
+    bool ok = true;
+    if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) ok = false;
     fd_ = -1;
     if (child_pid_ > 0) {
+        // A spooler that exits at once may still have been handed every byte by the pipe;
+        // only its exit status tells whether it took the job.
         int status = 0;
-        while (::waitpid(child_pid_, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited;
+        while ((waited = ::waitpid(child_pid_, &status, 0)) < 0 && errno == EINTR) {
         }
+        // With SIGCHLD ignored by whoever started us the child is reaped unseen (ECHILD):
+        // no status to judge by, and no sign of a failure either.
+        if (waited == child_pid_ && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) ok = false;
     }
     child_pid_ = -1;
+    return ok;
 }
 
 }  // namespace pc

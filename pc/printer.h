@@ -39,7 +39,10 @@ public:
     bool write(const uint8_t* data, size_t size);
     // Finish the current job: the file is flushed, the command's stdin closed and the
     // command waited for. The next byte opens the file or starts the command again.
-    void flush();
+    // False when the job was not taken in full: the printer had failed, the file could not be
+    // closed, or the command ended with a failure status or by a signal; that failure lasts
+    // as a failed write's does.
+    bool flush();
 
     // INT 17h status bits.
     static constexpr uint8_t STATUS_TIMEOUT = 0x01;
@@ -52,7 +55,7 @@ public:
 private:
     bool open();
     bool send(const uint8_t* data, size_t size);
-    void close();
+    bool close();
 
     Machine& machine_;
     std::filesystem::path path_;

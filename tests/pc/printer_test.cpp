@@ -102,6 +102,54 @@ TEST_F(PrinterTest, CommandThatFails) {
     EXPECT_TRUE(printer().failed());
 }
 
+TEST_F(PrinterTest, EndOfJobTellsWhetherTheCommandTookIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a spooler that reads everything and succeeds", {"sh", "-c", "cat > /dev/null"}, true},
+        {"a spooler that fails at once", {"false"}, false},
+        {"a spooler that reads, then fails", {"sh", "-c", "cat > /dev/null; exit 3"}, false},
+        {"a spooler ended by a signal", {"sh", "-c", "kill -9 $$"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config_.printer.kind = PrinterConfig::Kind::command;
+        config_.printer.command = c.command;
+        boot();
+        print("\tDear Sirs,\n");  // may or may not reach a spooler that is already gone
+        EXPECT_EQ(printer().flush(), c.taken);
+        EXPECT_EQ(printer().status(), c.taken ? 0x90 : Printer::STATUS_IO_ERROR);
+        EXPECT_EQ(printer().flush(), c.taken) << "a failed job leaves the printer failed";
+    }
+}
+
+TEST_F(PrinterTest, DosCommitOnThePrinterHandleEndsTheJob) {
+    fs::path out = root_ / "spooled";
+    config_.printer.kind = PrinterConfig::Kind::command;
+    config_.printer.command = {"tee", out.string()};
+    boot();
+    put(DATA, "letter");
+    EXPECT_FALSE(dos(0x4000, 4, 6, DATA).carry());
+    EXPECT_FALSE(dos(0x6800, 4).carry());
+    EXPECT_EQ(slurp(out), "letter") << "the spooler has finished";
+
+    config_.printer.command = {"false"};
+    boot();
+    dos(0x4000, 4, 6, DATA);
+    pc::Registers r = dos(0x6800, 4);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, pc::Dos::ERROR_WRITE_FAULT);
+
+    // A handle that is not open, and a device that holds nothing back.
+    r = dos(0x6800, 9);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, pc::Dos::ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(dos(0x6800, 1).carry());
+}
+
 TEST_F(PrinterTest, NoPrinter) {
     config_.printer.kind = PrinterConfig::Kind::none;
     boot();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,12 +145,12 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         int pull_down;
         const char* key;
         int item;
-        const char* leave;  // the key that ends the command's own screen, if it opens one
+        const char* leave;  // the keys (blank-separated) that end the command's own screen
     };
     const Choice choices[] = {
-        {0, "r", 0, nullptr}, {0, "s", 1, nullptr}, {0, "w", 2, nullptr}, {1, "d", 0, "Esc"},
+        {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, "Esc"},
         {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, "x"},     {1, "b", 4, "x"},
-        {2, "c", 0, nullptr}, {2, "e", 1, "Esc"},   {4, "h", 0, nullptr}, {4, "w", 1, nullptr},
+        {2, "c", 0, "Esc"},   {2, "e", 1, "Esc"},   {4, "h", 0, "Esc"},   {4, "w", 1, "x x"},
     };
     auto s = at_menu();
     s->key("Enter");
@@ -161,7 +162,9 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         }
         s->key(c.key);
         if (c.leave != nullptr) {
-            s->key(c.leave);
+            std::istringstream keys(c.leave);
+            for (std::string k; keys >> k;)
+                s->key(k);
             s->advance_ms(1000);  // past a status flash
         }
         SCOPED_TRACE(c.key);
@@ -197,7 +200,9 @@ TEST(Menus, EscReopensFileAtTheItemLastChosen)
 {
     auto s = at_menu();
     s->key("Enter");
-    s->key("s");  // Save: no command in this build, the pull-down closes and opens again
+    s->key("s");  // Save, abandoned in its dialog: the pull-down shows again
+    s->key("Esc");
+    s->advance_ms(1000);
     s->key("Down");
     expect_open(s->now(), PULL_DOWNS[0], 2);
     s->key("Esc");
@@ -307,7 +312,11 @@ TEST(CommandLine, HelpRequestOpensInfoWithHelpChosen)
         const Report& r = s->now();
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
         if (c.help) {
-            expect_open(r, PULL_DOWNS[4], 0);
+            // The stuffed Enter runs Help; leaving the pager shows Info with Help chosen.
+            EXPECT_TRUE(r.contains("Use PgUp, PgDn or ESC to exit"));
+            EXPECT_TRUE(r.tones.empty());
+            s->key("Esc");
+            expect_open(s->now(), PULL_DOWNS[4], 0);
         } else {
             EXPECT_EQ(r.attr_at(0, 1), BAR_SELECT);
             EXPECT_EQ(r.char_at(1, 37), 0xB1) << "no pull-down";

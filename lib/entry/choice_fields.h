@@ -1,0 +1,15 @@
+// Fields driven by Tab (forward) and Shift+Tab (back); any other key ends the field and is
+// returned to the caller.
+#pragma once
+
+// While set, both fields only draw their current value and return 0 without reading a key.
+extern int fields_display_only;
+
+// A choice list: modifiable texts of one width, ended by a null pointer.
+// The first entry is the current choice: leaving the field exchanges the shown entry's text with
+// the first one's, so the list remembers the choice. scratch holds the width plus one.
+int choice_field(char* scratch, int row, int column, int attribute, int highlight, char** list);
+
+// Steps *value by step through minimum..maximum (both included), wrapping to the opposite bound.
+int spin_field(int row, int column, int attribute, int highlight, int* value, int minimum,
+               int maximum, int step = 1);

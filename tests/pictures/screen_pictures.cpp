@@ -1,0 +1,104 @@
+// Pictures of ZELTIR's screens for the README, made by the program itself: each picture runs
+// the real binary on the scenario harness (virtual time, scripted keys, the default battery) and
+// writes the PC's screen as an SVG in the VGA palette, one <text> run per attribute span.
+//
+//   docs/make-pictures        # builds this tool and writes docs/screens/<name>.svg
+//
+// Runs on virtual time from a fixed moment, so a clean checkout makes the same files again.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "scenarios/harness.h"
+#include "term/colour_map.h"
+
+namespace {
+
+using scenario::Report;
+using scenario::Scenario;
+
+constexpr int CELL_W = 9;   // the VGA's 9x16 character cell
+constexpr int CELL_H = 16;
+constexpr int BASELINE = 12;
+
+std::string hex(term::Rgb c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r, c.g, c.b);
+    return buf;
+}
+
+std::string escaped(const std::string& utf8) {
+    if (utf8 == "&") return "&amp;";
+    if (utf8 == "<") return "&lt;";
+    if (utf8 == ">") return "&gt;";
+    return utf8;
+}
+
+std::string svg_of(const Report& r) {
+    std::string out;
+    const int w = r.cols * CELL_W, h = r.rows * CELL_H;
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
+           "\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', monospace\" font-size=\"14\">\n";
+    for (int row = 0; row < r.rows; ++row) {
+        int col = 0;
+        while (col < r.cols) {
+            const uint8_t attr = r.attr_at(row, col);
+            int end = col;
+            std::string text;
+            while (end < r.cols && r.attr_at(row, end) == attr) {
+                uint8_t ch = r.char_at(row, end);
+                text += escaped(ch == 0 ? std::string(" ") : scenario::cp437_to_utf8(ch));
+                ++end;
+            }
+            const term::CellLook look = term::look_for_attribute(attr, r.monochrome);
+            const int x = col * CELL_W, y = row * CELL_H, span = (end - col) * CELL_W;
+            out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+                   std::to_string(span) + "\" height=\"" + std::to_string(CELL_H) + "\" fill=\"" +
+                   hex(term::VGA_PALETTE[look.bg]) + "\"/>\n";
+            out += "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y + BASELINE) +
+                   "\" textLength=\"" + std::to_string(span) +
+                   "\" lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\" fill=\"" +
+                   hex(term::VGA_PALETTE[look.fg]) + "\"" +
+                   (look.underline ? " text-decoration=\"underline\"" : "") + ">" + text + "</text>\n";
+            col = end;
+        }
+    }
+    out += "</svg>\n";
+    return out;
+}
+
+struct Picture {
+    const char* name;
+    std::function<void(Scenario&)> steps;
+};
+
+// Keys after the welcome wait; every picture starts from the main screen.
+const std::vector<Picture> PICTURES = {
+    {"main_screen", [](Scenario&) {}},
+    {"pull_down", [](Scenario& s) { s.key("Right"); s.key("Right"); s.key("Right"); s.key("Enter"); }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: screen_pictures DIR\n";
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    for (const Picture& p : PICTURES) {
+        Scenario s;
+        s.advance_ms(3000);  // the welcome wait
+        p.steps(s);
+        s.advance_ms(1000);  // a tick for the clock, which a key's report may precede
+        std::ofstream(dir / (std::string(p.name) + ".svg"), std::ios::binary) << svg_of(s.now());
+        std::cout << (dir / (std::string(p.name) + ".svg")).string() << "\n";
+    }
+    return 0;
+}
