@@ -114,6 +114,34 @@ TEST(DosDiskView, TwoCmosDisks)
     s->expect_screen("disk_dos_two_disks");
 }
 
+TEST(DosDiskView, TheLogicalMarkFollowsTheLowNibbleOfTheDiskTypes)
+{
+    struct Case {
+        uint8_t types, ext_d;
+        const char* heading;
+        const char* cylinders;
+    };
+    const Case cases[] = {
+        {0x20, 0, "Fixed disk (logical) D:", "Cylinders     : 0615"},
+        {0x21, 0, "Fixed disk D:   ", "Cylinders     : 0306"},
+        // The nibble says "see the extended byte", which names no drive: D: is a partition of
+        // C:'s disk, yet the nibble is not 0.
+        {0x2F, 0, "Fixed disk D:   ", "Cylinders     : 0615"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.types));
+        ScenarioOptions o;
+        o.drives = "CD";
+        o.battery = cmos_with_disks(c.types, 0, c.ext_d);
+        auto s = in_view_menu(o);
+        s->key("o");
+        // Screen rows 12 and 13: D:'s heading and its cylinders.
+        EXPECT_NE(s->now().row_text(12).find(std::string("║ ") + c.heading), std::string::npos)
+            << s->now().row_text(12);
+        EXPECT_NE(s->now().row_text(13).find(c.cylinders), std::string::npos) << s->now().row_text(13);
+    }
+}
+
 TEST(DosDiskView, NoDriveD)
 {
     auto s = in_view_menu(monochrome());
