@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/time_source.h"
+
 namespace host {
 
 namespace {
@@ -39,16 +41,12 @@ bool parse_number(std::string_view text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// Days from 1970-01-01 to year-month-day of the proleptic Gregorian calendar.
-int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// A field of a date or time: decimal digits only, so that a sign cannot slip a negative hour
+// past the range checks.
+bool parse_digits(std::string_view text, int& out) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return parse_number(text, out);
 }
 
 std::vector<std::string> split_blanks(std::string_view text) {
@@ -112,15 +110,14 @@ std::optional<int64_t> parse_local_time(std::string_view text) {
         text[16] != ':')
         return std::nullopt;
     int y, mo, d, h, mi, s;
-    if (!parse_number(text.substr(0, 4), y) || !parse_number(text.substr(5, 2), mo) ||
-        !parse_number(text.substr(8, 2), d) || !parse_number(text.substr(11, 2), h) ||
-        !parse_number(text.substr(14, 2), mi) || !parse_number(text.substr(17, 2), s))
+    if (!parse_digits(text.substr(0, 4), y) || !parse_digits(text.substr(5, 2), mo) ||
+        !parse_digits(text.substr(8, 2), d) || !parse_digits(text.substr(11, 2), h) ||
+        !parse_digits(text.substr(14, 2), mi) || !parse_digits(text.substr(17, 2), s))
         return std::nullopt;
-    static constexpr int MONTH_DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     // DOS dates begin in 1980; the CMOS century byte holds 19 or 20.
     if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    if (d > MONTH_DAYS[mo - 1] + (mo == 2 && is_leap(y))) return std::nullopt;
-    return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    if (d > pc::days_in_month(y, mo)) return std::nullopt;
+    return pc::days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
 ParseResult parse_options(const std::vector<std::string>& args) {

@@ -91,6 +91,8 @@ TEST(Options, RefusesBadValuesWithAClearMessage) {
         {{"--time", "1994-03-17 12:00:00"}, "bad value for --time"},
         {{"--time", "1979-12-31T23:59:59"}, "bad value for --time"},
         {{"--time", "1994-03-17T24:00:00"}, "bad value for --time"},
+        {{"--time", "2024-01-01T-1:-1:-1"}, "bad value for --time"},
+        {{"--time", "2024-03-01T12:-5:00"}, "bad value for --time"},
         {{"--drive", "E=" + d.path.string()}, "bad value for --drive"},
         {{"--drive", d.path.string()}, "bad value for --drive"},
         {{"--drive", "C=" + (d.path / "missing").string()}, "directory does not exist"},
