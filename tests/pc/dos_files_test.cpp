@@ -67,9 +67,10 @@ TEST_F(DosFiles, NamesOfCodePage437ReadTheSameOnTheHost) {
 
     // A name made on the host opens by its DOS spelling, in either case of its ASCII letters.
     spit(c_dir_ / "résumé.txt", "from the host");
-    handle = open("R\x82SUM\x82.TXT", 0);
-    EXPECT_EQ(read(handle, 100), "from the host");
-    close(handle);
+    pc::Registers r = dos_name(0x3D00, "R\x82SUM\x82.TXT");
+    ASSERT_FALSE(r.carry()) << "error " << r.ax;  // a failed open's code is no handle to read
+    EXPECT_EQ(read(r.ax, 100), "from the host");
+    close(r.ax);
 }
 
 TEST_F(DosFiles, OpenForWritingOverwritesWithoutTruncating) {
