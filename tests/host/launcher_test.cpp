@@ -169,11 +169,13 @@ RunResult run_on_terminal(const std::vector<std::string>& args, const fs::path& 
 
 // With standard input and output on /dev/null.
 RunResult run_detached(const std::vector<std::string>& args, const fs::path& cwd,
-                       const std::string& binary = ZELTIR_BINARY) {
+                       const std::string& binary = ZELTIR_BINARY,
+                       std::vector<std::pair<std::string, std::string>> env = {}) {
     RunSpec spec;
     spec.binary = binary;
     spec.args = args;
     spec.env = {{"TERM", "xterm"}};
+    spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.cwd = cwd;
     return run(spec);
 }
@@ -214,6 +216,10 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
         {{"--rows", "50", "--display", "ega"}, "--rows 50 needs a VGA display"},
         {{"--drive", "C=" + (d / "nowhere").string()}, "directory does not exist"},
         {{"--time", "1994-13-01T00:00:00"}, "bad value for --time"},
+        {{"--time", "2024-01-01T-1:-1:-1"}, "bad value for --time"},
+        // The harness's connection and a reset's hand-over are no options.
+        {{"--harness", "99"}, "unknown option --harness"},
+        {{"--resume", "0,-9223372036854775808,0"}, "unknown option --resume"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--cmos", battery.string()};
@@ -224,6 +230,70 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
         EXPECT_EQ(r.terminal, "") << "the terminal was touched: " << c.message_part;
         EXPECT_FALSE(fs::exists(battery)) << "a battery file was written: " << c.message_part;
     }
+}
+
+TEST(Launcher, RefusesHandOverValuesItCannotUse) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ZELTIR_HARNESS_FD", "99"},  // no open descriptor: once a silent exit 0
+        {"ZELTIR_HARNESS_FD", "-1"},
+        {"ZELTIR_RESUME", "1,-9223372036854775808,0"},
+        {"ZELTIR_RESUME", "1,763905600000000000,9223372036854775807"},
+    };
+    for (const auto& [name, value] : cases) {
+        RunSpec spec;
+        spec.args = {"--cmos", battery.string()};
+        spec.env = {{"TERM", "xterm"}, {name, value}};
+        spec.pty = true;
+        spec.cwd = d.path;
+        RunResult r = run(spec);
+        EXPECT_EQ(r.exit_code, 2) << name << "=" << value;
+        expect_one_line_message(r, "bad value for " + name);
+        EXPECT_EQ(r.terminal, "");
+    }
+    EXPECT_FALSE(fs::exists(battery));
+}
+
+TEST(Launcher, AReadOnlyBatteryFileIsNeverWrittenAndTheExitSaysSo) {
+    TempDir d;
+    const fs::path battery = d / "image.nvr";
+    const std::vector<uint8_t> cmos = sample_cmos(128);
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        write_bytes(battery, cmos);
+        fs::permissions(battery, asked ? fs::perms(0644) : fs::perms(0444));
+        std::vector<std::string> args = {"--cmos", battery.string()};
+        if (asked) args.push_back("--read-only");
+        args.insert(args.end(), {"--", "write", "0"});
+        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
+        EXPECT_EQ(r.exit_code, 0);
+        expect_one_line_message(r, "the CMOS changes of this run were not saved");
+        EXPECT_NE(r.err.find(asked ? "--read-only" : "no write permission"), std::string::npos) << r.err;
+        std::string bytes = read_all(battery);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), cmos);
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 1);
+    }
+    // Nothing changed, nothing to say.
+    RunResult quiet = run_detached({"--cmos", battery.string(), "--read-only", "--", "exit", "0"}, d.path,
+                                   LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {
+    TempDir d;
+    RunSpec spec;
+    spec.args = {"--cmos", (d / "cmos.bin").string(), "--display", "mda"};
+    spec.env = {{"TERM", "xterm"}, {"ADAPTER", "4"}};  // a colour adapter on a mono display
+    spec.pty = true;
+    spec.cwd = d.path;
+    RunResult r = run(spec);
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find("zeltir: "), std::string::npos) << r.err;  // the program's words
+    EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << "blank lines: " << r.err;
+    EXPECT_EQ(r.err.find(" \n"), std::string::npos) << "trailing blanks: " << r.err;
 }
 
 TEST(Launcher, RefusesWithoutAUsableTerminal) {
@@ -254,10 +324,10 @@ TEST(Launcher, RefusesABatteryFileItCannotUseAndLeavesItUntouched) {
     EXPECT_EQ(read_all(odd), std::string(100, '\x5A'));
     EXPECT_EQ(fs::last_write_time(odd), odd_time);
 
-    // One that another PC holds.
+    // One that another PC holds: its lock file beside it is locked.
     const fs::path held = d / "held.bin";
     write_bytes(held, sample_cmos(64));
-    int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open((d / ".held.bin.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     RunResult locked = run_on_terminal({"--cmos", held.string()}, d.path);
     close(fd);
@@ -282,9 +352,9 @@ TEST(Launcher, ExitCodesFollowTheProgram) {
         int code;
     } cases[] = {{{"exit", "0"}, 0}, {{"exit", "7"}, 7}, {{"return", "3"}, 3}, {{"throw"}, 70}};
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--harness", "0", "--cmos", battery, "--"};
+        std::vector<std::string> args = {"--cmos", battery, "--"};
         args.insert(args.end(), c.program.begin(), c.program.end());
-        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE);
+        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
         EXPECT_EQ(r.exit_code, c.code) << c.program[0] << "\n" << r.err;
         if (c.code == 70) {
             expect_one_line_message(r, "internal error: probe failure");
@@ -297,7 +367,8 @@ TEST(Launcher, ExitCodesFollowTheProgram) {
 TEST(Launcher, ProgramGetsItsNameAndArgumentsAsGiven) {
     TempDir d;
     const std::string battery = (d / "cmos.bin").string();
-    RunResult r = run_detached({"--harness", "0", "--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path, LAUNCHER_PROBE);
+    RunResult r = run_detached({"--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path, LAUNCHER_PROBE,
+                               {{"ZELTIR_HARNESS_FD", "0"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_all(d / "ARGS.TXT"), "ZELTIR\nargs\n--help\n/?\n--fpu\n");
 }
@@ -392,7 +463,7 @@ TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
         // The line comes after the alternate screen is left, where the user can read it, and a
         // reset does not start a PC from the old file.
         const size_t left = r.terminal.rfind("\x1b[?1049l");
-        const size_t message = r.terminal.find("zeltir: cannot write the battery file");
+        const size_t message = r.terminal.find("zeltir: the battery file \"" + (dir / "cmos.bin").string() + "\" was removed");
         ASSERT_NE(message, std::string::npos) << r.terminal;
         ASSERT_NE(left, std::string::npos) << r.terminal;
         EXPECT_LT(left, message);
