@@ -236,6 +236,9 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
         if (s.harness) tell_harness([&] { s.harness->report_exit(machine, EXIT_UNSAVED); });
         return EXIT_UNSAVED;
     case Ending::exit: {
+        // Saved before the terminal is cooked again, where a Ctrl-C would end us unsaved;
+        // told after, where the line can be read.
+        machine.try_flush_battery();
         s.give_back_terminal();
         if (outcome.code != 0 && s.terminal) print_screen(machine);
         const bool saved = flush_quietly(machine);
@@ -244,6 +247,7 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
         return saved ? outcome.code : EXIT_UNSAVED;
     }
     case Ending::signal:
+        machine.try_flush_battery();
         s.give_back_terminal();
         flush_quietly(machine);
         tell_unsaved_changes(machine);

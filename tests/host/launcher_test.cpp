@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -424,23 +425,85 @@ TEST(Launcher, ResetKeepsTheTimeTheProgramGaveTheClockChip) {
     EXPECT_EQ(s.exit_code(), 17);
 }
 
-TEST(Launcher, SigtermRestoresTheTerminalAndKeepsTheBattery) {
+TEST(Launcher, EverySignalThatEndsTheRunRestoresTheTerminalAndKeepsTheBattery) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGXCPU, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(signo));
+        TempDir d;
+        const fs::path battery = d / "cmos.bin";
+        std::vector<uint8_t> cmos = sample_cmos(128);
+        cmos[0x40] = 0;
+        write_bytes(battery, cmos);
+        RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm", LAUNCHER_PROBE, signo);
+        EXPECT_EQ(r.exit_code, 128 + signo) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string bytes = read_all(battery);
+        ASSERT_EQ(bytes.size(), 128u);
+        EXPECT_EQ(uint8_t(bytes[0x40]), 1);  // the probe's write reached the file
+        // The terminal that was switched to its alternate screen is switched back.
+        size_t entered = r.terminal.find("\x1b[?1049h");
+        ASSERT_NE(entered, std::string::npos);
+        EXPECT_NE(r.terminal.find("\x1b[?1049l", entered), std::string::npos);
+    }
+}
+
+// A reset re-executes the launcher. Keys and Ctrl-C typed meanwhile are keys for the restarted
+// PC: nothing echoes, no signal ends the run, the alternate screen is entered once.
+TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";
     std::vector<uint8_t> cmos = sample_cmos(128);
     cmos[0x40] = 0;
     write_bytes(battery, cmos);
-    RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm", LAUNCHER_PROBE, SIGTERM);
-    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
-    EXPECT_EQ(r.err, "");
+    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    winsize ws{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        if (chdir(d.path.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string out;
+    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {
+    }
+    // The first start waits for a key; the restarts come while a flood of Ctrl-C and keys is
+    // typed, as a paste would.
+    const std::string flood = "x" + std::string(64, '\x03') + "y";
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        // Until the terminal is given back at the end: from then on a Ctrl-C is the shell's.
+        if (out.find("\x1b[?1049l") == std::string::npos) {
+            [[maybe_unused]] ssize_t n = write(master, flood.data(), flood.size());
+        }
+        drain(master, out, 1);
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the process did not end within 20 s";
+            break;
+        }
+    }
+    while (drain(master, out, 50)) {
+    }
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 42);  // the third start
+    EXPECT_EQ(out.find("^C"), std::string::npos);
+    EXPECT_EQ(out.find('x'), std::string::npos) << "a key echoed";
+    size_t entered = 0;
+    for (size_t at = out.find("\x1b[?1049h"); at != std::string::npos; at = out.find("\x1b[?1049h", at + 1)) ++entered;
+    EXPECT_EQ(entered, 1u);
+    EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
     std::string bytes = read_all(battery);
     ASSERT_EQ(bytes.size(), 128u);
-    EXPECT_EQ(uint8_t(bytes[0x40]), 1);  // the probe's write reached the file
-    // A terminal that was switched to its alternate screen is switched back.
-    size_t entered = r.terminal.find("\x1b[?1049h");
-    if (entered != std::string::npos) {
-        EXPECT_NE(r.terminal.find("\x1b[?1049l", entered), std::string::npos);
-    }
+    EXPECT_EQ(uint8_t(bytes[0x40]), 3);
 }
 
 TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {

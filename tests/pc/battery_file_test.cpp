@@ -106,6 +106,8 @@ TEST(BatteryFileTest, CreatedOnFirstUseInTheDefaultDirectory) {
         EXPECT_EQ(file.bytes(), BatteryFile::default_cmos(CREATED));
         EXPECT_EQ(read_file(expected), BatteryFile::default_cmos(CREATED));
         EXPECT_EQ(names_in(expected.parent_path()), (std::vector<std::string>{".cmos.bin.lock", "cmos.bin"}));
+        // The new file is this PC's own: the next write does not take it for someone else's.
+        EXPECT_NO_THROW(file.write(BatteryFile::default_cmos(CREATED)));
     }
     // The second use reads it, whatever the time.
     BatteryFile again({}, CREATED + 1000 * NS_PER_SECOND);
