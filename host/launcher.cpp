@@ -93,7 +93,10 @@ void tell_unsaved_changes(pc::Machine& machine) {
                      battery.path().c_str(), battery.read_only_reason().c_str());
 }
 
-// What the PC's screen shows, its non-blank lines as text.
+// Blanks, and the shaded blocks of a backdrop: no text of the program's.
+bool is_background(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF || (code >= 0xB0 && code <= 0xB2); }
+
+// What the PC's screen shows, its lines with text on them.
 void print_screen(pc::Machine& machine) {
     const pc::VideoView view = machine.video_view();
     if (!view.text_mode || view.cells.size() < size_t(view.rows) * size_t(view.cols)) return;
@@ -103,7 +106,7 @@ void print_screen(pc::Machine& machine) {
         for (int c = 0; c < view.cols; ++c) {
             const uint8_t code = uint8_t(view.cells[size_t(r * view.cols + c)]);
             line += term::cp437_glyph(code);
-            if (code != 0x00 && code != 0x20 && code != 0xFF) used = line.size();
+            if (!is_background(code)) used = line.size();
         }
         if (used > 0) std::fprintf(stderr, "%s\n", line.substr(0, used).c_str());
     }
@@ -116,6 +119,19 @@ void tell_harness(Report report) {
     try {
         report();
     } catch (const HarnessClosed&) {
+    }
+}
+
+// The chip of a read-only battery file across a reset: what the program wrote lives on until
+// the run ends, as it would in a real chip. The clock registers come with the clock's offset;
+// C and D cannot be written.
+void carry_chip(pc::Machine& machine, const std::vector<uint8_t>& bytes) {
+    pc::Rtc& rtc = machine.rtc();
+    if (!machine.battery().read_only() || bytes.size() != rtc.size()) return;
+    for (size_t address = 0; address < bytes.size(); ++address) {
+        const bool clock = address <= 0x09 && address != 0x01 && address != 0x03 && address != 0x05;
+        if (clock || address == 0x0C || address == 0x0D) continue;
+        rtc.write(uint8_t(address), bytes[address]);
     }
 }
 
@@ -132,6 +148,7 @@ int make_machine(LaunchOptions& options, Session& s) {
     }
     if (options.resume) {
         s.machine->time().advance_to(options.resume->local_ns);
+        carry_chip(*s.machine, options.resume->cmos);
         // A reset restarts the PC but not the clock chip: the chip keeps the time the program
         // gave it, as an offset from the PC's time.
         s.machine->rtc().set_offset_ns(options.resume->rtc_offset_ns);
@@ -161,8 +178,9 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
     try {
         machine.power_on();
         // POST writes its diagnostic byte at every power-on: on a read-only battery file only
-        // what the program changes counts as not saved.
-        if (machine.battery().read_only()) machine.rtc().mark_clean();
+        // what the program changes counts as not saved (before a reset included).
+        const bool carried = options.resume && !options.resume->cmos.empty();
+        if (machine.battery().read_only() && !carried) machine.rtc().mark_clean();
         // What DOS would have left at PSP:80h for this command line.
         std::string tail;
         for (const std::string& arg : options.program_args) tail += " " + arg;
@@ -196,6 +214,7 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
     state.resets = (options.resume ? options.resume->resets : 0) + 1;
     state.local_ns = s.machine->time().now_ns();
     state.rtc_offset_ns = s.machine->rtc().offset_ns();
+    if (s.machine->battery().read_only() && s.machine->rtc().dirty()) state.cmos = s.machine->rtc().bytes();
     term::block_terminating_signals();  // until the new process has its handlers
     if (s.terminal) {
         const struct termios own = s.terminal->hand_over();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/battery_file.h"
 #include "pc/time_source.h"
 
 namespace host {
@@ -102,7 +103,18 @@ int hex_value(char c) {
     return -1;
 }
 
-// resets,local_ns,rtc_offset_ns[,terminal settings in hex]
+bool parse_hex(std::string_view hex, std::vector<uint8_t>& out) {
+    if (hex.size() % 2 != 0) return false;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = hex_value(hex[i]), low = hex_value(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        out.push_back(uint8_t(high * 16 + low));
+    }
+    return true;
+}
+
+// resets,local_ns,rtc_offset_ns[,terminal settings[,chip bytes]], the last two in hex (empty
+// for none)
 std::optional<ResumeState> parse_resume(std::string_view text) {
     std::vector<std::string_view> fields;
     for (size_t start = 0;;) {
@@ -112,22 +124,17 @@ std::optional<ResumeState> parse_resume(std::string_view text) {
         start = comma + 1;
     }
     ResumeState state;
-    if (fields.size() < 3 || fields.size() > 4 || !parse_number(fields[0], state.resets) ||
+    if (fields.size() < 3 || fields.size() > 5 || !parse_number(fields[0], state.resets) ||
         !parse_number(fields[1], state.local_ns) || !parse_number(fields[2], state.rtc_offset_ns))
         return std::nullopt;
     if (state.resets < 1 || state.resets > MAX_RESETS) return std::nullopt;
     if (state.local_ns < EARLIEST_PC_NS || state.local_ns >= LATEST_PC_NS) return std::nullopt;
     if (state.rtc_offset_ns < EARLIEST_CHIP_NS - state.local_ns || state.rtc_offset_ns >= LATEST_CHIP_NS - state.local_ns)
         return std::nullopt;
-    if (fields.size() == 4) {
-        std::string_view hex = fields[3];
-        if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > MAX_TERMINAL_BYTES) return std::nullopt;
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            int high = hex_value(hex[i]), low = hex_value(hex[i + 1]);
-            if (high < 0 || low < 0) return std::nullopt;
-            state.terminal.push_back(uint8_t(high * 16 + low));
-        }
-    }
+    if (fields.size() > 3 && (fields[3].size() / 2 > MAX_TERMINAL_BYTES || !parse_hex(fields[3], state.terminal)))
+        return std::nullopt;
+    if (fields.size() > 4 && (!parse_hex(fields[4], state.cmos) || !pc::BatteryFile::valid_size(state.cmos.size())))
+        return std::nullopt;
     return state;
 }
 
@@ -287,13 +294,16 @@ std::vector<std::string> reexec_args(const LaunchOptions& options) {
 }
 
 std::string resume_text(const ResumeState& state) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    auto hex = [](const std::vector<uint8_t>& bytes) {
+        std::string out;
+        for (uint8_t b : bytes) out += DIGITS[b >> 4], out += DIGITS[b & 15];
+        return out;
+    };
     std::string text = std::to_string(state.resets) + "," + std::to_string(state.local_ns) + "," +
                        std::to_string(state.rtc_offset_ns);
-    if (!state.terminal.empty()) {
-        static constexpr char DIGITS[] = "0123456789ABCDEF";
-        text += ",";
-        for (uint8_t b : state.terminal) text += DIGITS[b >> 4], text += DIGITS[b & 15];
-    }
+    if (!state.terminal.empty() || !state.cmos.empty()) text += "," + hex(state.terminal);
+    if (!state.cmos.empty()) text += "," + hex(state.cmos);
     return text;
 }
 

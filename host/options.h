@@ -35,6 +35,9 @@ struct ResumeState {
     int64_t local_ns = 0;       // the PC's local time at the reset, ns since 1970-01-01 00:00
     int64_t rtc_offset_ns = 0;  // the RTC chip's time minus the PC's time
     std::vector<uint8_t> terminal;  // the saved terminal settings (struct termios), or none
+    // A read-only battery file's chip, whose changes live until the end of the run: its bytes
+    // at the reset, or none.
+    std::vector<uint8_t> cmos;
 };
 
 struct LaunchOptions {

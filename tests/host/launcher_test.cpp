@@ -282,6 +282,23 @@ TEST(Launcher, AReadOnlyBatteryFileIsNeverWrittenAndTheExitSaysSo) {
     EXPECT_EQ(quiet.err, "");
 }
 
+TEST(Launcher, AReadOnlyChipKeepsItsChangesAcrossAReset) {
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 0;
+    scenario::ScenarioOptions options;
+    options.program_args = {"reset"};
+    options.machine_args = {"--read-only"};
+    options.battery = cmos;
+    options.binary = LAUNCHER_PROBE;
+    scenario::Scenario s(options);
+    s.key("Enter");
+    EXPECT_EQ(s.now().cmos.at(0x40), 2);  // counted on in the chip, not read again from the file
+    s.key("Enter");
+    ASSERT_TRUE(s.exited());
+    EXPECT_EQ(s.exit_code(), 42);
+    EXPECT_EQ(s.battery(), cmos);
+}
+
 TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {
     TempDir d;
     RunSpec spec;
@@ -295,6 +312,7 @@ TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {
     EXPECT_EQ(r.err.find("zeltir: "), std::string::npos) << r.err;  // the program's words
     EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << "blank lines: " << r.err;
     EXPECT_EQ(r.err.find(" \n"), std::string::npos) << "trailing blanks: " << r.err;
+    EXPECT_EQ(r.err.find("▒▒▒▒"), std::string::npos) << "the backdrop: " << r.err;
 }
 
 TEST(Launcher, RefusesWithoutAUsableTerminal) {

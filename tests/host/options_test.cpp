@@ -158,7 +158,8 @@ TEST(Options, ResumeValuesOutOfRangeAreRefused) {
         "1,763905612500000000,-9223372036854775807",
         "1,763905612500000000,99999999999999999999",  // no 64-bit number
         "1,763905612500000000",
-        "1,763905612500000000,0,0,0",
+        "1,763905612500000000,0,,00",                 // no chip has one byte
+        "1,763905612500000000,0,,0,0",
         "1,763905612500000000,0,ABC",                 // half a byte
         "1,763905612500000000,0,zz",
         "1, 763905612500000000,0",
@@ -180,11 +181,17 @@ TEST(Options, RestartArgumentsRebuildTheSameMachine) {
     EXPECT_EQ(again.program_args, (std::vector<std::string>{"/?", "x y"}));
     EXPECT_EQ(again.machine_args, o.machine_args);
 
-    host::ResumeState state{2, 763905612'500'000'000, -3'000'000'000, {0x00, 0x7F, 0xFF}};
+    host::ResumeState state{2, 763905612'500'000'000, -3'000'000'000, {0x00, 0x7F, 0xFF}, {}};
     ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
     ASSERT_TRUE(again.resume);
     EXPECT_EQ(again.resume->resets, 2);
     EXPECT_EQ(again.resume->local_ns, state.local_ns);
     EXPECT_EQ(again.resume->rtc_offset_ns, state.rtc_offset_ns);
     EXPECT_EQ(again.resume->terminal, state.terminal);
+
+    state.terminal.clear();
+    state.cmos = std::vector<uint8_t>(64, 0xA5);
+    ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
+    EXPECT_TRUE(again.resume->terminal.empty());
+    EXPECT_EQ(again.resume->cmos, state.cmos);
 }
