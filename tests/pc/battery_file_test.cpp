@@ -381,6 +381,38 @@ TEST(BatteryFileTest, AGroupThatCannotBeKeptIsWrittenInPlace) {
     EXPECT_EQ(read_file(path), std::vector<uint8_t>(64, 0x31));
 }
 
+// A directory where the lock file cannot be made is found at start, not at the first save.
+TEST(BatteryFileTest, ADirectoryThatCannotBeWrittenIsRefusedAtStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up a directory of another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+    const fs::path path = dir.path / "cmos.bin";
+    write_file(path, BatteryFile::default_cmos(CREATED));
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+        try {
+            BatteryFile file(path, CREATED);
+            _exit(3);
+        } catch (const StartupError& e) {
+            if (std::string(e.what()).find("--read-only") == std::string::npos) _exit(4);
+        }
+        try {
+            BatteryFile file(path, CREATED, true);
+        } catch (...) {
+            _exit(5);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ::chmod(dir.path.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"cmos.bin"});
+}
+
 TEST(BatteryFileTest, AFileWithoutWritePermissionOpensReadOnly) {
     TempDir dir;
     const fs::path path = dir.path / "emulator.nvr";
