@@ -120,6 +120,7 @@ void Machine::power_on() {
 // ---- program side ---------------------------------------------------------------------------
 
 void Machine::enter() {
+    memory_->settle_pointers();
     deliver_due_ticks();
 }
 
@@ -302,7 +303,7 @@ bool Machine::type_key(uint16_t key_word) {
     return true;
 }
 
-VideoView Machine::video_view() {
+const VideoView& Machine::video_view() {
     return display_->view();
 }
 

@@ -17,6 +17,7 @@ void Memory::write16(uint32_t linear, uint16_t value) {
 
 void Memory::clear() {
     std::memset(bytes_.get(), 0, SIZE);
+    ++video_writes_;
 }
 
 }  // namespace pc

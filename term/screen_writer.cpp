@@ -192,7 +192,14 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
         cells_.assign(view.cells.begin(), view.cells.begin() + ptrdiff_t(rows) * cols);
     }
 
-    for (int r = 0; r < rows; ++r) {
+    // The PC says when its cells moved: a wake that changed none costs no comparison.
+    const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == cells_generation_;
+    cells_generation_ = view.cells_generation;
+    for (int r = 0; r < rows && !same_cells; ++r) {
+        const size_t row_start = size_t(r) * cols;
+        if (!full && std::equal(view.cells.begin() + ptrdiff_t(row_start), view.cells.begin() + ptrdiff_t(row_start + cols),
+                                cells_.begin() + ptrdiff_t(row_start)))
+            continue;
         for (int c = 0; c < cols; ++c) {
             const size_t i = size_t(r) * cols + c;
             const uint16_t cell = view.cells[i];

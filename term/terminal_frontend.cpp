@@ -325,7 +325,7 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
 
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     handle_signals(nullptr);
-    const pc::VideoView view = machine.video_view();
+    const pc::VideoView& view = machine.video_view();
     refresh(view, error_tones(machine.take_tones()));
 
     pc::TimeSource& time = machine.time();
