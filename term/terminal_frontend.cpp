@@ -170,6 +170,10 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) 
     caps.block_cursor = terminfo_string("Ss", 1);
     caps.underline_cursor = terminfo_string("Ss", 3);
     if (caps.underline_cursor.empty()) caps.block_cursor.clear();
+    // The writer sends REP itself as ECMA-48 has it (CSI n b after the glyph), which is the form
+    // terminfo entries give; an entry without it, or with another form, gets no REP.
+    const std::string rep = terminfo_string("rep");
+    caps.repeat = rep.find("\x1b[") != std::string::npos && !rep.empty() && rep.back() == 'b';
 
     std::unique_ptr<TerminalFrontend> frontend(new TerminalFrontend(in_fd, out_fd, caps));
     for (const TerminfoKey& key : TERMINFO_KEYS) {
