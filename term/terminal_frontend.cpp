@@ -180,6 +180,7 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) 
         const std::string bytes = terminfo_string(key.name);
         if (!bytes.empty()) frontend->decoder_.add_sequence(bytes, key.key_word);
     }
+    frontend->decoder_.set_escape_delay_ns(escape_delay_ns(std::getenv("ESCDELAY")));
 
     const std::string smcup = terminfo_string("smcup"), rmcup = terminfo_string("rmcup");
     const std::string smkx = terminfo_string("smkx"), rmkx = terminfo_string("rmkx");
