@@ -72,9 +72,7 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
         }
         blank_key_.push_back(key);
     }
-    const size_t n = looks_.size();
-    sgr_cache_.assign((n + 1) * n, std::string());
-    sgr_known_.assign((n + 1) * n, false);
+    sgr_cache_.clear();
     look_ = -1;
     painted_ = false;  // every cell may look different now
 }
@@ -105,13 +103,13 @@ bool ScreenWriter::looks_same(uint16_t a, uint16_t b) const {
 }
 
 const std::string& ScreenWriter::sgr(int from, int to) {
-    const size_t i = size_t(from + 1) * looks_.size() + size_t(to);
-    if (!sgr_known_[i]) {
-        sgr_cache_[i] = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
-                                 : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
-        sgr_known_[i] = true;
+    const uint32_t key = uint32_t(from + 1) << 16 | uint32_t(to);
+    auto [at, added] = sgr_cache_.try_emplace(key);
+    if (added) {
+        at->second = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
+                              : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
     }
-    return sgr_cache_[i];
+    return at->second;
 }
 
 void ScreenWriter::set_look(std::string& out, int look) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/machine.h"
@@ -91,9 +92,8 @@ private:
     std::vector<int> blank_key_;
     int look_of_[256] = {};
     bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
-    // SGR sequences between looks, made when first needed: [(from + 1) * looks + to].
-    std::vector<std::string> sgr_cache_;
-    std::vector<bool> sgr_known_;
+    // SGR sequences between looks, made when first needed; keyed (from + 1) << 16 | to.
+    std::unordered_map<uint32_t, std::string> sgr_cache_;
     std::vector<Run> runs_;
     std::string scratch_;
 };

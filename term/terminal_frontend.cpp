@@ -329,7 +329,9 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
 }
 
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
-    handle_signals(nullptr);
+    // Only with a signal noted: a wake pipe left with a byte in it wakes the poll below, which
+    // drains it, so an idle wake needs no read of its own.
+    if (g_terminate_signal || g_resized || g_continued) handle_signals(nullptr);
     const pc::VideoView& view = machine.video_view();
     refresh(view, error_tones(machine.take_tones()));
 
