@@ -176,6 +176,37 @@ struct DosboxRun {
     }
 };
 
+// What a wake costs a process that does nothing else: a poll of a terminal and a pipe with the
+// timer's period, in a child of ours, over the same idle time. ZELTIR's idle CPU less this is
+// its own.
+struct BarePollLoop {
+    pid_t pid = -1;
+    int64_t cpu_start = 0;
+
+    void start() {
+        pid = fork();
+        if (pid == 0) {
+            // The same two descriptors as ZELTIR's sleep: a terminal and a pipe.
+            int never[2];
+            const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+            if (pipe(never) != 0 || pty < 0 || grantpt(pty) != 0 || unlockpt(pty) != 0) _exit(1);
+            const int terminal = open(ptsname(pty), O_RDWR | O_NOCTTY);
+            if (terminal < 0) _exit(1);
+            for (;;) {
+                pollfd p[2] = {{terminal, POLLIN, 0}, {never[0], POLLIN, 0}};
+                poll(p, 2, 55);  // 18.2 wakes a second, as the PC's timer
+            }
+        }
+    }
+    void begin() { cpu_start = cpu_ns(pid); }
+    double percent(double wall_s) const { return double(cpu_ns(pid) - cpu_start) / 1e9 / wall_s * 100.0; }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 int run(const char* zeltir, int idle_seconds) {
     std::string templ = (fs::temp_directory_path() / "zeltir-bench-XXXXXX").string();
     if (!mkdtemp(templ.data())) return 2;
@@ -268,10 +299,13 @@ int run(const char* zeltir, int idle_seconds) {
     // Idle, with the clock running.
     DosboxRun dosbox;
     const bool with_dosbox = dosbox.start(dir);
+    BarePollLoop bare;
+    bare.start();
     term.read_for(1500);
     const int64_t cpu_before = cpu_ns(pid);
     const long long wakes_before = status_field(pid, "voluntary_ctxt_switches");
     if (with_dosbox) dosbox.begin();
+    bare.begin();
     const auto idle_start = Clock::now();
     size_t idle_bytes = 0, writes = 0, worst_moves = 0;
     size_t writes_over = 0;  // writes with more than one move or more than a clock's worth of glyphs
@@ -292,6 +326,12 @@ int run(const char* zeltir, int idle_seconds) {
     char title[64];
     std::snprintf(title, sizeof title, "idle CPU over %.0f s, clock running", idle_s);
     add(title, cpu_percent, "%.3f %% of a core", 0.08, "<= %.2f %%", cpu_percent <= 0.08);
+    const double floor_percent = bare.percent(idle_s);
+    bare.stop();
+    char floor_value[96];
+    std::snprintf(floor_value, sizeof floor_value, "%.3f %%; ZELTIR's own %.1f us a wake", floor_percent,
+                  (cpu_percent - floor_percent) / 100.0 * idle_s * 1e6 / std::max(1.0, wakes * idle_s));
+    rows.push_back(Row{"  a bare poll loop at 18.2 wakes/s", floor_value, "", true});
     add("wakes per second", wakes, "%.1f", 19, "<= %.0f", wakes <= 19);
     // The clock: at most one write a second, each one move and its digits (and the ':' between
     // a minute's digits, written again rather than skipped).
