@@ -71,7 +71,10 @@ private:
         ++video_writes_;
     }
 
-    std::unique_ptr<uint8_t[]> bytes_;
+    struct Release {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t[], Release> bytes_;
     uint64_t video_writes_ = 0;
     bool pointer_open_ = false;
 };
