@@ -207,6 +207,57 @@ struct BarePollLoop {
     }
 };
 
+// ZELTIR in a new 80x25 pty, in `dir` (its drive C:), as a user of xterm-256color starts it.
+pid_t start_zeltir(const char* zeltir, const fs::path& dir, const std::string& battery, const char* escdelay,
+                   int& master) {
+    winsize ws{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) {
+        std::perror("zeltir_bench: forkpty");
+        return -1;
+    }
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("COLORTERM");
+        unsetenv("NO_COLOR");
+        if (escdelay) setenv("ESCDELAY", escdelay, 1);
+        else unsetenv("ESCDELAY");
+        setenv("LANG", "C.UTF-8", 1);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl(zeltir, zeltir, "--cmos", battery.c_str(), "--no-printer", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Median time from a lone Esc (closing a pull-down) to the answer, over 10; Down opens the
+// pull-down again between them.
+double lone_esc_ms(Terminal& term) {
+    std::vector<double> esc;
+    Clock::time_point last;
+    for (int k = 0; k < 10 && !term.closed(); ++k) {
+        const auto sent = Clock::now();
+        term.send("\x1b");
+        term.read_answer(20, 15, 1000, last);
+        esc.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+        term.send("\x1b[B");
+        term.read_answer(100, 30, 1000, last);
+    }
+    return median(esc);
+}
+
+// Ends ZELTIR as a signal would (it flushes the battery and gives the terminal back); false
+// when it had to be killed.
+bool stop_zeltir(pid_t pid, Terminal& term) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) term.read_for(100);
+    if (waitpid(pid, &status, WNOHANG) != 0) return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
 int run(const char* zeltir, int idle_seconds) {
     std::string templ = (fs::temp_directory_path() / "zeltir-bench-XXXXXX").string();
     if (!mkdtemp(templ.data())) return 2;
@@ -221,24 +272,10 @@ int run(const char* zeltir, int idle_seconds) {
         rows.push_back(Row{std::move(what), v, b, ok});
     };
 
-    winsize ws{25, 80, 0, 0};
     int master = -1;
     const auto exec_time = Clock::now();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) {
-        std::perror("zeltir_bench: forkpty");
-        return 2;
-    }
-    if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("COLORTERM");
-        unsetenv("ESCDELAY");
-        unsetenv("NO_COLOR");
-        setenv("LANG", "C.UTF-8", 1);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        execl(zeltir, zeltir, "--cmos", battery.c_str(), "--no-printer", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = start_zeltir(zeltir, dir, battery, nullptr, master);
+    if (pid < 0) return 2;
     Terminal term(master);
     bool failed = false;
 
@@ -283,18 +320,23 @@ int run(const char* zeltir, int idle_seconds) {
     std::snprintf(p99, sizeof p99, "%.2f ms", key_p99);
     rows.push_back(Row{"key to answer, p99", p99, "", true});
 
-    // Lone Esc: closes the pull-down; Down opens it again.
-    std::vector<double> esc;
-    for (int k = 0; k < 10 && !term.closed(); ++k) {
-        const auto sent = Clock::now();
-        term.send("\x1b");
-        term.read_answer(20, 15, 1000, last);
-        esc.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        term.send("\x1b[B");
-        term.read_answer(100, 30, 1000, last);
+    const double esc_median = lone_esc_ms(term);
+    add("lone Esc to answer (ESCDELAY unset: 30)", esc_median, "%.1f ms", 32, "<= %.0f ms", esc_median <= 32);
+    {
+        int esc_master = -1;
+        const pid_t esc_pid = start_zeltir(zeltir, dir, (dir / "esc.bin").string(), "10", esc_master);
+        if (esc_pid < 0) return 2;
+        Terminal esc_term(esc_master);
+        esc_term.read_answer(200, 100, 3000, last);
+        esc_term.send("\r");
+        esc_term.read_answer(100, 100, 2000, last);
+        esc_term.send("\x1b[B");
+        esc_term.read_answer(100, 100, 2000, last);
+        const double short_esc = lone_esc_ms(esc_term);
+        add("lone Esc to answer (ESCDELAY=10)", short_esc, "%.1f ms", 12, "<= %.0f ms", short_esc <= 12);
+        failed = !stop_zeltir(esc_pid, esc_term) || failed;
+        close(esc_master);
     }
-    const double esc_median = median(esc);
-    add("lone Esc to answer (ESCDELAY 30 ms)", esc_median, "%.1f ms", 32, "<= %.0f ms", esc_median <= 32);
 
     // Idle, with the clock running.
     DosboxRun dosbox;
@@ -352,15 +394,7 @@ int run(const char* zeltir, int idle_seconds) {
     const long long rss_kb = status_field(pid, "VmHWM");
     add("peak RSS", double(rss_kb) / 1024.0, "%.1f MB", 8, "<= %.0f MB", rss_kb > 0 && rss_kb <= 8 * 1024);
 
-    // Out: SIGTERM flushes the battery and gives the terminal back.
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) term.read_for(100);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        failed = true;
-    }
+    failed = !stop_zeltir(pid, term) || failed;
     close(master);
     fs::remove_all(dir);
     if (term.model().unknown) std::printf("note: %zu sequences the terminal model does not know\n", term.model().unknown);

@@ -120,7 +120,10 @@ private:
                 std::string& target = p == 38 ? sgr_.fg : sgr_.bg;
                 const size_t count = n[k + 1] == 2 ? 5 : 3;
                 target.clear();
-                for (size_t m = 0; m < count; ++m) target += (m ? ";" : "") + std::to_string(n[k + m]);
+                for (size_t m = 0; m < count; ++m) {
+                    if (m) target += ';';
+                    target += std::to_string(n[k + m]);
+                }
                 k += count - 1;
             } else if (p == 0) sgr_ = Rendition{};
             else if (p == 1) sgr_.bold = true;
