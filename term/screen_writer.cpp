@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "term/cp437.h"
 
@@ -11,14 +12,22 @@ namespace {
 
 bool blank_char(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
-
-std::string csi(int n, char final) {
-    std::string s = "\x1b[";
-    if (n != 1) append_number(s, n);
-    s += final;
-    return s;
+void append_number(std::string& out, int n) {
+    char digits[12];
+    const int length = std::snprintf(digits, sizeof digits, "%d", n);
+    out.append(digits, size_t(length));
 }
+
+size_t digit_count(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// CSI n <final>, with the parameter left out where it is the default 1.
+void append_csi(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) append_number(out, n);
+    out += final;
+}
+
+size_t csi_length(int n) { return 3 + (n == 1 ? 0 : digit_count(n)); }
 
 // The PC cursor is a block when it starts in the upper half of the character cell.
 bool block_shape(uint8_t start, uint8_t end) { return start * 2 <= end; }
@@ -73,6 +82,7 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
         blank_key_.push_back(key);
     }
     sgr_cache_.clear();
+    sgr_length_.assign((looks_.size() + 1) * looks_.size(), -1);
     look_ = -1;
     painted_ = false;  // every cell may look different now
 }
@@ -112,56 +122,81 @@ const std::string& ScreenWriter::sgr(int from, int to) {
     return at->second;
 }
 
+size_t ScreenWriter::sgr_length(int from, int to) {
+    int16_t& length = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
+    if (length < 0) length = int16_t(sgr(from, to).size());
+    return size_t(length);
+}
+
 void ScreenWriter::set_look(std::string& out, int look) {
     if (look == look_) return;
     out += sgr(look_, look);
     look_ = look;
 }
 
-void ScreenWriter::move_to(std::string& out, int row, int col) {
-    if (row == cur_row_ && col == cur_col_) return;
-    // Absolute position, always possible.
-    std::string& best = scratch_;
-    best = "\x1b[";
-    if (row != 0 || col != 0) append_number(best, row + 1);
-    if (col != 0) {
-        best += ';';
-        append_number(best, col + 1);
-    }
-    best += 'H';
-    auto consider = [&](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
+// The shortest of the usual moves from where the cursor stands to (row, col); on a tie the
+// first of: absolute, CR, forward, the cells between written again, back, column, LF, down or
+// up, row, CR LF.
+ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
+    if (row == cur_row_ && col == cur_col_) return {Move::none, 0};
+    MovePlan best{Move::absolute, 3 + (row != 0 || col != 0 ? digit_count(row + 1) : 0) +
+                                      (col != 0 ? 1 + digit_count(col + 1) : 0)};
+    auto consider = [&](Move kind, size_t length) {
+        if (length < best.length) best = MovePlan{kind, length};
     };
-    if (cur_row_ >= 0 && cur_col_ >= 0) {
-        if (row == cur_row_) {
-            if (col == 0) consider("\r");
-            if (col > cur_col_) {
-                consider(csi(col - cur_col_, 'C'));
-                // Writing the cells in between again, when the present rendition shows them.
-                std::string again;
-                bool possible = look_ >= 0;
-                for (int c = cur_col_; possible && c < col && again.size() < best.size(); ++c) {
-                    const uint16_t cell = cells_[size_t(row) * cols_ + c];
-                    if (!fits(cell, look_)) {
-                        possible = false;
-                        break;
-                    }
-                    again += glyph_for(cell);
-                }
-                if (possible) consider(again);
-            } else {
-                consider(csi(cur_col_ - col, 'D'));
+    if (cur_row_ < 0 || cur_col_ < 0) return best;
+    if (row == cur_row_) {
+        if (col == 0) consider(Move::cr, 1);
+        if (col > cur_col_) {
+            consider(Move::forward, csi_length(col - cur_col_));
+            // The cells in between again, where the present rendition shows them.
+            size_t again = 0;
+            bool possible = look_ >= 0;
+            for (int c = cur_col_; possible && c < col && again < best.length; ++c) {
+                const uint16_t cell = cells_[size_t(row) * cols_ + c];
+                possible = fits(cell, look_);
+                again += glyph_for(cell).size();
             }
-            consider(csi(col + 1, 'G'));
-        } else if (col == cur_col_) {
-            if (row == cur_row_ + 1) consider("\n");
-            consider(row > cur_row_ ? csi(row - cur_row_, 'B') : csi(cur_row_ - row, 'A'));
-            consider(csi(row + 1, 'd'));
-        } else if (row == cur_row_ + 1 && col == 0) {
-            consider("\r\n");
+            if (possible) consider(Move::again, again);
+        } else {
+            consider(Move::back, csi_length(cur_col_ - col));
         }
+        consider(Move::column, csi_length(col + 1));
+    } else if (col == cur_col_) {
+        if (row == cur_row_ + 1) consider(Move::lf, 1);
+        consider(Move::vertical, csi_length(std::abs(row - cur_row_)));
+        consider(Move::row, csi_length(row + 1));
+    } else if (row == cur_row_ + 1 && col == 0) {
+        consider(Move::crlf, 2);
     }
-    out += best;
+    return best;
+}
+
+void ScreenWriter::move_to(std::string& out, int row, int col) {
+    const MovePlan plan = plan_move(row, col);
+    switch (plan.kind) {
+    case Move::none: return;
+    case Move::absolute:
+        out += "\x1b[";
+        if (row != 0 || col != 0) append_number(out, row + 1);
+        if (col != 0) {
+            out += ';';
+            append_number(out, col + 1);
+        }
+        out += 'H';
+        break;
+    case Move::cr: out += '\r'; break;
+    case Move::crlf: out += "\r\n"; break;
+    case Move::lf: out += '\n'; break;
+    case Move::forward: append_csi(out, col - cur_col_, 'C'); break;
+    case Move::back: append_csi(out, cur_col_ - col, 'D'); break;
+    case Move::column: append_csi(out, col + 1, 'G'); break;
+    case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
+    case Move::row: append_csi(out, row + 1, 'd'); break;
+    case Move::again:
+        for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]);
+        break;
+    }
     cur_row_ = row;
     cur_col_ = col;
 }
@@ -179,9 +214,8 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
         while (c + same < run.end && glyph_for(view.cells[row_start + c + same]) == glyph) ++same;
         out += glyph;
         if (same > 1) {
-            const std::string rep = csi(same - 1, 'b');
-            if (caps_.repeat && rep.size() < glyph.size() * size_t(same - 1)) {
-                out += rep;
+            if (caps_.repeat && csi_length(same - 1) < glyph.size() * size_t(same - 1)) {
+                append_csi(out, same - 1, 'b');
             } else {
                 for (int k = 1; k < same; ++k) out += glyph;
             }
@@ -203,30 +237,26 @@ void ScreenWriter::paint_in_row_order(std::string& out, const pc::VideoView& vie
 // Greedy: next the run that costs the fewest bytes to reach from where the terminal stands,
 // rendition change and move together; the earlier run on a tie.
 void ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
-    std::vector<bool> done(runs_.size(), false);
-    std::string probe;
-    for (size_t left = runs_.size(); left > 0; --left) {
+    std::vector<size_t> left(runs_.size());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = i;
+    while (!left.empty()) {
         size_t best = 0, best_cost = SIZE_MAX;
-        for (size_t i = 0; i < runs_.size(); ++i) {
-            if (done[i]) continue;
-            const Run& run = runs_[i];
-            probe.clear();
-            const int row = cur_row_, col = cur_col_;
-            move_to(probe, run.row, run.col);
-            cur_row_ = row;
-            cur_col_ = col;
-            size_t cost = probe.size();
+        for (size_t k = 0; k < left.size(); ++k) {
+            const Run& run = runs_[left[k]];
             const bool free = run.all_blank && look_ >= 0 &&
                               fits(view.cells[size_t(run.row) * cols_ + run.col], look_);
-            if (!free && run.look != look_) cost += sgr(look_, run.look).size();
+            size_t cost = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
+            if (cost >= best_cost) continue;  // no move makes it cheaper
+            cost += plan_move(run.row, run.col).length;
             if (cost < best_cost) {
                 best_cost = cost;
-                best = i;
+                best = k;
                 if (cost == 0) break;
             }
         }
-        done[best] = true;
-        paint_run(out, runs_[best], view, term_cols);
+        const size_t chosen = left[best];
+        left.erase(left.begin() + ptrdiff_t(best));
+        paint_run(out, runs_[chosen], view, term_cols);
     }
 }
 

@@ -62,6 +62,12 @@ private:
     bool is_blank(uint16_t cell) const;
     bool fits(uint16_t cell, int look) const;
     bool looks_same(uint16_t a, uint16_t b) const;
+    enum class Move { none, absolute, cr, crlf, lf, forward, back, column, vertical, row, again };
+    struct MovePlan {
+        Move kind;
+        size_t length;
+    };
+    MovePlan plan_move(int row, int col) const;
     void move_to(std::string& out, int row, int col);
     void set_look(std::string& out, int look);
     const std::string& sgr(int from, int to);
@@ -94,8 +100,9 @@ private:
     bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
     // SGR sequences between looks, made when first needed; keyed (from + 1) << 16 | to.
     std::unordered_map<uint32_t, std::string> sgr_cache_;
+    std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
+    size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
-    std::string scratch_;
 };
 
 // The notice shown on a terminal too small for the PC's screen.
