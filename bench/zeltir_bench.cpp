@@ -284,7 +284,11 @@ int run(const char* zeltir, int idle_seconds) {
     const std::string first = term.read_answer(200, 100, 3000, last);
     const double first_frame_ms = std::chrono::duration<double, std::milli>(last - exec_time).count();
     add("exec to first frame", first_frame_ms, "%.1f ms", 10, "<= %.0f ms", first_frame_ms <= 10);
-    rows.push_back(Row{"first paint (start-up screen)", std::to_string(first.size()) + " bytes", "", true});
+    const size_t first_minimal = bench::TerminalModel::minimal_bytes(bench::TerminalModel(25, 80), term.model());
+    char first_value[96];
+    std::snprintf(first_value, sizeof first_value, "%zu bytes, %.2f x the minimal %zu", first.size(),
+                  double(first.size()) / double(std::max<size_t>(1, first_minimal)), first_minimal);
+    rows.push_back(Row{"first paint (start-up screen)", first_value, "", true});
 
     // The main screen: backdrop, menu bar and the dump; then all of it again.
     term.send("\r");
