@@ -5,7 +5,8 @@
 //   zeltir_bench [idle seconds]      (default 20)
 //   ZELTIR_BENCH_BINARY=path          another build of ZELTIR to measure (before and after)
 //
-// What it does, in order: starts ZELTIR (exec to first frame, bytes of the first paint), a key
+// What it does, in order: starts ZELTIR (exec to first frame, the median of five starts; bytes
+// of the first paint), a key
 // to the main screen, a repaint of it all (SIGWINCH: the bytes of a full paint against one glyph
 // per cell), Down to open a pull-down, 200 keys moving from one pull-down to the next (the bytes
 // of each answer against the fewest that show the same, and key-to-answer latency), lone Esc
@@ -276,14 +277,28 @@ int run(const char* zeltir, int idle_seconds) {
     const auto exec_time = Clock::now();
     const pid_t pid = start_zeltir(zeltir, dir, battery, nullptr, master);
     if (pid < 0) return 2;
-    Terminal term(master);
     bool failed = false;
+    Terminal term(master);
 
     // Exec to first frame: the start-up screen is one write after the terminal set-up.
     Clock::time_point last;
     const std::string first = term.read_answer(200, 100, 3000, last);
-    const double first_frame_ms = std::chrono::duration<double, std::milli>(last - exec_time).count();
-    add("exec to first frame", first_frame_ms, "%.1f ms", 10, "<= %.0f ms", first_frame_ms <= 10);
+    // Start-up, the median of five: this one and four more that end at their first frame.
+    std::vector<double> starts{std::chrono::duration<double, std::milli>(last - exec_time).count()};
+    for (int k = 0; k < 4; ++k) {
+        int start_master = -1;
+        const auto start_time = Clock::now();
+        const pid_t start_pid = start_zeltir(zeltir, dir, (dir / "start.bin").string(), nullptr, start_master);
+        if (start_pid < 0) return 2;
+        Terminal start_term(start_master);
+        Clock::time_point frame;
+        start_term.read_answer(200, 100, 3000, frame);
+        starts.push_back(std::chrono::duration<double, std::milli>(frame - start_time).count());
+        failed = !stop_zeltir(start_pid, start_term) || failed;
+        close(start_master);
+    }
+    const double first_frame_ms = median(starts);
+    add("exec to first frame, median of 5", first_frame_ms, "%.1f ms", 10, "<= %.0f ms", first_frame_ms <= 10);
     const size_t first_minimal = bench::TerminalModel::minimal_bytes(bench::TerminalModel(25, 80), term.model());
     char first_value[96];
     std::snprintf(first_value, sizeof first_value, "%zu bytes, %.2f x the minimal %zu", first.size(),
