@@ -6,12 +6,13 @@
 //   ZELTIR_BENCH_BINARY=path          another build of ZELTIR to measure (before and after)
 //
 // What it does, in order: starts ZELTIR (exec to first frame, the median of five starts; bytes
-// of the first paint), a key
-// to the main screen, a repaint of it all (SIGWINCH: the bytes of a full paint against one glyph
-// per cell), Down to open a pull-down, 200 keys moving from one pull-down to the next (the bytes
-// of each answer against the fewest that show the same, and key-to-answer latency), lone Esc
-// keys (latency), then the idle pull-down with its clock running: CPU, wakes (voluntary context
-// switches) and bytes per second, each write at most one cursor move and the clock's digits.
+// of the first paint), a key to the main screen, a repaint of it all (SIGWINCH: the bytes of a
+// full paint against one glyph per cell), Down to open a pull-down, 200 keys moving from one
+// pull-down to the next (the bytes of each answer against the fewest that show the same, and
+// key-to-answer latency), lone Esc keys (latency, with ESCDELAY unset and set to 10), then the
+// idle pull-down with its clock running: CPU, wakes (voluntary context switches) and bytes per
+// second, each write at most one cursor move and the clock's digits, beside a bare poll loop at
+// the same rate (the kernel's share of a wake).
 // Where Debian's dosbox is installed, a program of ours that polls INT 16h runs in it over the
 // same idle time, and its CPU is given as a ratio.
 #include <fcntl.h>
