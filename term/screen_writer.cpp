@@ -420,13 +420,16 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     constexpr size_t MAX_RUNS_TO_WEIGH = 160;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
         const int row = cur_row_, col = cur_col_, look = look_;
+        const std::optional<bool> acs = acs_;
         const std::vector<uint16_t> before = cells_;
         std::string in_order;
         paint_in_row_order(in_order, view, term_cols);
         const int order_row = cur_row_, order_col = cur_col_, order_look = look_;
+        const std::optional<bool> order_acs = acs_;
         cur_row_ = row;
         cur_col_ = col;
         look_ = look;
+        acs_ = acs;
         cells_ = before;
         std::string fewest;
         paint_fewest_changes(fewest, view, term_cols);
@@ -435,6 +438,7 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
             cur_row_ = order_row;
             cur_col_ = order_col;
             look_ = order_look;
+            acs_ = order_acs;
         } else {
             out += fewest;
         }
