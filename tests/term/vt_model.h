@@ -124,6 +124,9 @@ private:
             else ADD_FAILURE() << "mode " << params;
             break;
         case 't': break;  // window title stack
+        case 'c':         // the Linux console's cursor size
+            if (!priv) ADD_FAILURE() << "sequence " << params << final;
+            break;
         case 'q': cursor_shape = arg(0, 0); break;
         case 'b':  // REP: the glyph just written, again
             if (last_glyph_.empty()) ADD_FAILURE() << "REP with no glyph before it";
