@@ -110,10 +110,10 @@ private:
     std::optional<bool> acs_;          // the alternate character set is on
     std::optional<bool> cursor_visible_;
     std::optional<bool> cursor_block_;
+    Glyph glyphs_[256];  // by code: what the terminal's character set makes of it
     // The renditions of the 256 attributes for the current monochrome setting, each distinct
     // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
     // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).
-    Glyph glyphs_[256];
     std::optional<bool> renditions_monochrome_;
     std::vector<Rendition> looks_;
     std::vector<int> blank_key_;

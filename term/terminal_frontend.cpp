@@ -1,6 +1,8 @@
 #include "term/terminal_frontend.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <langinfo.h>
-#include <locale.h>
 
 #include "pc/time_source.h"
 #include "term/terminfo.h"
