@@ -209,7 +209,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns) {
         if (!valid_size(uintmax_t(st.st_size))) {
             ::close(fd);
             throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
-                               " bytes; a CMOS image has 64, 128 or 256");
+                               " bytes; a CMOS image has 64, 128, 256 or 512");
         }
         std::vector<uint8_t> bytes(size_t(st.st_size));
         size_t done = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// The battery file: the RTC chip's bytes, raw, in CMOS address order, no header; 64, 128 or 256
-// bytes. It is held locked (an exclusive flock) for the lifetime of the PC, so a second PC on
-// the same file is refused, and it is replaced atomically (a temporary file in the same
+// The battery file: the RTC chip's bytes, raw, in CMOS address order, no header; 64, 128, 256
+// or 512 bytes (emulators keep 512 for some machines: the chip gets the first 256, the rest is
+// kept as it was). It is held locked (an exclusive flock) for the lifetime of the PC, so a
+// second PC on the same file is refused, and it is replaced atomically (a temporary file in the same
 // directory, fsync, rename, fsync of the directory), so a crash never leaves a torn file.
 // The temporary file is locked before it is renamed into place, so the lock never lapses.
 //
@@ -43,7 +44,7 @@ public:
     // D=80h, a valid checksum, and the clock bytes and century of `local_ns` in BCD.
     static std::vector<uint8_t> default_cmos(int64_t local_ns);
 
-    static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256; }
+    static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256 || size == 512; }
 
 private:
     std::filesystem::path path_;
