@@ -119,6 +119,11 @@ public:
     // The equipment word POST puts at 40:10h.
     uint16_t equipment_word() const;
 
+    // Puts a key word at the tail of the BIOS keyboard buffer, as the keyboard interrupt and
+    // INT 16h function 05h do, following the buffer's start and end words. False when the
+    // buffer is full, or when there is none (before POST, or with its pointers trampled).
+    bool store_key(uint16_t key);
+
 private:
     // POST steps (post.cpp)
     void install_vectors();
@@ -156,7 +161,6 @@ private:
     // Keyboard (keyboard_bios.cpp)
     bool key_waiting(uint16_t& key) const;
     uint16_t remove_key();
-    bool store_key(uint16_t key);
 
     Machine& machine_;
     uint16_t scan_lines_ = 400;  // VGA text modes: 200, 350 or 400 (INT 10h 12h/30h)

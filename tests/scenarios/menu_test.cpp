@@ -304,6 +304,8 @@ TEST(CommandLine, HelpRequestOpensInfoWithHelpChosen)
     const Case cases[] = {
         {{"/?"}, true},  {{"HELP"}, true},        {{"-Help"}, true}, {{"gethelp"}, true},
         {{"hlp"}, false}, {{"x", "help"}, false}, {{}, false},
+        // The program reads the command tail as DOS leaves it, not the host's arguments.
+        {{"x help"}, false}, {{"", "help"}, true},
     };
     for (const Case& c : cases) {
         ScenarioOptions options;
