@@ -37,7 +37,7 @@ inline constexpr FlagLine STATUS_B_LINES[] = {
     {10, 0x20, "Alarm (INT 4Ah) is ", "enabled", "disabled", "alarm_interrupt"},
     {11, 0x40, "Periodic Interrupt is ", "enabled", "disabled", "periodic_interrupt"},
     {12, 0x04, "Date mode is ", "binary", "BCD", "binary_date"},
-    {13, 0x02, "Hours mode is ", "24/24", "12/24", "24_hours"},
+    {13, 0x02, "Hours mode is ", "24/24", "12/24", "hours_24"},
     {14, 0x01, "Daylight savings is ", "enabled", "disabled", "daylight_savings"},
 };
 

@@ -209,12 +209,12 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
                              .number("month", bcd_to_int(b[CMOS_MONTH]))
                              .number("year", bcd_to_int(b[CMOS_YEAR]))
                              .text("text", value_words()));
-    std::string alarm = alarm_line();
     image.object("alarm", JsonObject()
                               .number("hours", bcd_to_int(b[ALARM_HOURS]))
                               .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
                               .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
-                              .text("text", alarm.substr(alarm.size() - 8)));
+                              .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
+                                                   bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
     image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[DIAGNOSTIC_STATUS]));
     image.object("register_b", flags_object(STATUS_B_LINES, b[STATUS_B]));
 
