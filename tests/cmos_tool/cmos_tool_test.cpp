@@ -103,7 +103,9 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     bytes[0x15] = 0xFF;  // base memory FFFFh reads as -1K
     bytes[0x16] = 0xFF;
     std::string file = write_image("odd \"name\".bin", bytes);
-    std::string plain = write_image("at.bin", at_image());
+    std::vector<uint8_t> not_bcd = at_image();
+    not_bcd[0x05] = 0xA5;  // alarm hours read as BCD: 10 tens and 5
+    std::string plain = write_image("at.bin", not_bcd);
     ASSERT_EQ(run({"show", "--json", file, plain}), 0) << err();
     std::vector<std::string> objects = lines_of(out());
     ASSERT_EQ(objects.size(), 2u);
@@ -143,7 +145,10 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     EXPECT_EQ(image["checksum"]["computed"].number, 0x0214 + 0xFF + 0xFF - 0x80 - 0x02);
     EXPECT_FALSE(image["checksum"]["ok"].boolean);
 
-    EXPECT_TRUE(JsonReader(objects[1]).document()["checksum"]["ok"].boolean);
+    JsonValue second = JsonReader(objects[1]).document();
+    EXPECT_EQ(second["alarm"]["hours"].number, 105);
+    EXPECT_EQ(second["alarm"]["text"].string, "105:00:00");
+    EXPECT_TRUE(second["checksum"]["ok"].boolean);
 }
 
 TEST_F(CmosToolTest, DumpShowsEveryByteInThePanelsLayout)
