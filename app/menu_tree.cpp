@@ -24,16 +24,14 @@ namespace {
 const char* bar_items[] = {" File ", " View ", " Setup ", " CMOS I/O ", " Info "};
 MenuRecord* bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_menu, &info_menu};
 
-// The file commands, the views, the two editors and the information screens are not part of
-// this build: their items carry no handler, and choosing one closes the pull-down.
 const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
                             "Quit"};
 MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos, quit_program};
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
-MenuHandler view_handlers[] = {nullptr, show_cmos_data_view, show_cmos_misc_view, nullptr,
-                               nullptr};
+MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_cmos_misc_view,
+                               show_dos_disk_view, show_bios_disk_view};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
 MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};

@@ -83,7 +83,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     memory_ = std::make_unique<Memory>();
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
-    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns());
+    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only);
     // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged.
     const std::vector<uint8_t>& image = battery_->bytes();
     rtc_ = std::make_unique<Rtc>(*time_, std::vector<uint8_t>(image.begin(), image.begin() + std::min<size_t>(image.size(), 256)));
@@ -303,7 +303,8 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 }
 
 void Machine::flush_battery() {
-    if (!rtc_->dirty()) return;
+    // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
+    if (!rtc_->dirty() || battery_->read_only()) return;
     std::vector<uint8_t> bytes = rtc_->bytes();
     const std::vector<uint8_t>& kept = battery_->bytes();
     if (kept.size() > bytes.size()) bytes.insert(bytes.end(), kept.begin() + bytes.size(), kept.end());

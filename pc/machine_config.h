@@ -28,12 +28,6 @@ struct PrinterConfig {
     std::vector<std::string> command;    // Kind::command: argv, run without a shell
 };
 
-struct FixedDisk {
-    uint16_t cylinders = 977;
-    uint8_t heads = 5;
-    uint8_t sectors = 17;
-};
-
 struct MachineConfig {
     DisplayKind display = DisplayKind::vga;
     int rows = 25;  // 25, or 43/50 on EGA and VGA
@@ -41,6 +35,8 @@ struct MachineConfig {
     // The battery file: the RTC chip's bytes. Empty = the default file in the user's data
     // directory, created on first use with the CMOS of a typical 386 AT.
     std::filesystem::path battery_file;
+    // Never write the battery file (--read-only); one without write permission is read-only too.
+    bool battery_read_only = false;
 
     // Host directories behind the DOS drives A: to D:. C: defaults to the working directory;
     // A: and B: are diskette drives that are not ready without a directory; D: is optional.
@@ -49,7 +45,7 @@ struct MachineConfig {
     PrinterConfig printer;
     FpuKind fpu = FpuKind::i80387;
     TimeConfig time;
-    std::vector<FixedDisk> fixed_disks{FixedDisk{}};
+    // The fixed disks are not configured here: they are the CMOS's drive types (Bios::fixed_disk).
 };
 
 }  // namespace pc

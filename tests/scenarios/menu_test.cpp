@@ -137,8 +137,8 @@ TEST(Menus, UpperCaseLettersAreNoHotkeys)
     expect_open(s->now(), PULL_DOWNS[0], 0);
 }
 
-// Items whose commands are not in this build close their pull-down when chosen; the bar opens
-// it again at once with the chosen item highlighted.
+// A hotkey runs its item's command at once; once the command's own screen is left, its
+// pull-down shows again with the chosen item highlighted.
 TEST(Menus, PullDownHotkeysChooseTheirItems)
 {
     struct Choice {
@@ -148,8 +148,8 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         const char* leave;  // the keys (blank-separated) that end the command's own screen
     };
     const Choice choices[] = {
-        {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, nullptr},
-        {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, nullptr}, {1, "b", 4, nullptr},
+        {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, "Esc"},
+        {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, "x"},     {1, "b", 4, "x"},
         {2, "c", 0, "Esc"},   {2, "e", 1, "Esc"},   {4, "h", 0, "Esc"},   {4, "w", 1, "x x"},
     };
     auto s = at_menu();
