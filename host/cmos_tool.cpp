@@ -29,14 +29,15 @@ struct Refusal {
     std::string message;
 };
 
-// Opens an image through the battery file's rules. A battery file that does not exist would be
-// created; here that is a refusal (only `new` makes files).
-std::unique_ptr<pc::BatteryFile> open_image(const std::string& file) {
+// Opens an image through the battery file's rules. Reading takes no lock, so a file that a
+// running ZELTIR holds can be looked into; writing takes the lock, which refuses such a file. A
+// missing file is refused either way (only `new` makes files): the battery file would create one.
+std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writing = false) {
     if (file.empty()) throw Refusal{"a file name is empty"};
-    std::error_code ec;
-    fs::file_status status = fs::symlink_status(file, ec);
-    if (!fs::exists(status)) throw Refusal{"cannot read \"" + file + "\": no such file"};
     try {
+        std::error_code ec;
+        if (!writing || !fs::exists(fs::symlink_status(file, ec)))
+            return std::make_unique<pc::BatteryFile>(file, 0, true);
         return std::make_unique<pc::BatteryFile>(file, 0);
     } catch (const pc::StartupError& e) {
         throw Refusal{e.what()};
@@ -144,7 +145,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         bool mismatch = false;
         for (const std::string& file : c.operands) {
             try {
-                std::unique_ptr<pc::BatteryFile> image = open_image(file);
+                std::unique_ptr<pc::BatteryFile> image = open_image(file, c.fix);
                 std::vector<uint8_t> bytes = image->bytes();
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 if (c.fix) {
@@ -162,7 +163,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "set") {
         need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
-        std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0]);
+        std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
         bool named_checksum = false;
         // Every assignment is checked before anything is written.
@@ -231,7 +232,7 @@ std::string cmos_tool_usage() {
            "  --version                   the version\n"
            "\n"
            "Exit status: 0 yes or done, 1 no, 2 refused (one line on standard error, nothing\n"
-           "written). A file that a running zeltir holds is refused.\n";
+           "written). A running zeltir's file can be read but is refused for writing.\n";
 }
 
 std::string cmos_tool_version() {

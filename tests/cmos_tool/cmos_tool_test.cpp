@@ -304,19 +304,35 @@ TEST_F(CmosToolTest, ARefusedSettingNamesWhatIsAcceptedAndWritesNothing)
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not replaced";
 }
 
-TEST_F(CmosToolTest, AFileThatARunningZeltirHoldsIsRefusedUntouched)
+TEST_F(CmosToolTest, AFileThatARunningZeltirHoldsIsReadButNotWritten)
 {
     std::vector<uint8_t> bytes = at_image();
     bytes[0x2F] = 0;
     std::string file = write_image("held.bin", bytes);
     pc::BatteryFile held(file, 0);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"set", file, "fpu=no"}, {"checksum", "--fix", file}, {"show", file}}) {
+             {"set", file, "fpu=no"}, {"checksum", "--fix", file}}) {
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(run(args), 2);
         EXPECT_NE(err().find("in use by another ZELTIR"), std::string::npos) << err();
     }
     EXPECT_EQ(read_image("held.bin"), bytes);
+    EXPECT_EQ(run({"show", file}), 0) << err();
+    EXPECT_EQ(run({"checksum", file}), 1) << err();
+}
+
+TEST_F(CmosToolTest, AFileWithoutWritePermissionIsReadButNotWritten)
+{
+    std::vector<uint8_t> bytes = at_image(256);
+    bytes[0x2F] = 0;
+    std::string file = write_image("locked.bin", bytes);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(run({"set", file, "video=cga80"}), 2);
+    EXPECT_NE(err().find("no write permission"), std::string::npos) << err();
+    EXPECT_EQ(run({"checksum", "--fix", file}), 2);
+    EXPECT_EQ(read_image("locked.bin"), bytes);
+    EXPECT_EQ(run({"dump", file}), 0) << err();
+    EXPECT_FALSE(fs::exists(path(".locked.bin.lock")));
 }
 
 TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
@@ -333,8 +349,8 @@ TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
     const Case cases[] = {
         {small, "has 63 bytes; a CMOS image has 64, 128, 256 or 512"},
         {fifo, "not a regular file"},
-        {dangling, "which does not exist"},
-        {path("missing.bin"), "no such file"},
+        {dangling, "cannot read the battery file"},
+        {path("missing.bin"), "No such file or directory"},
         {"", "a file name is empty"},
     };
     for (const Case& c : cases) {
