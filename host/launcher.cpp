@@ -306,6 +306,45 @@ std::string version_text() {
     return std::string("ZELTIR 1.1\n") + "zeltir launcher " ZELTIR_BUILD_VERSION ", built " __DATE__ "\n";
 }
 
+std::string usage_text() {
+    return R"(Usage: zeltir [machine options] [--] [program arguments]
+       zeltir --help | -h | --version
+
+ZELTIR shows and edits the CMOS RAM of an AT-class PC, on a PC of its own shown in this
+terminal (80x25 or larger). The first argument that is not a machine option, or everything
+after "--", is the program's own command line: "zeltir /?", "zeltir help" or
+"zeltir -- --help" opens the program's help.
+
+Machine options:
+  --cmos FILE             the battery file: 64, 128, 256 or 512 bytes, raw, in CMOS address
+                          order (an emulator's CMOS image works); created with the CMOS of a
+                          typical 386 AT when missing
+                          (default: $XDG_DATA_HOME/zeltir/cmos.bin, or
+                          ~/.local/share/zeltir/cmos.bin when XDG_DATA_HOME is not set)
+  --read-only             run on the battery file's bytes but never write it
+  --display ADAPTER       vga, ega, cga, mcga, mda or hercules (default vga)
+  --rows N                25, 43 (EGA or VGA) or 50 (VGA) (default 25)
+  --drive X=DIR           the host directory behind DOS drive X (A to D); C: is the working
+                          directory by default, A: and B: are not ready without one
+  --printer FILE          the printer appends to FILE (default PRINTER.TXT in C:'s directory)
+  --printer-command CMD   the printer feeds CMD on its standard input (split on blanks, run
+                          without a shell)
+  --no-printer            no printer attached
+  --fpu KIND              none, 8087, 287 or 387 (default 387)
+  --time YYYY-MM-DDTHH:MM:SS
+                          the PC's clock starts at this local time, 1980 to 2099 (default: now)
+  --version               print the version and exit
+  -h, --help              print this text and exit
+
+Environment: NO_COLOR (not empty: the monochrome look), COLORTERM, TERM, ESCDELAY (ms after
+a lone Esc, default 30), ADAPTER and MONITOR (passed to the program).
+
+Exit status: the program's own (0 after Quit); 2 when the command line, the battery file or
+the terminal is refused; 70 for an internal error; 74 when the battery file could not be
+written; 128 + N after signal N.
+)";
+}
+
 int run_launcher(int argc, char** argv, ProgramEntry entry) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = parse_options(args);
@@ -314,6 +353,10 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
         return EXIT_REFUSED;
     }
     LaunchOptions& options = *parsed.options;
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
     if (options.version) {
         std::fputs(version_text().c_str(), stdout);
         return 0;

@@ -23,5 +23,7 @@ int run_launcher(int argc, char** argv, ProgramEntry entry);
 
 // "ZELTIR 1.1" and the build's version line.
 std::string version_text();
+// The launcher's usage, for --help and -h.
+std::string usage_text();
 
 }  // namespace host

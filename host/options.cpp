@@ -66,7 +66,7 @@ std::vector<std::string> split_blanks(std::string_view text) {
     return words;
 }
 
-enum class Opt { cmos, read_only, display, rows, drive, printer, printer_command, no_printer, fpu, time, version };
+enum class Opt { cmos, read_only, display, rows, drive, printer, printer_command, no_printer, fpu, time, version, help };
 
 struct OptionSpec {
     std::string_view name;
@@ -86,6 +86,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"--fpu", Opt::fpu, true},
     {"--time", Opt::time, true},
     {"--version", Opt::version, false},
+    // The launcher's own usage; after "--" these words are the program's, which opens its help.
+    {"--help", Opt::help, false},
+    {"-h", Opt::help, false},
 };
 
 // The moments a resumed PC may start from: its clock stays within the years of DOS dates, the
@@ -178,7 +181,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         for (const OptionSpec& s : OPTIONS)
             if (s.name == name) spec = &s;
         if (!spec) {
-            if (arg == "--help" || !arg.starts_with("--")) break;  // the program's command line
+            if (!arg.starts_with("--")) break;  // the program's command line
             return fail("unknown option " + std::string(name) + " (program arguments go after \"--\")");
         }
         std::string value;
@@ -248,6 +251,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         case Opt::time:
             start = parse_local_time(value);
             if (!start) return fail(bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)");
+            break;
+        case Opt::help:
+            o.help = true;
             break;
         case Opt::version:
             o.version = true;

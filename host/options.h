@@ -5,8 +5,9 @@
 //
 // Machine options are consumed from the front; the first argument that is not one (or the
 // first after "--") begins the program's own command line, which the program receives as DOS
-// would pass it. "--help" is the program's, like "/?" and "help"; any other argument before
-// "--" that starts with "--" and is not a machine option is refused as a likely typo.
+// would pass it. "--help" and "-h" before "--" ask for the launcher's usage; after "--" they are
+// the program's, like "/?" and "help". Any other argument before "--" that starts with "--" and
+// is not a machine option is refused as a likely typo.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@ struct LaunchOptions {
     pc::MachineConfig config;
     std::vector<std::string> program_args;
     bool version = false;
+    bool help = false;
     std::optional<int> harness_fd;       // ZELTIR_HARNESS_FD
     std::optional<ResumeState> resume;   // ZELTIR_RESUME
     // The machine options as given: a reset passes them on.

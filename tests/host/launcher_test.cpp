@@ -206,6 +206,22 @@ TEST(Launcher, VersionPrintsTheProgramAndBuild) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
+TEST(Launcher, HelpPrintsTheUsageWithoutATerminal) {
+    TempDir d;
+    const std::string command = "cd '" + d.path.string() + "' && env -u TERM " ZELTIR_BINARY " --help </dev/null 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+    EXPECT_EQ(out, host::usage_text());
+    for (const char* word : {"--cmos", "--read-only", "--display", "--rows", "--drive", "--printer-command",
+                             "--no-printer", "--fpu", "--time", "--version", "cmos.bin", "zeltir /?"})
+        EXPECT_NE(out.find(word), std::string::npos) << word;
+    EXPECT_TRUE(fs::is_empty(d.path)) << "nothing written";
+}
+
 TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";

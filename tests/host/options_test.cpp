@@ -120,17 +120,27 @@ TEST(Options, ProgramArgumentsBeginAtTheFirstNonOption) {
         std::vector<std::string> args;
         std::vector<std::string> program;
     } cases[] = {
-        {{"--help"}, {"--help"}},
+        {{"--", "--help"}, {"--help"}},
         {{"/?"}, {"/?"}},
         {{"--fpu", "none", "help"}, {"help"}},
         {{"HELP", "--fpu", "none"}, {"HELP", "--fpu", "none"}},
-        {{"--help", "--cmos", "x"}, {"--help", "--cmos", "x"}},
+        {{"help", "--help", "-h"}, {"help", "--help", "-h"}},
         {{"--", "--fpu", "none"}, {"--fpu", "none"}},
         {{"--", "--"}, {"--"}},
         {{"--display", "mda", "--", "--xyz", "/?"}, {"--xyz", "/?"}},
-        {{"-h"}, {"-h"}},
+        {{"--", "-h"}, {"-h"}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_ok(c.args).program_args, c.program) << c.args[0];
+}
+
+TEST(Options, HelpBeforeTheProgramsArgumentsIsTheLaunchersOwn) {
+    for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--fpu", "none", "-h"}}) {
+        host::LaunchOptions o = parse_ok(args);
+        EXPECT_TRUE(o.help) << args.back();
+        EXPECT_TRUE(o.program_args.empty());
+    }
+    EXPECT_FALSE(parse_ok({"--", "--help"}).help);
+    EXPECT_FALSE(parse_ok({"/?"}).help);
     EXPECT_EQ(parse_ok({"--", "--fpu", "none"}).config.fpu, pc::FpuKind::i80387);
 }
 
