@@ -209,6 +209,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
 
 std::string cmos_tool_usage() {
     return "Usage: zeltir-cmos COMMAND [options] FILE...\n"
+           "       zeltir-cmos --help | -h | --version\n"
+           "\n"
            "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
            "64, 128, 256 or 512 bytes), in ZELTIR's own words.\n"
            "\n"
