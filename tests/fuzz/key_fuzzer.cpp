@@ -1,0 +1,591 @@
+#include "fuzz/key_fuzzer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace fuzz {
+
+namespace {
+
+using Failure = std::optional<std::pair<std::string, std::string>>;
+using scenario::Report;
+
+// splitmix64: small, fast, and the same sequence on every platform and library (the standard
+// distributions are not), so a seed names one walk everywhere.
+struct Rng {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % uint64_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T, size_t N>
+    const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
+};
+
+// ---- Keys -----------------------------------------------------------------------------
+
+// Key names of the harness, in groups the walk draws from with the weights below.
+constexpr std::string_view MOVES[] = {"Up", "Down", "Left", "Right", "Up", "Down",
+                                      "Home", "End", "PgUp", "PgDn"};
+constexpr std::string_view FIELD_KEYS[] = {"Tab", "ShiftTab", "Backspace", "Del", "Ins", "Space"};
+constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view HEX = "0123456789abcdefABCDEF";
+constexpr std::string_view NAME_CHARS = "ACDMOS.:\\ ?*";  // bits of DOS file names
+constexpr std::string_view PUNCTUATION = "!@#$%^&*()-_=+[]{};:'\",.<>/?\\|`~";
+
+std::string f_key_name(Rng& rng) {
+    static constexpr std::string_view PREFIXES[] = {"F", "F", "F", "Shift+F", "Ctrl+F", "Alt+F"};
+    return std::string(rng.pick(PREFIXES)) + std::to_string(1 + rng.below(10));
+}
+
+uint16_t word(std::string_view name) { return scenario::key_word_for(name); }
+
+uint16_t char_word(std::string_view set, Rng& rng) {
+    char c = set[size_t(rng.below(int(set.size())))];
+    return word(std::string_view(&c, 1));
+}
+
+uint16_t random_key(Rng& rng) {
+    int r = rng.below(100);
+    if (r < 16) return word(rng.pick(MOVES));
+    if (r < 24) return word(rng.pick(FIELD_KEYS));
+    if (r < 36) return char_word(LETTERS, rng);
+    if (r < 48) return char_word(HEX, rng);
+    if (r < 52) return char_word(NAME_CHARS, rng);
+    if (r < 55) return char_word(PUNCTUATION, rng);
+    if (r < 61) return word(f_key_name(rng));
+    if (r < 69) return word("Esc");
+    if (r < 78) return word("Enter");
+    if (r < 83) {
+        char c = char('A' + rng.below(26));
+        return word((rng.chance(50) ? "Alt+" : "Ctrl+") + std::string(1, c));
+    }
+    if (r < 86) return word("Alt+" + std::to_string(rng.below(10)));
+    if (r < 90) return uint16_t(rng.below(0x60) << 8 | (0x80 + rng.below(0x80)));  // code page 437 letters
+    return uint16_t(rng.next());  // any word at all, scan code and character
+}
+
+int random_lapse(Rng& rng) {
+    static constexpr int LAPSES[] = {1, 55, 110, 300, 700, 700, 1000, 3000};
+    return rng.chance(85) ? rng.pick(LAPSES) : 1 + rng.below(6000);
+}
+
+// ---- Screens --------------------------------------------------------------------------
+
+// The screen's rows as their code page bytes, for plain ASCII searches.
+struct ScreenText {
+    std::vector<std::string> rows;
+    explicit ScreenText(const Report& r) {
+        for (int row = 0; row < r.rows; ++row) {
+            std::string text(size_t(r.cols), ' ');
+            for (int col = 0; col < r.cols; ++col) text[size_t(col)] = char(r.char_at(row, col));
+            rows.push_back(std::move(text));
+        }
+    }
+    // Row and column of `text`, or row -1.
+    std::pair<int, int> find(std::string_view text) const {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            size_t at = rows[i].find(text);
+            if (at != std::string::npos) return {int(i), int(at)};
+        }
+        return {-1, -1};
+    }
+    bool has(std::string_view text) const { return find(text).first >= 0; }
+};
+
+// Texts that only one screen shows, to tell which screens a walk has reached.
+struct Landmark {
+    const char* screen;
+    const char* text;
+};
+constexpr Landmark LANDMARKS[] = {
+    {"welcome", "Use arrow keys to navigate through menus."},
+    {"File menu", "Save CMOS data to file"},
+    {"View menu", "Disk table view"},
+    {"Setup menu", "Edit CMOS"},
+    {"CMOS I/O menu", "Restore original CMOS"},
+    {"Info menu", "Who and why ?"},
+    {"file name dialog", "Enter CMOS data file name:"},
+    {"error box", " ERROR "},
+    {"CMOS data view", "Base memory            - "},
+    {"CMOS misc view", "Batteries "},
+    {"setup form", "Arrows select a field"},
+    {"byte editor", "Use arrows, Home and End keys"},
+    {"disk table view", "Use PgUp, PgDn, Home and End"},
+    {"DOS disk view", "Sectors/track : "},
+    {"DOS disk view", "drive C: parameters."},
+    {"BIOS disk view", "Sectors/track   : "},
+    {"BIOS disk view", "Disk controller is reports error."},
+    {"help pager", "Use PgUp, PgDn or ESC to exit"},
+    {"who and why", "Marketing Dept."},
+    {"reboot box", "Checking for strong will"},
+    {"quit box", "May the batteries be with you"},
+    {"Done", "Done"},
+    {"Aborted", "Aborted"},
+};
+
+// Is `item` of the pull-down on screen the highlighted one? The highlight recolours the whole
+// item; the hotkey letter has a colour of its own, so the second letter decides.
+bool highlighted(const Report& r, const ScreenText& text, std::string_view item,
+                 std::string_view other_item) {
+    auto [row, col] = text.find(item);
+    auto [orow, ocol] = text.find(other_item);
+    if (row < 0 || orow < 0) return false;
+    return r.attr_at(row, col + 1) != r.attr_at(orow, ocol + 1);
+}
+
+// ---- Battery --------------------------------------------------------------------------
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool checksum_valid(const std::vector<uint8_t>& b) {
+    if (b.size() < 0x30) return false;
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i) sum += b[size_t(i)];
+    return b[0x2E] == ((sum >> 8) & 0xFF) && b[0x2F] == (sum & 0xFF);
+}
+
+void set_checksum(std::vector<uint8_t>& b) {
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i) sum += b[size_t(i)];
+    b[0x2E] = uint8_t(sum >> 8);
+    b[0x2F] = uint8_t(sum);
+}
+
+// A CMOS image with a valid checksum: a plausible AT's, or random configuration bytes.
+std::vector<uint8_t> random_cmos(Rng& rng, size_t size, bool plausible) {
+    std::vector<uint8_t> b(size);
+    for (auto& byte : b) byte = uint8_t(rng.next());
+    static constexpr uint8_t CLOCK[] = {0x30, 0x00, 0x15, 0x00, 0x12, 0x00, 0x04, 0x17, 0x03, 0x94};
+    std::copy(std::begin(CLOCK), std::end(CLOCK), b.begin());
+    b[0x0A] = 0x26;
+    static constexpr uint8_t FORMATS[] = {0x02, 0x02, 0x06, 0x00, 0x04};  // 24h/12h, BCD/binary
+    b[0x0B] = rng.pick(FORMATS);
+    b[0x0C] = 0x00;
+    b[0x0D] = 0x80;
+    if (plausible) {
+        static constexpr uint8_t AT[] = {0x42, 0x00, 0xF0, 0x00, 0x4D, 0x80, 0x02, 0x00, 0x0C,
+                                         0x11, 0x00};
+        std::copy(std::begin(AT), std::end(AT), b.begin() + 0x10);
+        std::fill(b.begin() + 0x1B, b.begin() + 0x2E, 0);
+        b[0x32] = 0x19;
+    }
+    set_checksum(b);
+    return b;
+}
+
+std::string hex4(uint16_t w) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", w);
+    return buf;
+}
+
+}  // namespace
+
+// ---- Config ---------------------------------------------------------------------------
+
+Config config_for_seed(uint64_t seed) {
+    Rng rng{seed};
+    Config c;
+    c.seed = seed;
+    static constexpr const char* DISPLAYS[] = {"vga", "vga", "vga", "vga", "ega",
+                                               "cga", "mcga", "mda", "hercules"};
+    c.display = rng.pick(DISPLAYS);
+    if (rng.chance(10)) c.program_args = {rng.chance(50) ? "/?" : "help"};
+    int battery = rng.below(10);
+    if (battery >= 5) {
+        static constexpr size_t SIZES[] = {64, 64, 128, 256};
+        c.battery = random_cmos(rng, rng.pick(SIZES), battery < 8);
+    }
+    if (rng.chance(40)) c.drives = "AC";
+    int file = rng.below(8);
+    if (file < 2) {
+        c.c_files["CMOS.DAT"] = random_cmos(rng, 64, true);
+    } else if (file < 3) {
+        std::vector<uint8_t> bad = random_cmos(rng, 64, false);
+        bad[0x2F] ^= 0x5A;
+        c.c_files["CMOS.DAT"] = bad;
+    } else if (file < 4) {
+        c.c_files["CMOS.DAT"] = std::vector<uint8_t>(size_t(rng.below(64)), 0x41);
+    } else if (file < 5) {
+        c.c_files["CMOS.DAT"] = random_cmos(rng, 100, true);
+        c.read_only.push_back("CMOS.DAT");
+    }
+    c.avoid_ending = rng.chance(60);
+    return c;
+}
+
+scenario::ScenarioOptions Config::options() const {
+    scenario::ScenarioOptions o;
+    o.machine_args = {"--display", display};
+    o.program_args = program_args;
+    o.battery = battery;
+    o.drives = drives;
+    return o;
+}
+
+std::string Config::summary() const {
+    std::ostringstream out;
+    out << "display " << display << ", battery "
+        << (battery ? std::to_string(battery->size()) + " bytes" : std::string("default"))
+        << ", drives " << drives;
+    for (const auto& [name, bytes] : c_files) {
+        out << ", " << name << " " << bytes.size() << " bytes";
+        if (std::find(read_only.begin(), read_only.end(), name) != read_only.end()) out << " read-only";
+    }
+    if (!program_args.empty()) out << ", argument " << program_args[0];
+    out << (avoid_ending ? ", no Quit or Reboot" : ", Quit and Reboot allowed");
+    return out.str();
+}
+
+// ---- Session --------------------------------------------------------------------------
+
+Session::Session(const Config& config) : config_(config) {
+    if (config_.battery) battery_ = *config_.battery;
+}
+
+Session::~Session() = default;
+
+const scenario::Report* Session::screen() const { return scenario_ ? &scenario_->now() : nullptr; }
+
+Failure Session::start() {
+    scenario::ScenarioOptions o = config_.options();
+    if (!battery_.empty()) o.battery = battery_;
+    scenario_.reset();
+    try {
+        scenario_ = std::make_unique<scenario::Scenario>(o);
+    } catch (const std::exception& e) {
+        return std::make_pair(std::string("answer"), std::string("at start: ") + e.what());
+    }
+    ++stats_.starts;
+    for (const auto& [name, bytes] : config_.c_files) {
+        std::filesystem::path path = scenario_->drive_dir('C') / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (std::find(config_.read_only.begin(), config_.read_only.end(), name) != config_.read_only.end())
+            chmod(path.c_str(), 0444);
+    }
+    battery_ = read_bytes(scenario_->battery_path());
+    battery_size_ = battery_.size();
+    last_time_ = scenario_->now().time_ns;  // a new PC, whose clock starts at the set time
+    return std::nullopt;
+}
+
+Failure Session::step(const Step& s) {
+    if (!scenario_ || scenario_->exited())
+        if (Failure f = start()) return f;
+    int64_t time_before = scenario_->now().time_ns;
+    int resets_before = scenario_->resets();
+    try {
+        if (s.kind == Step::Kind::key) {
+            ++stats_.keys;
+            scenario_->key_word(s.word);
+        } else {
+            ++stats_.advances;
+            scenario_->advance_ms(s.ms);
+        }
+    } catch (const std::exception& e) {
+        return std::make_pair(std::string("answer"), std::string(e.what()));
+    }
+    return check(s, time_before, resets_before);
+}
+
+Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
+    const Report& r = scenario_->now();
+    auto fail = [](const char* check, std::string detail) {
+        return std::make_pair(std::string(check), std::move(detail));
+    };
+    bool reset = scenario_->resets() != resets_before;
+    if (reset) ++stats_.reboots;
+
+    if (scenario_->exited()) {
+        if (scenario_->exit_code() != 0)
+            return fail("exit", "the program ended with exit code " + std::to_string(scenario_->exit_code()));
+        ++stats_.quits;
+    }
+
+    bool mono = config_.display == "mda" || config_.display == "hercules";
+    if (!scenario_->exited()) {
+        if (!r.text_mode || r.rows != 25 || r.cols != 80 || r.cells.size() != 2000)
+            return fail("screen", "the screen is " + std::to_string(r.cols) + "x" + std::to_string(r.rows) +
+                                      (r.text_mode ? " text" : " graphics") + " with " +
+                                      std::to_string(r.cells.size()) + " cells");
+        if (r.mode != (mono ? 7 : 3) || r.monochrome != mono)
+            return fail("screen", "video mode " + std::to_string(r.mode) + " on " + config_.display);
+        for (int i = 0; i < 2000; ++i)
+            if ((r.cells[size_t(i)] & 0xFF) == 0)
+                return fail("screen", "a NUL character at row " + std::to_string(i / 80) + ", column " +
+                                          std::to_string(i % 80));
+        if (r.cursor_visible && (r.cursor_row < 0 || r.cursor_row >= 25 || r.cursor_col < 0 || r.cursor_col >= 80))
+            return fail("screen", "the cursor is shown off the screen at " + std::to_string(r.cursor_row) +
+                                      ", " + std::to_string(r.cursor_col));
+        ScreenText text(r);
+        const char* counted = nullptr;
+        for (const Landmark& l : LANDMARKS)
+            if (l.screen != counted && text.has(l.text)) ++stats_.screens[l.screen], counted = l.screen;
+    }
+
+    if (r.time_ns < last_time_)
+        return fail("time", "the PC's clock went back from " + std::to_string(last_time_) + " to " +
+                                std::to_string(r.time_ns) + " ns");
+    // Busy loops (tones, short delays) cost PC time of their own, so a lapse may end later.
+    if (s.kind == Step::Kind::advance && !reset && !scenario_->exited() &&
+        r.time_ns < time_before + int64_t(s.ms) * 1'000'000)
+        return fail("time", "advancing " + std::to_string(s.ms) + " ms moved the clock by only " +
+                                std::to_string(r.time_ns - time_before) + " ns");
+    last_time_ = r.time_ns;
+
+    std::vector<uint8_t> battery = read_bytes(scenario_->battery_path());
+    if (battery != battery_) {
+        size_t n = battery.size();
+        if (n != battery_size_ || (n != 64 && n != 128 && n != 256 && n != 512))
+            return fail("battery", "the battery file has " + std::to_string(n) + " bytes, it had " +
+                                       std::to_string(battery_size_));
+        if (!checksum_valid(battery))
+            return fail("battery", "the battery file's checksum is wrong: " + hex4(uint16_t(battery[0x2E] << 8 | battery[0x2F])));
+        // The clock registers follow the PC's time; the RAM must be the chip's.
+        if (r.cmos.size() == n && !std::equal(battery.begin() + 0x0E, battery.end(), r.cmos.begin() + 0x0E))
+            return fail("battery", "the battery file differs from the chip's RAM");
+        battery_ = std::move(battery);
+    }
+    return std::nullopt;
+}
+
+// ---- Walks ----------------------------------------------------------------------------
+
+Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stats) {
+    Session session(config);
+    Outcome o;
+    for (const Step& s : steps) {
+        o.steps.push_back(s);
+        if (Failure f = session.step(s)) {
+            o.failed = true;
+            o.check = f->first;
+            o.detail = f->second;
+            break;
+        }
+    }
+    if (stats) *stats = session.stats();
+    return o;
+}
+
+Walker::Walker(uint64_t seed) : config_(config_for_seed(seed)) {}
+
+Outcome Walker::walk(uint64_t keys) {
+    Rng rng{config_.seed ^ 0x5EEDull};
+    Session session(config_);
+    Outcome o;
+    std::vector<Step> plan;  // steps decided ahead (a macro), sent one by one
+    auto key = [](uint16_t w) { return Step{Step::Kind::key, w, 0}; };
+    auto lapse = [](int ms) { return Step{Step::Kind::advance, 0, ms}; };
+
+    // The pull-downs in bar order and the hotkeys of their items.
+    static constexpr std::string_view ITEMS[] = {"rswq", "dcmob", "ce", "ruebc", "hw"};
+
+    while (session.stats().keys < keys) {
+        Step next;
+        if (!plan.empty()) {
+            next = plan.front();
+            plan.erase(plan.begin());
+        } else {
+            int r = rng.below(100);
+            if (r < 8) {
+                // Straight to a screen: Esc back to the File pull-down, across, its hotkey.
+                int menu = rng.below(5);
+                std::string_view items = ITEMS[menu];
+                char item = items[size_t(rng.below(int(items.size())))];
+                if (item == 'q' && (config_.avoid_ending || rng.chance(80))) item = 'r';
+                for (int i = 0; i < 3; ++i) plan.push_back(key(word("Esc"))), plan.push_back(lapse(700));
+                for (int i = 0; i < menu; ++i) plan.push_back(key(word("Right")));
+                plan.push_back(key(word(std::string_view(&item, 1))));
+            } else if (r < 10) {
+                // A burst while the program waits out "Done": more keys than the buffer holds.
+                for (int i = 0; i < 3; ++i) plan.push_back(key(word("Esc"))), plan.push_back(lapse(700));
+                for (int i = 0; i < 3; ++i) plan.push_back(key(word("Right")));
+                plan.push_back(key(word("e")));
+                for (int i = 16 + rng.below(32); i > 0; --i) plan.push_back(key(random_key(rng)));
+            } else if (!config_.avoid_ending && session.screen() &&
+                       ScreenText(*session.screen()).has("Checking for strong will") && rng.chance(25)) {
+                plan.push_back(key(word("Enter")));  // a reboot now and then
+            } else if (r < 22) {
+                plan.push_back(lapse(random_lapse(rng)));
+            } else {
+                plan.push_back(key(random_key(rng)));
+            }
+            continue;
+        }
+
+        if (config_.avoid_ending && next.kind == Step::Kind::key && session.screen()) {
+            // Keys typed ahead are read only later, so Enter waits until the screen has settled
+            // and then is not sent where it would quit or reboot; 'q' is never sent.
+            const Report& now = *session.screen();
+            uint8_t ch = uint8_t(next.word);
+            if (ch == 'q') continue;
+            if (ch == 13) {
+                ScreenText text(now);
+                bool risky = text.has("Save CMOS data to file") || text.has("Restore original CMOS") ||
+                             text.has("Checking for strong will");
+                if (risky) {
+                    if (o.steps.empty() || o.steps.back().kind != Step::Kind::advance ||
+                        o.steps.back().ms < 700) {
+                        plan.insert(plan.begin(), next);
+                        next = lapse(700);
+                    } else if (text.has("Checking for strong will") ||
+                               highlighted(now, text, "Quit", "Read CMOS file") ||
+                               highlighted(now, text, "Reboot", "Update CMOS")) {
+                        continue;
+                    }
+                }
+            }
+        }
+
+        o.steps.push_back(next);
+        if (Failure f = session.step(next)) {
+            o.failed = true;
+            o.check = f->first;
+            o.detail = f->second;
+            break;
+        }
+    }
+    stats_ = session.stats();
+    return o;
+}
+
+// ---- Shrinking ------------------------------------------------------------------------
+
+std::vector<Step> shrink(const Config& config, const Outcome& failure, int trials) {
+    auto fails = [&](const std::vector<Step>& steps) {
+        if (trials <= 0) return false;
+        --trials;
+        Outcome o = replay(config, steps);
+        return o.failed && o.check == failure.check;
+    };
+    std::vector<Step> best = failure.steps;
+    if (!fails(best)) return best;
+
+    // Most faults need only the last few steps: try short tails first, on a fresh program.
+    for (size_t tail = 8; tail < best.size(); tail *= 4) {
+        std::vector<Step> t(best.end() - std::ptrdiff_t(tail), best.end());
+        if (fails(t)) {
+            best = t;
+            break;
+        }
+    }
+
+    // Delta debugging: drop ever smaller chunks while the failure stays.
+    size_t chunks = 2;
+    while (best.size() >= 2 && trials > 0) {
+        size_t size = (best.size() + chunks - 1) / chunks;
+        bool dropped = false;
+        for (size_t start = 0; start < best.size(); start += size) {
+            std::vector<Step> rest(best.begin(), best.begin() + std::ptrdiff_t(start));
+            rest.insert(rest.end(), best.begin() + std::ptrdiff_t(std::min(start + size, best.size())),
+                        best.end());
+            if (fails(rest)) {
+                best = rest;
+                chunks = std::max<size_t>(chunks - 1, 2);
+                dropped = true;
+                break;
+            }
+        }
+        if (!dropped) {
+            if (size == 1) break;
+            chunks = std::min(chunks * 2, best.size());
+        }
+    }
+    // A replay stops at the failure, so anything after it is dead weight.
+    Outcome o = replay(config, best);
+    if (o.failed && o.check == failure.check) best = o.steps;
+    return best;
+}
+
+// ---- Text -----------------------------------------------------------------------------
+
+namespace {
+
+std::string key_name(uint16_t w) {
+    static const std::map<uint16_t, std::string> names = [] {
+        std::map<uint16_t, std::string> m;
+        auto add = [&](const std::string& n) { m.emplace(scenario::key_word_for(n), n); };
+        for (auto n : MOVES) add(std::string(n));
+        for (auto n : FIELD_KEYS) add(std::string(n));
+        add("Enter"), add("Esc");
+        for (int i = 1; i <= 10; ++i)
+            for (auto p : {"F", "Shift+F", "Ctrl+F", "Alt+F"}) add(p + std::to_string(i));
+        for (char c = 'A'; c <= 'Z'; ++c) add(std::string("Alt+") + c), add(std::string("Ctrl+") + c);
+        for (char c = '0'; c <= '9'; ++c) add(std::string("Alt+") + c);
+        for (int c = 0x21; c < 0x7F; ++c) {
+            try {
+                add(std::string(1, char(c)));
+            } catch (const std::invalid_argument&) {
+            }
+        }
+        return m;
+    }();
+    auto it = names.find(w);
+    return it != names.end() ? it->second : "key:" + hex4(w);
+}
+
+}  // namespace
+
+std::string describe(const std::vector<Step>& steps) {
+    std::string out;
+    for (const Step& s : steps) {
+        if (!out.empty()) out += ' ';
+        out += s.kind == Step::Kind::key ? key_name(s.word) : "+" + std::to_string(s.ms) + "ms";
+    }
+    return out;
+}
+
+std::string to_text(const Config& config, const std::vector<Step>& steps) {
+    std::string out = "# " + config.summary() + "\nseed " + std::to_string(config.seed) + "\n";
+    for (const Step& s : steps)
+        out += s.kind == Step::Kind::key ? "key " + hex4(s.word) + "  # " + key_name(s.word) + "\n"
+                                         : "advance " + std::to_string(s.ms) + "\n";
+    return out;
+}
+
+bool from_text(const std::string& text, Config& config, std::vector<Step>& steps) {
+    std::istringstream in(text);
+    std::string line;
+    bool have_seed = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+        if (word == "seed") {
+            uint64_t seed = 0;
+            if (!(words >> seed)) return false;
+            config = config_for_seed(seed);
+            have_seed = true;
+        } else if (word == "key") {
+            std::string hex;
+            if (!(words >> hex)) return false;
+            steps.push_back(Step{Step::Kind::key, uint16_t(std::stoul(hex, nullptr, 16)), 0});
+        } else if (word == "advance") {
+            int ms = 0;
+            if (!(words >> ms)) return false;
+            steps.push_back(Step{Step::Kind::advance, 0, ms});
+        } else {
+            return false;
+        }
+    }
+    return have_seed;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,118 @@
+#pragma once
+// A seeded random-key walk over the whole program on the scenario harness (virtual time, no
+// terminal). A walk is a list of steps, keys and lapses of time; the same seed gives the same
+// walk, and a recorded list of steps replays without the seed. After every step the checks
+// below run; the first that fails ends the walk, and `shrink` cuts the steps down to a short
+// list that still shows it.
+//
+//   fuzz::Walker w(seed);                 // a machine set-up drawn from the seed
+//   fuzz::Outcome o = w.walk(5000);       // 5000 keys, checks after each step
+//   if (o.failed) {
+//       std::vector<fuzz::Step> few = fuzz::shrink(w.config(), o);
+//       std::cout << fuzz::describe(few);
+//   }
+//
+// Checks: every step gets its answer (the harness's time limit catches a hang, a missing
+// report a crash); the program ends only with exit code 0; the screen is an 80x25 text screen
+// in the mode of the display, with no NUL character and the cursor on it; the PC's clock never
+// goes back and moves at least by the time given; the battery file, whenever it changes, keeps
+// its size (64, 128, 256 or 512 bytes), holds a valid checksum and the chip's bytes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenarios/harness.h"
+
+namespace fuzz {
+
+struct Step {
+    enum class Kind { key, advance } kind = Kind::key;
+    uint16_t word = 0;  // Kind::key: a BIOS key word
+    int ms = 0;         // Kind::advance
+    bool operator==(const Step&) const = default;
+};
+
+// The machine a walk runs on, drawn from the walk's seed.
+struct Config {
+    uint64_t seed = 0;
+    std::string display = "vga";
+    std::vector<std::string> program_args;
+    std::optional<std::vector<uint8_t>> battery;  // none: the PC's default CMOS
+    std::string drives = "C";
+    // Files put into C: before the start: name and contents; `read_only` ones are 0444.
+    std::map<std::string, std::vector<uint8_t>> c_files;
+    std::vector<std::string> read_only;
+    bool avoid_ending = false;  // steer clear of Quit and the Reboot confirmation
+
+    scenario::ScenarioOptions options() const;
+    std::string summary() const;
+};
+
+Config config_for_seed(uint64_t seed);
+
+struct Outcome {
+    bool failed = false;
+    std::string check;   // which check failed: "answer", "exit", "screen", "time", "battery"
+    std::string detail;  // what it saw
+    std::vector<Step> steps;  // every step sent, the failing one last
+};
+
+struct Stats {
+    uint64_t keys = 0, advances = 0, starts = 0, quits = 0, reboots = 0;
+    std::map<std::string, uint64_t> screens;  // steps after which each screen was on show
+};
+
+// Runs steps on the program and checks after each. One Session is one machine, carried over
+// program restarts: after Quit the next step starts the program again on the same battery.
+class Session {
+public:
+    explicit Session(const Config& config);
+    ~Session();
+
+    // Sends one step and checks the answer; returns the failure, if any.
+    std::optional<std::pair<std::string, std::string>> step(const Step& s);
+    const scenario::Report* screen() const;  // the latest report, none before the first step
+    Stats& stats() { return stats_; }
+
+private:
+    std::optional<std::pair<std::string, std::string>> start();
+    std::optional<std::pair<std::string, std::string>> check(const Step& s, int64_t time_before,
+                                                             int resets_before);
+
+    Config config_;
+    std::unique_ptr<scenario::Scenario> scenario_;
+    std::vector<uint8_t> battery_;  // as last seen, carried into the next start
+    size_t battery_size_ = 0;
+    int64_t last_time_ = 0;
+    Stats stats_;
+};
+
+// Runs `steps` from a fresh machine; the outcome ends at the first failing step.
+Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stats = nullptr);
+
+// Generates and runs a walk of about `keys` keys.
+class Walker {
+public:
+    explicit Walker(uint64_t seed);
+    Outcome walk(uint64_t keys);
+    const Config& config() const { return config_; }
+    const Stats& stats() const { return stats_; }
+
+private:
+    Config config_;
+    Stats stats_;
+};
+
+// The shortest list of steps found (prefix cut, then delta debugging) that fails the same check.
+// `trials` bounds the replays spent.
+std::vector<Step> shrink(const Config& config, const Outcome& failure, int trials = 400);
+
+// Steps as readable names ("Esc", "Right", "c", "+700ms"), and the replay format, one per line.
+std::string describe(const std::vector<Step>& steps);
+std::string to_text(const Config& config, const std::vector<Step>& steps);
+bool from_text(const std::string& text, Config& config, std::vector<Step>& steps);
+
+}  // namespace fuzz
