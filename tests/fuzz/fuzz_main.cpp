@@ -51,7 +51,8 @@ struct QuietStderr {
 int usage() {
     std::cerr << "usage: zeltir_fuzz [--seed S] [--keys N] [--walk K] [--out DIR] [--shrink-trials T]\n"
                  "       zeltir_fuzz --walk-seed X [--keys N] [--out DIR]\n"
-                 "       zeltir_fuzz --replay FILE\n";
+                 "       zeltir_fuzz --replay FILE\n"
+                 "       --binary PATH: the zeltir to run (for one built with the sanitizers)\n";
     return 2;
 }
 
@@ -61,7 +62,7 @@ void add(fuzz::Stats& total, const fuzz::Stats& s) {
     for (const auto& [screen, n] : s.screens) total.screens[screen] += n;
 }
 
-int replay_file(const std::string& path) {
+int replay_file(const std::string& path, const std::string& binary) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -71,9 +72,11 @@ int replay_file(const std::string& path) {
         std::cerr << "zeltir_fuzz: " << path << " is no list of steps\n";
         return 2;
     }
+    config.binary = binary;
     std::cout << "replay of " << steps.size() << " steps, seed " << config.seed << " (" << config.summary()
               << ")\n";
     fuzz::Outcome o = fuzz::replay(config, steps);
+    std::cout << "the last screen:\n" << o.screen;
     if (!o.failed) {
         std::cout << "no failure\n";
         return 0;
@@ -88,20 +91,23 @@ int main(int argc, char** argv) {
     uint64_t seed = 1, keys = 5000, walk = 5000;
     int shrink_trials = 400;
     bool one_walk = false;
-    std::string out_dir = ".";
+    std::string replay;
+    std::string out_dir = ".", binary;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (a == "--replay" && (v = value())) return replay_file(v);
+        if (a == "--replay" && (v = value())) replay = v;
         if (a == "--seed" && (v = value())) seed = std::strtoull(v, nullptr, 10);
         else if (a == "--walk-seed" && (v = value())) seed = std::strtoull(v, nullptr, 10), one_walk = true;
         else if (a == "--keys" && (v = value())) keys = std::strtoull(v, nullptr, 10);
         else if (a == "--walk" && (v = value())) walk = std::max<uint64_t>(1, std::strtoull(v, nullptr, 10));
         else if (a == "--out" && (v = value())) out_dir = v;
+        else if (a == "--binary" && (v = value())) binary = v;
         else if (a == "--shrink-trials" && (v = value())) shrink_trials = std::atoi(v);
         else return usage();
     }
+    if (!replay.empty()) return replay_file(replay, binary);
 
     std::cout << (one_walk ? "walk seed " : "campaign seed ") << seed << ", " << keys << " keys\n" << std::flush;
     auto began = Clock::now();
@@ -110,7 +116,7 @@ int main(int argc, char** argv) {
     for (uint64_t index = 0; total.keys < keys; ++index) {
         uint64_t s = one_walk ? seed : walk_seed(seed, index);
         uint64_t n = one_walk ? keys : std::min(walk, keys - total.keys);
-        fuzz::Walker walker(s);
+        fuzz::Walker walker(s, binary);
         fuzz::Outcome o = walker.walk(n);
         add(total, walker.stats());
         std::cout << "walk " << index << " seed " << s << ": " << walker.stats().keys << " keys, "

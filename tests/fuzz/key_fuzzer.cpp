@@ -136,14 +136,15 @@ constexpr Landmark LANDMARKS[] = {
     {"Aborted", "Aborted"},
 };
 
-// Is `item` of the pull-down on screen the highlighted one? The highlight recolours the whole
-// item; the hotkey letter has a colour of its own, so the second letter decides.
+// Is `item` of the pull-down on screen the highlighted one? Both texts start at the list's left
+// frame. The highlight recolours the whole item; the hotkey letter has a colour of its own, so
+// the second letter decides.
 bool highlighted(const Report& r, const ScreenText& text, std::string_view item,
                  std::string_view other_item) {
     auto [row, col] = text.find(item);
     auto [orow, ocol] = text.find(other_item);
     if (row < 0 || orow < 0) return false;
-    return r.attr_at(row, col + 1) != r.attr_at(orow, ocol + 1);
+    return r.attr_at(row, col + 3) != r.attr_at(orow, ocol + 3);
 }
 
 // ---- Battery --------------------------------------------------------------------------
@@ -236,6 +237,7 @@ scenario::ScenarioOptions Config::options() const {
     o.program_args = program_args;
     o.battery = battery;
     o.drives = drives;
+    o.binary = binary;
     return o;
 }
 
@@ -381,16 +383,20 @@ Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stat
         }
     }
     if (stats) *stats = session.stats();
+    if (session.screen()) o.screen = session.screen()->golden_text();
     return o;
 }
 
-Walker::Walker(uint64_t seed) : config_(config_for_seed(seed)) {}
+Walker::Walker(uint64_t seed, std::string binary) : config_(config_for_seed(seed)) {
+    config_.binary = std::move(binary);
+}
 
 Outcome Walker::walk(uint64_t keys) {
     Rng rng{config_.seed ^ 0x5EEDull};
     Session session(config_);
     Outcome o;
     std::vector<Step> plan;  // steps decided ahead (a macro), sent one by one
+    int settling = 0;        // lapses spent so far waiting to send an Enter
     auto key = [](uint16_t w) { return Step{Step::Kind::key, w, 0}; };
     auto lapse = [](int ms) { return Step{Step::Kind::advance, 0, ms}; };
 
@@ -431,25 +437,32 @@ Outcome Walker::walk(uint64_t keys) {
         }
 
         if (config_.avoid_ending && next.kind == Step::Kind::key && session.screen()) {
-            // Keys typed ahead are read only later, so Enter waits until the screen has settled
-            // and then is not sent where it would quit or reboot; 'q' is never sent.
-            const Report& now = *session.screen();
+            // Keys typed while the program waits out "Done" are read later, and one command's
+            // "Done" can follow another's, so the screen shows where an Enter lands only once
+            // time has passed with no flash on the bar line. Enter waits for that, and is not
+            // sent where it would quit or reboot; 'q' is never sent.
             uint8_t ch = uint8_t(next.word);
             if (ch == 'q') continue;
             if (ch == 13) {
+                const Report& now = *session.screen();
                 ScreenText text(now);
-                bool risky = text.has("Save CMOS data to file") || text.has("Restore original CMOS") ||
-                             text.has("Checking for strong will");
-                if (risky) {
-                    if (o.steps.empty() || o.steps.back().kind != Step::Kind::advance ||
-                        o.steps.back().ms < 700) {
-                        plan.insert(plan.begin(), next);
-                        next = lapse(700);
-                    } else if (text.has("Checking for strong will") ||
-                               highlighted(now, text, "Quit", "Read CMOS file") ||
-                               highlighted(now, text, "Reboot", "Update CMOS")) {
+                bool flashing = text.rows[0].find("Done") != std::string::npos ||
+                                text.rows[0].find("Aborted") != std::string::npos;
+                bool settled = !flashing && !o.steps.empty() && o.steps.back().kind == Step::Kind::advance &&
+                               o.steps.back().ms >= 700;
+                if (!settled) {
+                    if (++settling > 20) {
+                        settling = 0;
                         continue;
                     }
+                    plan.insert(plan.begin(), next);
+                    next = lapse(700);
+                } else {
+                    settling = 0;
+                    if (text.has("Checking for strong will") ||
+                        highlighted(now, text, "\xBA Quit ", "\xBA Read CMOS file") ||
+                        highlighted(now, text, "\xBA Reboot ", "\xBA Update CMOS"))
+                        continue;
                 }
             }
         }
@@ -463,6 +476,7 @@ Outcome Walker::walk(uint64_t keys) {
         }
     }
     stats_ = session.stats();
+    if (session.screen()) o.screen = session.screen()->golden_text();
     return o;
 }
 
@@ -507,6 +521,13 @@ std::vector<Step> shrink(const Config& config, const Outcome& failure, int trial
             if (size == 1) break;
             chunks = std::min(chunks * 2, best.size());
         }
+    }
+    // Keys that only undo each other (Left then Right) go in pairs.
+    for (size_t i = 0; i + 1 < best.size() && trials > 0;) {
+        std::vector<Step> rest = best;
+        rest.erase(rest.begin() + std::ptrdiff_t(i), rest.begin() + std::ptrdiff_t(i + 2));
+        if (fails(rest)) best = rest;
+        else ++i;
     }
     // A replay stops at the failure, so anything after it is dead weight.
     Outcome o = replay(config, best);

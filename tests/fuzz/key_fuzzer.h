@@ -46,6 +46,7 @@ struct Config {
     std::map<std::string, std::vector<uint8_t>> c_files;
     std::vector<std::string> read_only;
     bool avoid_ending = false;  // steer clear of Quit and the Reboot confirmation
+    std::string binary;         // the program to run; empty = the build's own zeltir
 
     scenario::ScenarioOptions options() const;
     std::string summary() const;
@@ -58,6 +59,7 @@ struct Outcome {
     std::string check;   // which check failed: "answer", "exit", "screen", "time", "battery"
     std::string detail;  // what it saw
     std::vector<Step> steps;  // every step sent, the failing one last
+    std::string screen;       // the last screen, as the golden files show it
 };
 
 struct Stats {
@@ -96,7 +98,7 @@ Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stat
 // Generates and runs a walk of about `keys` keys.
 class Walker {
 public:
-    explicit Walker(uint64_t seed);
+    explicit Walker(uint64_t seed, std::string binary = {});
     Outcome walk(uint64_t keys);
     const Config& config() const { return config_; }
     const Stats& stats() const { return stats_; }
