@@ -57,7 +57,7 @@ int usage() {
 }
 
 void add(fuzz::Stats& total, const fuzz::Stats& s) {
-    total.keys += s.keys, total.advances += s.advances, total.starts += s.starts;
+    total.keys += s.keys, total.advances += s.advances, total.probes += s.probes, total.starts += s.starts;
     total.quits += s.quits, total.reboots += s.reboots;
     for (const auto& [screen, n] : s.screens) total.screens[screen] += n;
 }
@@ -143,9 +143,10 @@ int main(int argc, char** argv) {
     }
 
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::printf("%llu keys and %llu lapses of time in %.1f s: %.0f keys/s; %llu starts, %llu quits, "
-                "%llu reboots; %d failing walks\n",
-                (unsigned long long)total.keys, (unsigned long long)total.advances, seconds,
+    std::printf("%llu keys, %llu lapses of time and %llu probes in %.1f s: %.0f keys/s; %llu starts, "
+                "%llu quits, %llu reboots; %d failing walks\n",
+                (unsigned long long)total.keys, (unsigned long long)total.advances,
+                (unsigned long long)total.probes, seconds,
                 seconds > 0 ? double(total.keys) / seconds : 0.0, (unsigned long long)total.starts,
                 (unsigned long long)total.quits, (unsigned long long)total.reboots, failures);
     std::printf("screens seen (steps):");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -145,6 +146,22 @@ bool highlighted(const Report& r, const ScreenText& text, std::string_view item,
     auto [orow, ocol] = text.find(other_item);
     if (row < 0 || orow < 0) return false;
     return r.attr_at(row, col + 3) != r.attr_at(orow, ocol + 3);
+}
+
+// The File pull-down, whole and with one item highlighted: nothing covers it.
+bool file_menu_on_top(const Report& r) {
+    ScreenText text(r);
+    static constexpr std::string_view ITEMS[] = {"\xBA Read CMOS file         \xBA",
+                                                 "\xBA Save CMOS data to file \xBA",
+                                                 "\xBA Write file to CMOS     \xBA",
+                                                 "\xBA Quit                   \xBA"};
+    if (text.rows[1].compare(0, 1, "\xC9") != 0 || text.rows[6].compare(0, 1, "\xC8") != 0) return false;
+    std::set<uint8_t> colours;
+    for (int i = 0; i < 4; ++i) {
+        if (text.rows[size_t(2 + i)].compare(0, ITEMS[i].size(), ITEMS[i]) != 0) return false;
+        colours.insert(r.attr_at(2 + i, 3));
+    }
+    return colours.size() == 2;
 }
 
 // ---- Battery --------------------------------------------------------------------------
@@ -291,6 +308,25 @@ Failure Session::start() {
 Failure Session::step(const Step& s) {
     if (!scenario_ || scenario_->exited())
         if (Failure f = start()) return f;
+    return s.kind == Step::Kind::probe ? probe() : send(s);
+}
+
+Failure Session::probe() {
+    ++stats_.probes;
+    for (int round = 0; round < 10; ++round) {
+        for (const Step& s : {Step{Step::Kind::key, scenario::key_word_for("Esc"), 0},
+                              Step{Step::Kind::advance, 0, 3000}}) {
+            if (scenario_->exited())
+                if (Failure f = start()) return f;
+            if (Failure f = send(s)) return f;
+        }
+        if (!scenario_->exited() && file_menu_on_top(scenario_->now())) return std::nullopt;
+    }
+    return std::make_pair(std::string("answer"),
+                          std::string("ten times Esc and 3 s do not bring back the File pull-down"));
+}
+
+Failure Session::send(const Step& s) {
     int64_t time_before = scenario_->now().time_ns;
     int resets_before = scenario_->resets();
     try {
@@ -403,8 +439,25 @@ Outcome Walker::walk(uint64_t keys) {
     // The pull-downs in bar order and the hotkeys of their items.
     static constexpr std::string_view ITEMS[] = {"rswq", "dcmob", "ce", "ruebc", "hw"};
 
-    while (session.stats().keys < keys) {
+    uint64_t next_probe = 500;
+    bool probed_last = false;
+    while (session.stats().keys < keys || !probed_last) {
         Step next;
+        probed_last = false;
+        if (session.stats().keys >= keys || session.stats().keys >= next_probe) {
+            next_probe = session.stats().keys + 500;
+            plan.clear();
+            next = Step{Step::Kind::probe, 0, 0};
+            probed_last = true;
+            o.steps.push_back(next);
+            if (Failure f = session.step(next)) {
+                o.failed = true;
+                o.check = f->first;
+                o.detail = f->second;
+                break;
+            }
+            continue;
+        }
         if (!plan.empty()) {
             next = plan.front();
             plan.erase(plan.begin());
@@ -568,7 +621,9 @@ std::string describe(const std::vector<Step>& steps) {
     std::string out;
     for (const Step& s : steps) {
         if (!out.empty()) out += ' ';
-        out += s.kind == Step::Kind::key ? key_name(s.word) : "+" + std::to_string(s.ms) + "ms";
+        out += s.kind == Step::Kind::key       ? key_name(s.word)
+               : s.kind == Step::Kind::advance ? "+" + std::to_string(s.ms) + "ms"
+                                               : "(Esc until the File menu)";
     }
     return out;
 }
@@ -576,8 +631,9 @@ std::string describe(const std::vector<Step>& steps) {
 std::string to_text(const Config& config, const std::vector<Step>& steps) {
     std::string out = "# " + config.summary() + "\nseed " + std::to_string(config.seed) + "\n";
     for (const Step& s : steps)
-        out += s.kind == Step::Kind::key ? "key " + hex4(s.word) + "  # " + key_name(s.word) + "\n"
-                                         : "advance " + std::to_string(s.ms) + "\n";
+        out += s.kind == Step::Kind::key       ? "key " + hex4(s.word) + "  # " + key_name(s.word) + "\n"
+               : s.kind == Step::Kind::advance ? "advance " + std::to_string(s.ms) + "\n"
+                                               : "probe\n";
     return out;
 }
 
@@ -602,6 +658,8 @@ bool from_text(const std::string& text, Config& config, std::vector<Step>& steps
             int ms = 0;
             if (!(words >> ms)) return false;
             steps.push_back(Step{Step::Kind::advance, 0, ms});
+        } else if (word == "probe") {
+            steps.push_back(Step{Step::Kind::probe, 0, 0});
         } else {
             return false;
         }

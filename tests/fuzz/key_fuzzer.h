@@ -13,7 +13,7 @@
 //   }
 //
 // Checks: every step gets its answer (the harness's time limit catches a hang, a missing
-// report a crash); the program ends only with exit code 0; the screen is an 80x25 text screen
+// report a crash), and a probe finds the menus again; the program ends only with exit code 0; the screen is an 80x25 text screen
 // in the mode of the display, with no NUL character and the cursor on it; the PC's clock never
 // goes back and moves at least by the time given; the battery file, whenever it changes, keeps
 // its size (64, 128, 256 or 512 bytes), holds a valid checksum and the chip's bytes.
@@ -28,8 +28,10 @@
 
 namespace fuzz {
 
+// A probe is Esc and three seconds, again and again (at most ten times), until the File
+// pull-down is back on top: the program must still find its way back to its menus.
 struct Step {
-    enum class Kind { key, advance } kind = Kind::key;
+    enum class Kind { key, advance, probe } kind = Kind::key;
     uint16_t word = 0;  // Kind::key: a BIOS key word
     int ms = 0;         // Kind::advance
     bool operator==(const Step&) const = default;
@@ -63,7 +65,7 @@ struct Outcome {
 };
 
 struct Stats {
-    uint64_t keys = 0, advances = 0, starts = 0, quits = 0, reboots = 0;
+    uint64_t keys = 0, advances = 0, probes = 0, starts = 0, quits = 0, reboots = 0;
     std::map<std::string, uint64_t> screens;  // steps after which each screen was on show
 };
 
@@ -81,6 +83,8 @@ public:
 
 private:
     std::optional<std::pair<std::string, std::string>> start();
+    std::optional<std::pair<std::string, std::string>> send(const Step& s);
+    std::optional<std::pair<std::string, std::string>> probe();
     std::optional<std::pair<std::string, std::string>> check(const Step& s, int64_t time_before,
                                                              int resets_before);
 
