@@ -74,16 +74,43 @@ int int_to_bcd(int value)
     return (((value / 10) << 4) | (value % 10)) & 0xFF;
 }
 
-// The stamp is always BCD with a 24-hour clock, whatever register B selects.
+namespace {
+
+// Register B: bit 2 set selects binary clock bytes, bit 1 clear the 12-hour clock.
+constexpr int MODE_REGISTER = 0x0B;
+constexpr int MODE_BINARY = 0x04;
+constexpr int MODE_24_HOUR = 0x02;
+constexpr int HOURS_PM_BIT = 0x80;
+
+// A clock byte in the form the image's register B gives the chip, so that the chip reads back
+// the time that was stamped.
+uint8_t clock_byte(const CmosImage* image, int value)
+{
+    if (image->bytes[MODE_REGISTER] & MODE_BINARY)
+        return uint8_t(value);
+    return uint8_t(int_to_bcd(value));
+}
+
+uint8_t hours_byte(const CmosImage* image, int hour)
+{
+    if (image->bytes[MODE_REGISTER] & MODE_24_HOUR)
+        return clock_byte(image, hour);
+    // 12-hour clock: 12, 1 .. 11, with the PM bit from noon on.
+    int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    return uint8_t(clock_byte(image, twelve) | (hour >= 12 ? HOURS_PM_BIT : 0));
+}
+
+}  // namespace
+
 void store_dos_date(CmosImage* destination)
 {
     RegisterBlock regs{};
     regs.ax = 0x2A00;
     call_interrupt(0x21, &regs, &regs);
     destination->bytes[CMOS_DAY_OF_WEEK] = uint8_t(regs.ax & 0xFF);
-    destination->bytes[CMOS_DAY_OF_MONTH] = uint8_t(int_to_bcd(regs.dx & 0xFF));
-    destination->bytes[CMOS_MONTH] = uint8_t(int_to_bcd(regs.dx >> 8));
-    destination->bytes[CMOS_YEAR] = uint8_t(int_to_bcd(regs.cx % 100));
+    destination->bytes[CMOS_DAY_OF_MONTH] = clock_byte(destination, regs.dx & 0xFF);
+    destination->bytes[CMOS_MONTH] = clock_byte(destination, regs.dx >> 8);
+    destination->bytes[CMOS_YEAR] = clock_byte(destination, regs.cx % 100);
 }
 
 void store_dos_time(CmosImage* destination)
@@ -91,7 +118,7 @@ void store_dos_time(CmosImage* destination)
     RegisterBlock regs{};
     regs.ax = 0x2C00;
     call_interrupt(0x21, &regs, &regs);
-    destination->bytes[CMOS_SECONDS] = uint8_t(int_to_bcd(regs.dx >> 8));
-    destination->bytes[CMOS_MINUTES] = uint8_t(int_to_bcd(regs.cx & 0xFF));
-    destination->bytes[CMOS_HOURS] = uint8_t(int_to_bcd(regs.cx >> 8));
+    destination->bytes[CMOS_SECONDS] = clock_byte(destination, regs.dx >> 8);
+    destination->bytes[CMOS_MINUTES] = clock_byte(destination, regs.cx & 0xFF);
+    destination->bytes[CMOS_HOURS] = hours_byte(destination, regs.cx >> 8);
 }

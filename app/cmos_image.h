@@ -57,6 +57,7 @@ int checksum_differs();
 int bcd_to_int(int bcd);
 int int_to_bcd(int value);
 
-// DOS date into 06h-09h (day of week 0 = Sunday, unconverted), DOS time into 00h/02h/04h.
+// DOS date into 06h-09h (day of week 0 = Sunday, unconverted), DOS time into 00h/02h/04h, in
+// the form the destination's register B selects (BCD or binary, 24- or 12-hour with PM in bit 7).
 void store_dos_date(CmosImage* destination);
 void store_dos_time(CmosImage* destination);

@@ -11,6 +11,11 @@ int save_cmos_file(int row, int col);
 int write_file_to_cmos(int row, int col);
 int quit_program(int row, int col);
 
+// View
+int show_disk_table_view(int row, int col);
+int show_dos_disk_view(int row, int col);
+int show_bios_disk_view(int row, int col);
+
 // Setup
 int run_setup_form(int row, int col);
 

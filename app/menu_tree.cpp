@@ -32,8 +32,8 @@ MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmo
 
 const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
                             "DOS disk data", "BIOS disk data"};
-MenuHandler view_handlers[] = {nullptr, show_cmos_data_view, show_cmos_misc_view, nullptr,
-                               nullptr};
+MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_cmos_misc_view,
+                               show_dos_disk_view, show_bios_disk_view};
 
 const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
 MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};

@@ -4,6 +4,7 @@
 #include "app/menu_tree.h"
 #include "app/start_up.h"
 #include "lib/entry/text_routines.h"
+#include "lib/machine/command_line.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/screen_driver.h"
 
@@ -32,8 +33,18 @@ void apply_command_line(int argc, char** argv)
     stuff_keys(enter);
 }
 
-int zeltir_main(int argc, char** argv)
+namespace {
+
+// The arguments live as long as the program, as a C start-up's do.
+CommandLine command_line;
+
+}  // namespace
+
+int zeltir_main(int, char**)
 {
+    // What the host was given is not what DOS hands the program: the arguments come from the
+    // command tail in the PSP, split as a DOS C start-up splits it.
+    read_command_line(&command_line, "ZELTIR");
     start_up();
     init_menus();
 
@@ -43,7 +54,7 @@ int zeltir_main(int argc, char** argv)
 
     read_cmos_into_image();
 
-    apply_command_line(argc, argv);
+    apply_command_line(command_line.argc, command_line.argv);
 
     for (;;)
         run_menu_bar(&menu_bar);

@@ -3,6 +3,8 @@
 
 // Runs start-up and the main loop. Ends the program through DOS function 4Ch with
 // quit_program's exit code (or restarts the machine on a confirmed reboot); never returns.
+// The host's argument vector is not looked at: the program reads its command line from the
+// PSP's command tail, as it would under DOS.
 int zeltir_main(int argc, char** argv);
 
 // 1 when the command line asks to start in the help pager: only the first argument counts, and

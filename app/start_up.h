@@ -13,11 +13,17 @@ extern uint8_t saved_cursor_end;
 // Whether the on-screen clock's timer hook is installed; 1 at load, start-up starts the clock.
 extern int clock_running;
 
+// The welcome window's outer rectangle, which the hex dump panel keeps for the whole run.
+constexpr int DUMP_WINDOW_TOP = 19;
+constexpr int DUMP_WINDOW_LEFT = 12;
+constexpr int DUMP_WINDOW_BOTTOM = 24;
+constexpr int DUMP_WINDOW_RIGHT = 68;
+
 // Where the on-screen clock stands whenever the user's clock is on.
 constexpr int CLOCK_ROW = 1;
 constexpr int CLOCK_COL = 70;
 
-// Exit code when start-up cannot go on (no memory for the hex dump window).
+// Exit code when start-up cannot go on (the hex dump window is off the screen or has no memory).
 constexpr int STARTUP_FAILURE_EXIT_CODE = 1;
 
 void start_up();

@@ -14,8 +14,11 @@
 //   INT 19h bootstrap    INT 1Ah time of day
 // The character services of INT 10h work in the text modes; in a graphics mode they only
 // keep the cursor, as this PC's display shows text alone.
+#include <array>
 #include <cstdint>
+#include <optional>
 
+#include "pc/disk_table.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -65,7 +68,7 @@ inline constexpr FarAddress INT13_ENTRY{0xF000, 0xE3FE};
 inline constexpr FarAddress INT19_ENTRY{0xF000, 0xE6F2};
 inline constexpr FarAddress INT16_ENTRY{0xF000, 0xE82E};
 inline constexpr FarAddress INT09_ENTRY{0xF000, 0xE987};
-inline constexpr FarAddress DISKETTE_TABLE{0xF000, 0xEFC7};  // INT 1Eh: parameters of drive A:
+inline constexpr FarAddress DISKETTE_TABLE{0xF000, 0xEFC7};  // the AT's own (1.2M) diskette parameters
 inline constexpr FarAddress INT17_ENTRY{0xF000, 0xEFD2};
 inline constexpr FarAddress INT10_ENTRY{0xF000, 0xF065};
 inline constexpr FarAddress INT12_ENTRY{0xF000, 0xF841};
@@ -118,12 +121,22 @@ public:
     uint8_t cmos_diagnosis();
     // The equipment word POST puts at 40:10h.
     uint16_t equipment_word() const;
+    // The fixed disk behind BIOS drive 80h + index as POST found it: the table geometry of the
+    // drive's CMOS type. Nothing for a drive without a type, with a type the table does not
+    // hold, or for a second drive behind no first (the BIOS counts its disks from 80h up).
+    const std::optional<DiskType>& fixed_disk(int index) const;
+
+    // Puts a key word at the tail of the BIOS keyboard buffer, as the keyboard interrupt and
+    // INT 16h function 05h do, following the buffer's start and end words. False when the
+    // buffer is full, or when there is none (before POST, or with its pointers trampled).
+    bool store_key(uint16_t key);
 
 private:
     // POST steps (post.cpp)
     void install_vectors();
     void write_rom();
     void fill_data_area();
+    void find_fixed_disks();
     void point_disk_vectors();
     void check_cmos();
     void set_power_on_video_mode();
@@ -156,9 +169,9 @@ private:
     // Keyboard (keyboard_bios.cpp)
     bool key_waiting(uint16_t& key) const;
     uint16_t remove_key();
-    bool store_key(uint16_t key);
 
     Machine& machine_;
+    std::array<std::optional<DiskType>, 2> fixed_disks_;
     uint16_t scan_lines_ = 400;  // VGA text modes: 200, 350 or 400 (INT 10h 12h/30h)
 };
 

@@ -1,6 +1,6 @@
 // INT 13h: the disk services. This PC has no disk images behind the BIOS (DOS reaches its
 // drives through host directories), so the services answer what the drives are, not what
-// is on them.
+// is on them: the fixed disks are those of the CMOS types POST found.
 #include <algorithm>
 
 #include "pc/bios.h"
@@ -27,10 +27,10 @@ constexpr DisketteGeometry DISKETTES[5] = {{40, 9}, {80, 15}, {80, 9}, {80, 18},
 
 void Bios::fixed_disk_service(Registers& regs) {
     Memory& memory = machine_.memory();
-    const auto& disks = machine_.config().fixed_disks;
     const int count = memory.peek8(bda::SEGMENT, bda::FIXED_DISKS);
     const int index = regs.dl() - 0x80;
-    const bool present = index < count && size_t(index) < disks.size();
+    const std::optional<DiskType>& disk = fixed_disk(index);
+    const bool present = index < count && disk.has_value();
     uint8_t status = STATUS_OK;
     switch (regs.ah()) {
         case 0x00:  // reset
@@ -53,19 +53,17 @@ void Bios::fixed_disk_service(Registers& regs) {
                 regs.set_dl(uint8_t(count));
                 break;
             }
-            const FixedDisk& disk = disks[size_t(index)];
             // The cylinder number has ten bits: larger drives show their first 1024.
-            const int max_cylinder = std::clamp(disk.cylinders - 1, 0, 1023);
+            const int max_cylinder = std::clamp(disk->cylinders - 1, 0, 1023);
             regs.set_ch(uint8_t(max_cylinder));
-            regs.set_cl(uint8_t((disk.sectors & 0x3F) | ((max_cylinder >> 2) & 0xC0)));
-            regs.set_dh(uint8_t(disk.heads - 1));
+            regs.set_cl(uint8_t((disk->sectors & 0x3F) | ((max_cylinder >> 2) & 0xC0)));
+            regs.set_dh(uint8_t(disk->heads - 1));
             regs.set_dl(uint8_t(count));
             break;
         }
         case 0x15:  // drive type: 03h fixed disk, CX:DX sectors
             if (present) {
-                const FixedDisk& disk = disks[size_t(index)];
-                const uint32_t sectors = uint32_t(disk.cylinders) * disk.heads * disk.sectors;
+                const uint32_t sectors = uint32_t(disk->cylinders) * disk->heads * disk->sectors;
                 regs.cx = uint16_t(sectors >> 16);
                 regs.dx = uint16_t(sectors);
                 regs.set_ah(0x03);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/bios.h"
 #include "pc/dos_state.h"
 #include "pc/memory.h"
 #include "pc/printer.h"
@@ -35,6 +36,7 @@ void Dos::boot() {
     // DOS learns the diskette drives from the BIOS at boot, as the CMOS says.
     std::vector<uint8_t> cmos = machine_.cmos_bytes();
     dos.drives.set_diskette_types(cmos.size() > 0x10 ? cmos[0x10] : 0);
+    dos.drives.set_fixed_disks(machine_.bios().fixed_disk(0), machine_.bios().fixed_disk(1));
 
     machine_.install_native(INT20_ENTRY, [this](Registers& regs) { int20(regs); });
     machine_.install_native(INT21_ENTRY, [this](Registers& regs) { int21(regs); });

@@ -33,7 +33,7 @@ DiskGeometry diskette_geometry(DiskKind kind) {
     return {DiskKind::d1440, 80, 2, 18};
 }
 
-DiskGeometry fixed_geometry(const FixedDisk& disk) {
+DiskGeometry fixed_geometry(const DiskType& disk) {
     return {DiskKind::fixed, disk.cylinders, disk.heads, disk.sectors};
 }
 
@@ -149,11 +149,15 @@ DosDrives::DosDrives(const MachineConfig& config) {
                                dir->string() + " cannot be opened: " + std::strerror(errno));
         }
     }
-    const std::vector<FixedDisk>& disks = config.fixed_disks;
-    FixedDisk first = disks.empty() ? FixedDisk{} : disks[0];
-    drives_[2].geometry = fixed_geometry(first);
-    if (drives_[3].exists) drives_[3].geometry = fixed_geometry(disks.size() > 1 ? disks[1] : first);
     set_diskette_types(0);
+}
+
+void DosDrives::set_fixed_disks(const std::optional<DiskType>& first, const std::optional<DiskType>& second) {
+    drives_[2].geometry.reset();
+    drives_[3].geometry.reset();
+    if (!first) return;
+    drives_[2].geometry = fixed_geometry(*first);
+    if (drives_[3].exists) drives_[3].geometry = fixed_geometry(second ? *second : *first);
 }
 
 void DosDrives::set_diskette_types(uint8_t cmos_10h) {

@@ -6,12 +6,14 @@
 // only one drive); without a directory they are drives with no diskette in them. C: is the
 // first fixed disk (the working directory unless one is given); D: exists only when a
 // directory is given: the second fixed disk, or a partition of the first when there is no
-// second. E: is only a letter (LASTDRIVE).
+// second. The disks are those the BIOS found; a fixed drive without one has no geometry. E: is
+// only a letter (LASTDRIVE).
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
+#include "pc/disk_table.h"
 #include "pc/dos_names.h"
 #include "pc/machine_config.h"
 
@@ -47,7 +49,7 @@ struct Bpb {
 // The diskette type of a CMOS 10h nibble (1 360K, 2 1.2M, 3 720K, 4 1.44M, 5 2.88M).
 std::optional<DiskKind> diskette_kind(uint8_t cmos_nibble);
 DiskGeometry diskette_geometry(DiskKind kind);
-DiskGeometry fixed_geometry(const FixedDisk& disk);
+DiskGeometry fixed_geometry(const DiskType& disk);
 // The BPB DOS uses: the standard one of a diskette format, or that of one partition filling
 // a fixed disk from its second track, with the cluster size FORMAT picks for its size.
 Bpb make_bpb(const DiskGeometry& geometry);
@@ -64,6 +66,8 @@ public:
 
     // The diskette drive types, from CMOS byte 10h as the BIOS reports them at boot.
     void set_diskette_types(uint8_t cmos_10h);
+    // The fixed disks, as the BIOS reports them at boot (BIOS drives 80h and 81h).
+    void set_fixed_disks(const std::optional<DiskType>& first, const std::optional<DiskType>& second);
 
     bool exists(int drive) const;  // the letter names a drive
     bool ready(int drive) const;   // a directory stands behind it

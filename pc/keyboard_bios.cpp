@@ -37,8 +37,11 @@ uint16_t Bios::remove_key() {
 bool Bios::store_key(uint16_t key) {
     Memory& memory = machine_.memory();
     const uint16_t tail = memory.peek16(bda::SEGMENT, bda::KEYBOARD_TAIL);
+    const uint16_t start = memory.peek16(bda::SEGMENT, bda::KEYBOARD_START);
+    const uint16_t end = memory.peek16(bda::SEGMENT, bda::KEYBOARD_END);
+    if (tail < start || tail >= end || ((tail - start) & 1) != 0) return false;
     uint16_t next = uint16_t(tail + 2);
-    if (next >= memory.peek16(bda::SEGMENT, bda::KEYBOARD_END)) next = memory.peek16(bda::SEGMENT, bda::KEYBOARD_START);
+    if (next >= end) next = start;
     if (next == memory.peek16(bda::SEGMENT, bda::KEYBOARD_HEAD)) return false;
     memory.poke16(bda::SEGMENT, tail, key);
     memory.poke16(bda::SEGMENT, bda::KEYBOARD_TAIL, next);

@@ -29,11 +29,6 @@ constexpr size_t MAX_ROUTINES = 0x10000 / ROUTINE_STRIDE;
 // high word alone never stands for a wait of its own.
 constexpr uint32_t TICK_COUNT_LOW = 0x46C;
 
-// The BIOS keyboard buffer in the BIOS data area.
-constexpr uint16_t BDA_SEGMENT = 0x0040;
-constexpr uint16_t KEYBOARD_HEAD = 0x1A, KEYBOARD_TAIL = 0x1C;
-constexpr uint16_t KEYBOARD_FIRST = 0x1E, KEYBOARD_END = 0x3E;
-
 std::string hex_address(FarAddress a) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", a.segment, a.offset);
@@ -289,17 +284,7 @@ Frontend* Machine::frontend() const {
 }
 
 bool Machine::type_key(uint16_t key_word) {
-    uint16_t head = memory_->peek16(BDA_SEGMENT, KEYBOARD_HEAD);
-    uint16_t tail = memory_->peek16(BDA_SEGMENT, KEYBOARD_TAIL);
-    // Before POST (or with the pointers trampled) there is no buffer to type into.
-    if (tail < KEYBOARD_FIRST || tail >= KEYBOARD_END || (tail & 1) != 0) return false;
-    uint16_t next = uint16_t(tail + 2);
-    if (next >= KEYBOARD_END) next = KEYBOARD_FIRST;
-    if (next == head) return false;
-    memory_->poke16(BDA_SEGMENT, tail, key_word);
-    memory_->poke16(BDA_SEGMENT, KEYBOARD_TAIL, next);
-    note_activity();
-    return true;
+    return bios_->store_key(key_word);
 }
 
 VideoView Machine::video_view() {

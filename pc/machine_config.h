@@ -28,12 +28,6 @@ struct PrinterConfig {
     std::vector<std::string> command;    // Kind::command: argv, run without a shell
 };
 
-struct FixedDisk {
-    uint16_t cylinders = 977;
-    uint8_t heads = 5;
-    uint8_t sectors = 17;
-};
-
 struct MachineConfig {
     DisplayKind display = DisplayKind::vga;
     int rows = 25;  // 25, or 43/50 on EGA and VGA
@@ -49,7 +43,7 @@ struct MachineConfig {
     PrinterConfig printer;
     FpuKind fpu = FpuKind::i80387;
     TimeConfig time;
-    std::vector<FixedDisk> fixed_disks{FixedDisk{}};
+    // The fixed disks are not configured here: they are the CMOS's drive types (Bios::fixed_disk).
 };
 
 }  // namespace pc

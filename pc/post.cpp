@@ -65,6 +65,7 @@ void Bios::post() {
     scan_lines_ = 400;
     install_vectors();
     write_rom();
+    find_fixed_disks();
     fill_data_area();
     point_disk_vectors();
     check_cmos();
@@ -89,7 +90,12 @@ void Bios::install_vectors() {
     serve(0x1A, rom::INT1A_ENTRY, &Bios::int1a);
     // Vectors that point at data, not code.
     machine_.set_vector(0x1D, FarAddress{rom::SEGMENT, VIDEO_PARAMETERS});
-    machine_.set_vector(0x1E, rom::DISKETTE_TABLE);
+    // INT 1Eh: the parameters of drive A:'s type (1.2M when it has none).
+    const int type_a = machine_.rtc().read(0x10) >> 4;
+    machine_.set_vector(0x1E, (type_a >= 1 && type_a <= 5)
+                                  ? FarAddress{rom::SEGMENT, uint16_t(rom::DISKETTE_TABLES +
+                                                                      (type_a - 1) * rom::DISKETTE_TABLE_SIZE)}
+                                  : rom::DISKETTE_TABLE);
     machine_.set_vector(0x1F, FarAddress{});  // no graphics characters beyond 7Fh
 }
 
@@ -106,10 +112,9 @@ void Bios::write_rom() {
     for (size_t t = 0; t < DISKETTE_PARAMETERS.size(); ++t)
         put(uint16_t(rom::DISKETTE_TABLES + t * rom::DISKETTE_TABLE_SIZE), DISKETTE_PARAMETERS[t].data(),
             rom::DISKETTE_TABLE_SIZE);
-    // INT 1Eh: the parameters of drive A:'s type (1.2M when it has none).
-    const int type_a = machine_.rtc().read(0x10) >> 4;
-    const auto& table_a = DISKETTE_PARAMETERS[(type_a >= 1 && type_a <= 5) ? type_a - 1 : 1];
-    put(rom::DISKETTE_TABLE.offset, table_a.data(), table_a.size());
+    // EFC7h holds the AT's own table, the 1.2M drive's, whatever the CMOS says: ROM does not
+    // change with the configuration. INT 1Eh points at the table of drive A:'s type instead.
+    put(rom::DISKETTE_TABLE.offset, DISKETTE_PARAMETERS[1].data(), rom::DISKETTE_TABLE_SIZE);
     put(VIDEO_PARAMETERS, VIDEO_PARAMETER_TABLE, sizeof VIDEO_PARAMETER_TABLE);
     put(CONFIG_TABLE, CONFIGURATION, sizeof CONFIGURATION);
     // The reset entry: JMP F000:E05B, the start of POST.
@@ -143,7 +148,7 @@ void Bios::fill_data_area() {
     const uint32_t ticks = tick_count_of_day(machine_.time().now_ns());
     memory.poke16(bda::SEGMENT, bda::TICKS, uint16_t(ticks));
     memory.poke16(bda::SEGMENT, bda::TICKS + 2, uint16_t(ticks >> 16));
-    const size_t disks = std::min<size_t>(machine_.config().fixed_disks.size(), 2);
+    const int disks = fixed_disks_[0] ? (fixed_disks_[1] ? 2 : 1) : 0;
     memory.poke8(bda::SEGMENT, bda::FIXED_DISKS, uint8_t(disks));
 
     const DisplayAdapter& display = machine_.display();
@@ -154,17 +159,40 @@ void Bios::fill_data_area() {
     }
 }
 
-void Bios::point_disk_vectors() {
-    Rtc& rtc = machine_.rtc();
+namespace {
+
+// The CMOS type of fixed disk 0 (C:) or 1 (D:): a nibble of 12h, or the extended type byte
+// (19h, 1Ah) when the nibble is 15.
+int cmos_fixed_disk_type(Rtc& rtc, int drive) {
     const uint8_t types = rtc.read(0x12);
+    const int nibble = drive == 0 ? types >> 4 : types & 0x0F;
+    return nibble == 0x0F ? rtc.read(drive == 0 ? 0x19 : 0x1A) : nibble;
+}
+
+}  // namespace
+
+void Bios::find_fixed_disks() {
+    fixed_disks_ = {};
+    for (int drive = 0; drive < 2; ++drive) {
+        const DiskType type = disk_type(cmos_fixed_disk_type(machine_.rtc(), drive));
+        if (type.cylinders == 0) break;  // the disks are numbered without gaps
+        fixed_disks_[size_t(drive)] = type;
+    }
+}
+
+const std::optional<DiskType>& Bios::fixed_disk(int index) const {
+    static const std::optional<DiskType> none;
+    return index >= 0 && index < 2 ? fixed_disks_[size_t(index)] : none;
+}
+
+void Bios::point_disk_vectors() {
     // Both vectors start at the table (type 1), as the AT's POST sets them before it looks at
     // the drives; an installed drive then gets the entry of its type.
     auto point = [&](uint8_t vector, int type) {
         machine_.set_vector(vector, FarAddress{DISK_TABLE_SEGMENT, disk_entry_offset(type == 0 ? 1 : type)});
     };
-    const int c = types >> 4, d = types & 0x0F;
-    point(0x41, c == 0x0F ? rtc.read(0x19) : c);
-    point(0x46, d == 0x0F ? rtc.read(0x1A) : d);
+    point(0x41, cmos_fixed_disk_type(machine_.rtc(), 0));
+    point(0x46, cmos_fixed_disk_type(machine_.rtc(), 1));
 }
 
 uint8_t Bios::cmos_diagnosis() {

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int BDA = 0x0040;
 constexpr int KEY_HEAD = 0x001A;
 constexpr int KEY_TAIL = 0x001C;
 constexpr int KEY_BUFFER_FIRST = 0x001E;

@@ -27,8 +27,6 @@ constexpr int COLOUR_CRTC = 0x3D4;
 constexpr int MONO_STATUS = 0x3BA;
 constexpr int RETRACE_READS = 32768;
 
-constexpr uint16_t BDA = 0x0040;
-
 VideoSubsystem combination(int code) { return code <= 12 ? DISPLAY_COMBINATIONS[code] : VideoSubsystem{0, 0}; }
 
 int current_mode()

@@ -33,6 +33,20 @@ void put_name(const char* name)
     at[n] = 0;
 }
 
+// A byte count or parameter block that cannot be passed to DOS (a negative count, or more than
+// CX or the transfer buffer holds) is refused before anything is copied, with this code.
+constexpr uint16_t ERROR_INVALID_PARAMETER = 0x57;
+constexpr int LARGEST_COUNT = 0xFFFF;
+
+// Whether `count` can go to DOS in CX; a count that cannot is refused with dos_error set.
+bool passable_count(int count)
+{
+    if (count >= 0 && count <= LARGEST_COUNT)
+        return true;
+    dos_error = ERROR_INVALID_PARAMETER;
+    return false;
+}
+
 // INT `number`; on carry the error code (AX) goes to dos_error and the result is false.
 bool dos_call(pc::Registers& r, int number = 0x21)
 {
@@ -60,13 +74,14 @@ constexpr int DEVICE_PARAMS_SIZE = 38;
 constexpr int TRACK_IO_SIZE = 13;      // special, head, cylinder, first sector, count, far address
 constexpr int TRACK_FORMAT_SIZE = 7;   // special, head, cylinder, track count
 
+// The size of the request's parameter block, or -1 when it does not fit the transfer buffer.
 int block_size(int minor, const uint8_t* block)
 {
     switch (minor) {
     case 0x40: {
         const int sectors = block[DEVICE_PARAMS_SIZE] | (block[DEVICE_PARAMS_SIZE + 1] << 8);
         const int size = DEVICE_PARAMS_SIZE + 2 + 4 * sectors;
-        return size <= int(BUFFER_SIZE) ? size : int(BUFFER_SIZE);
+        return size <= int(BUFFER_SIZE) ? size : -1;
     }
     case 0x60:
         return DEVICE_PARAMS_SIZE;
@@ -82,6 +97,10 @@ int generic_ioctl(int minor, int drive, void* block)
 {
     uint8_t* bytes = static_cast<uint8_t*>(block);
     const int size = block_size(minor, bytes);
+    if (size < 0) {
+        dos_error = ERROR_INVALID_PARAMETER;
+        return -1;
+    }
     std::memcpy(transfer_buffer(), bytes, size_t(size));
     pc::Registers r;
     r.ax = 0x440D;
@@ -144,19 +163,23 @@ int file_close(int handle)
 
 int file_read(int handle, int count, void* buffer)
 {
+    if (!passable_count(count))
+        return 0;
     pc::Registers r;
     r.ax = 0x3F00;
     r.bx = uint16_t(handle);
     r.cx = uint16_t(count);
     point_at_buffer(r);
     if (!dos_call(r)) return 0;
-    const int got = r.ax <= uint16_t(count) ? r.ax : uint16_t(count);
+    const int got = r.ax <= count ? r.ax : count;
     std::memcpy(buffer, transfer_buffer(), size_t(got));
     return got;
 }
 
 int file_write(int handle, int count, const void* buffer)
 {
+    if (!passable_count(count))
+        return 0;
     const uint16_t n = uint16_t(count);
     std::memcpy(transfer_buffer(), buffer, n);
     pc::Registers r;

@@ -6,6 +6,9 @@
 #include "lib/machine/machine_link.h"
 #include "pc/machine.h"
 
+// The BIOS data area: video fields, keyboard buffer, tick count and midnight flag.
+inline constexpr uint16_t BDA = 0x0040;
+
 // Software interrupt `number` with `regs`; returns the registers afterwards.
 inline pc::Registers issue_interrupt(int number, pc::Registers regs)
 {

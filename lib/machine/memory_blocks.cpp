@@ -3,30 +3,56 @@
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
 
+namespace {
+
+// Addresses wrap at the end of the first MiB, as on an AT with the A20 line off.
+constexpr uint32_t ADDRESS_MASK = 0xFFFFF;
+
+// The linear address of byte `i` of a block at segment:offset. A string move steps its 16-bit
+// offset register, so a block that runs past offset FFFFh goes on at offset 0 of the same
+// segment.
+uint32_t block_byte(int segment, int offset, uint32_t i)
+{
+    return ((uint32_t(uint16_t(segment)) << 4) + uint16_t(uint32_t(offset) + i)) & ADDRESS_MASK;
+}
+
+// The whole first MiB: the pointer for 0000:0000 is valid up to its end.
+uint8_t* first_mib() { return attached_machine().pointer(0, 0); }
+
+// Byte by byte, first byte first, as a forward string move does (an overlapping move onto a
+// higher address repeats the leading bytes).
+void copy_far(int source_segment, int source_offset, int destination_segment,
+                     int destination_offset, uint32_t count)
+{
+    uint8_t* memory = first_mib();
+    for (uint32_t i = 0; i < count; ++i)
+        memory[block_byte(destination_segment, destination_offset, i)] =
+            memory[block_byte(source_segment, source_offset, i)];
+}
+
+}  // namespace
+
 void far_copy_bytes(int source_segment, int source_offset, int destination_segment, int destination_offset,
                     int count)
 {
     if (count <= 0) return;
-    pc::Machine& m = attached_machine();
-    const uint8_t* from = m.pointer(uint16_t(source_segment), uint16_t(source_offset));
-    uint8_t* to = m.pointer(uint16_t(destination_segment), uint16_t(destination_offset));
-    // Byte by byte, first byte first, as a forward string move does (an overlapping move
-    // onto a higher address repeats the leading bytes).
-    for (int i = 0; i < count; ++i) to[i] = from[i];
+    copy_far(source_segment, source_offset, destination_segment, destination_offset, uint32_t(count));
 }
 
 void far_copy_words(int source_segment, int source_offset, int destination_segment, int destination_offset,
                     int count)
 {
-    far_copy_bytes(source_segment, source_offset, destination_segment, destination_offset, count * 2);
+    if (count <= 0) return;
+    copy_far(source_segment, source_offset, destination_segment, destination_offset, uint32_t(count) * 2);
 }
 
 void copy_to_far(const void* source, int destination_segment, int destination_offset, int count)
 {
     if (count <= 0) return;
     const uint8_t* from = static_cast<const uint8_t*>(source);
-    uint8_t* to = attached_machine().pointer(uint16_t(destination_segment), uint16_t(destination_offset));
-    for (int i = 0; i < count; ++i) to[i] = from[i];
+    uint8_t* memory = first_mib();
+    for (uint32_t i = 0; i < uint32_t(count); ++i)
+        memory[block_byte(destination_segment, destination_offset, i)] = from[i];
 }
 
 void* mem_move(void* destination, const void* source, int count)

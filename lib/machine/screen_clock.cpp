@@ -11,7 +11,6 @@ InterruptVector previous_timer_handler = {0, 0};
 namespace {
 
 constexpr int TIMER_VECTOR = 0x08;
-constexpr uint16_t BDA = 0x0040;
 constexpr uint16_t TICK_COUNT = 0x006C;
 
 // The handler's far address on the attached machine, installed on first use.

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint16_t BDA = 0x0040;
 constexpr uint16_t TICK_COUNT = 0x006C;
 constexpr uint16_t MIDNIGHT_FLAG = 0x0070;
 

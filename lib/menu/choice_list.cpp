@@ -62,6 +62,9 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
     list_menu_mode = 0;
     list_menu = nullptr;
 
+    // The hotkey string and the disabled-items mask hold one slot per item.
+    if (item_count > MAX_MENU_ITEMS) return -1;
+
     ListRun list;
     list.items = items;
     list.count = item_count;

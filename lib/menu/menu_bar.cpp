@@ -31,6 +31,7 @@ void run_menu_bar(MenuRecord* bar) {
     char keys[MAX_BAR_ITEMS + 1];
     int columns[MAX_BAR_ITEMS];
     int count = bar->item_count;
+    if (count > MAX_BAR_ITEMS) return;  // one hotkey and column slot per item
     int row = bar->top_row;
     int hotkey_attr = bar->normal_attr | 0x08;
     derive_bar_hotkeys(bar->items, count, keys);

@@ -33,6 +33,7 @@ struct MenuRecord {
 constexpr int MAX_BAR_ITEMS = 20;
 constexpr int MAX_MENU_ITEMS = 32;
 
+// A bar of more than MAX_BAR_ITEMS items is refused: the call returns at once, showing nothing.
 void run_menu_bar(MenuRecord* bar);
 void run_pull_down(MenuRecord* menu);
 

@@ -77,22 +77,31 @@ int printf_at_attr(int row, int col, int attr, const char* format, ...)
     return length;
 }
 
+// The formatted text may hold a NUL (a %c of 0): the cells stop there, but the cursor moves
+// on by the whole formatted length, as the length returned says.
+static int print_formatted_here(int attr, int length)
+{
+    put_text_attr(win_cursor_row, win_cursor_col, attr, format_buffer);
+    win_cursor_col += length;
+    return length;
+}
+
 int printf_here(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    format_into(format_buffer, FORMAT_BUFFER_SIZE, format, args);
+    int length = format_into(format_buffer, FORMAT_BUFFER_SIZE, format, args);
     va_end(args);
-    return print_here_attr(win_attr, format_buffer);
+    return print_formatted_here(win_attr, length);
 }
 
 int printf_here_attr(int attr, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    format_into(format_buffer, FORMAT_BUFFER_SIZE, format, args);
+    int length = format_into(format_buffer, FORMAT_BUFFER_SIZE, format, args);
     va_end(args);
-    return print_here_attr(attr, format_buffer);
+    return print_formatted_here(attr, length);
 }
 
 // ---- screen-level writers --------------------------------------------------------------------

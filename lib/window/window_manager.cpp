@@ -27,9 +27,16 @@ int win_clip_left = 0, win_clip_top = 0, win_clip_right = 0, win_clip_bottom = 0
 
 int raised_top = 0, raised_left = 0, raised_bottom = 0, raised_right = 0;
 
-// Scratch area of one swap. A swap moves one row at a time through it, so any window of a
-// screen of up to 255 columns fits.
+// Scratch area of one swap. A swap moves one row at a time through it: 8,500 bytes hold any
+// text row of up to 255 columns, but a graphics row of tall cells (80 columns of 128 bytes in a
+// 32-line EGA/VGA cell) needs room for the widest row the display has.
 static constexpr int SWAP_SCRATCH_BYTES = 8500;
+
+static uint32_t swap_scratch_bytes()
+{
+    const uint32_t widest_row = uint32_t(screen_cols) * cell_bytes;
+    return widest_row > SWAP_SCRATCH_BYTES ? widest_row : SWAP_SCRATCH_BYTES;
+}
 
 static constexpr int SHADOW_BOTTOM_CHAR = 0xDF;  // upper half block
 static constexpr int SHADOW_RIGHT_CHAR = 0xDB;   // full block
@@ -186,7 +193,7 @@ int swap_out_window(WindowRecord* w)
 {
     if (w->flags & WF_SWAPPED)
         return -1;
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(SWAP_SCRATCH_BYTES));
+    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(swap_scratch_bytes()));
     if (scratch == nullptr)
         return -1;
     w->flags |= WF_SWAPPED;
@@ -215,7 +222,7 @@ int swap_in_window(WindowRecord* w)
 {
     if (!(w->flags & WF_SWAPPED))
         return -1;
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(SWAP_SCRATCH_BYTES));
+    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(swap_scratch_bytes()));
     if (scratch == nullptr)
         return -1;
     w->flags &= ~WF_SWAPPED;

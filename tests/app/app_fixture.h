@@ -72,7 +72,8 @@ protected:
     void open_dump_window()
     {
         set_frame_style(&DUMP_FRAME_STYLE);
-        dump_window = open_window(19, 12, 24, 68, colour_scheme.dump_attr,
+        dump_window = open_window(DUMP_WINDOW_TOP, DUMP_WINDOW_LEFT, DUMP_WINDOW_BOTTOM,
+                                  DUMP_WINDOW_RIGHT, colour_scheme.dump_attr,
                                   colour_scheme.dump_attr, colour_scheme.shadow_attr, WF_FRAME);
         set_frame_style(&DEFAULT_FRAME_STYLE);
         ASSERT_NE(dump_window, nullptr);

@@ -106,6 +106,34 @@ TEST_F(CmosImageTest, WritingRepairsTheChecksumAndStampsDosDateAndTime)
     EXPECT_EQ(checksum_differs(), 0);
 }
 
+TEST_F(CmosImageTest, TheStampFollowsTheImagesRegisterB)
+{
+    // Tuesday 5 March 2024, 14:07:09, in each data mode the chip can be told to keep.
+    struct Case {
+        const char* mode;
+        uint8_t register_b;
+        uint8_t seconds, minutes, hours, day, month, year;
+    };
+    const Case cases[] = {
+        {"BCD, 24 hours", 0x02, 0x09, 0x07, 0x14, 0x05, 0x03, 0x24},
+        {"binary, 24 hours", 0x06, 9, 7, 14, 5, 3, 24},
+        {"BCD, 12 hours", 0x00, 0x09, 0x07, 0x82, 0x05, 0x03, 0x24},
+        {"binary, 12 hours", 0x04, 9, 7, 0x82, 5, 3, 24},
+    };
+    for (const Case& c : cases) {
+        CmosImage image{};
+        image.bytes[0x0B] = c.register_b;
+        store_dos_date(&image);
+        store_dos_time(&image);
+        const uint8_t got[] = {image.bytes[0x00], image.bytes[0x02], image.bytes[0x04],
+                               image.bytes[0x07], image.bytes[0x08], image.bytes[0x09]};
+        const uint8_t want[] = {c.seconds, c.minutes, c.hours, c.day, c.month, c.year};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(got[i], want[i]) << c.mode << ", field " << i;
+        EXPECT_EQ(image.bytes[0x06], 0x02) << c.mode << ": the day of the week is the same";
+    }
+}
+
 class SundayStampTest : public AppTest {
 protected:
     void SetUp() override { start_machine(local_seconds(2024, 3, 10, 0, 0, 5)); }
@@ -114,12 +142,27 @@ protected:
 TEST_F(SundayStampTest, SundayIsStoredAsDayZero)
 {
     CmosImage image{};
+    image.bytes[0x0B] = 0x02;  // BCD, 24 hours, as an AT keeps it
     store_dos_date(&image);
     store_dos_time(&image);
     EXPECT_EQ(image.bytes[0x06], 0);
     EXPECT_EQ(image.bytes[0x07], 0x10);
     EXPECT_EQ(image.bytes[0x04], 0x00);
     EXPECT_EQ(image.bytes[0x00], 0x05);
+}
+
+TEST_F(SundayStampTest, TwelveHourClockCountsMidnightAndNoonAsTwelve)
+{
+    CmosImage image{};
+    image.bytes[0x0B] = 0x00;  // BCD, 12 hours
+    store_dos_time(&image);
+    EXPECT_EQ(image.bytes[0x04], 0x12) << "midnight is 12 AM";
+    machine().time().advance_by(int64_t(12) * 3600 * 1'000'000'000);
+    store_dos_time(&image);
+    EXPECT_EQ(image.bytes[0x04], 0x92) << "noon is 12 PM";
+    image.bytes[0x0B] = 0x04;  // binary, 12 hours
+    store_dos_time(&image);
+    EXPECT_EQ(image.bytes[0x04], 0x8C);
 }
 
 TEST_F(CmosImageTest, WritingTheOriginalKeepsItsOwnChecksum)

@@ -1,4 +1,5 @@
 #include "bios_test_fixture.h"
+#include "pc/rtc.h"
 
 namespace bios_test {
 namespace {
@@ -7,52 +8,58 @@ struct DiskBiosTest : BiosTest {
     pc::Registers parameters(uint8_t drive) { return call(0x13, 0x0800, 0, 0, drive); }
 };
 
-TEST_F(DiskBiosTest, FixedDiskParametersEncodeTheGeometry) {
+TEST_F(DiskBiosTest, FixedDisksAreTheCmosTypesOfTheTable) {
+    struct Drive {
+        bool present;
+        uint16_t cx;  // highest cylinder: CH its low byte, CL bits 6-7 its bits 8-9; sectors
+        uint8_t dh;   // highest head
+    };
     struct Case {
-        pc::FixedDisk disk;
-        uint16_t cx;
-        uint8_t dh;
+        const char* what;
+        uint8_t types, ext_c, ext_d;
+        int count;
+        Drive c, d;
     };
     const Case cases[] = {
-        {{977, 5, 17}, 0xD0D1, 4},   // 976 = 3D0h: CH D0h, bits 8-9 in CL's top bits
-        {{357, 5, 17}, 0x6451, 4},   // 356 = 164h
-        {{256, 16, 63}, 0xFF3F, 15},
-        {{1024, 16, 63}, 0xFFFF, 15},
-        {{2000, 16, 63}, 0xFFFF, 15},  // beyond ten bits: the first 1024 cylinders
+        {"type 17 through the extended byte", 0xF0, 17, 0, 1, {true, 0xD0D1, 4}, {false, 0, 0}},  // 976 = 3D0h
+        {"type 2 alone", 0x20, 0, 0, 1, {true, 0x6691, 3}, {false, 0, 0}},                       // 614 = 266h
+        {"types 1 and 2", 0x12, 0, 0, 2, {true, 0x3151, 3}, {true, 0x6691, 3}},            // 305 = 131h
+        {"the largest cylinder number", 0xFF, 19, 9, 2, {true, 0xFFD1, 6}, {true, 0x83D1, 14}},
+        {"reserved type 15", 0xF0, 15, 0, 0, {false, 0, 0}, {false, 0, 0}},
+        {"a type the table does not hold", 0xF0, 47, 0, 0, {false, 0, 0}, {false, 0, 0}},
+        {"a drive D: behind no drive C:", 0x0E, 0, 0, 0, {false, 0, 0}, {false, 0, 0}},
+        {"no types", 0x00, 0, 0, 0, {false, 0, 0}, {false, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.disk.cylinders);
-        config_.fixed_disks = {c.disk};
-        boot();
-        pc::Registers r = parameters(0x80);
-        EXPECT_FALSE(r.carry());
-        EXPECT_EQ(r.ah(), 0);
-        EXPECT_EQ(r.cx, c.cx);
-        EXPECT_EQ(r.dh(), c.dh);
-        EXPECT_EQ(r.dl(), 1);
+        SCOPED_TRACE(c.what);
+        boot([&](std::vector<uint8_t>& cmos) {
+            cmos[0x12] = c.types;
+            cmos[0x19] = c.ext_c;
+            cmos[0x1A] = c.ext_d;
+        });
+        EXPECT_EQ(bda8(pc::bda::FIXED_DISKS), c.count);
+        for (int i = 0; i < 2; ++i) {
+            const Drive& drive = i == 0 ? c.c : c.d;
+            pc::Registers r = parameters(uint8_t(0x80 + i));
+            EXPECT_EQ(r.dl(), c.count) << "drive " << i;
+            EXPECT_EQ(r.carry(), !drive.present) << "drive " << i;
+            if (!drive.present) {
+                EXPECT_EQ(r.ah(), 0x07);
+                EXPECT_EQ(call(0x13, 0x0100, 0, 0, uint16_t(0x80 + i)).al(), 0x07) << "the last status";
+                continue;
+            }
+            EXPECT_EQ(r.ah(), 0);
+            EXPECT_EQ(r.cx, drive.cx) << "drive " << i;
+            EXPECT_EQ(r.dh(), drive.dh) << "drive " << i;
+        }
     }
 }
 
-TEST_F(DiskBiosTest, ADriveBeyondTheDisksIsAnError) {
+TEST_F(DiskBiosTest, TheDisksAreThoseOfTheLastPost) {
     boot();
-    pc::Registers r = parameters(0x81);
-    EXPECT_TRUE(r.carry());
-    EXPECT_EQ(r.ah(), 0x07);
-    EXPECT_EQ(r.dl(), 1);
-    EXPECT_EQ(call(0x13, 0x0100, 0, 0, 0x80).al(), 0x07);  // the last status
-
-    config_.fixed_disks = {{977, 5, 17}, {615, 4, 17}};
-    boot();
-    EXPECT_EQ(bda8(pc::bda::FIXED_DISKS), 2);
-    r = parameters(0x81);
-    EXPECT_FALSE(r.carry());
-    EXPECT_EQ(r.cx, 0x6691);  // 614 = 266h
-    EXPECT_EQ(r.dh(), 3);
-    EXPECT_EQ(r.dl(), 2);
-
-    config_.fixed_disks = {};
-    boot();
-    EXPECT_EQ(bda8(pc::bda::FIXED_DISKS), 0);
+    m().rtc().write(0x12, 0x00);  // a setup program's change takes effect at the next boot
+    EXPECT_FALSE(parameters(0x80).carry());
+    m().power_on();
     EXPECT_TRUE(parameters(0x80).carry());
 }
 

@@ -33,13 +33,15 @@ void PrintTo(const Parameters& p, std::ostream* os) {
 
 class DosIoctl : public DosTest {
 protected:
-    void set_cmos_10h(uint8_t value) {
+    // The typical CMOS with some bytes changed, for the next boot.
+    void set_cmos(std::initializer_list<std::pair<int, uint8_t>> bytes) {
         machine_.reset();  // it would write its own CMOS back when it goes
         std::vector<uint8_t> cmos = pc::BatteryFile::default_cmos(0);
-        cmos[0x10] = value;
+        for (auto [address, value] : bytes) cmos[size_t(address)] = value;
         std::ofstream(config_.battery_file, std::ios::binary)
             .write(reinterpret_cast<const char*>(cmos.data()), std::streamsize(cmos.size()));
     }
+    void set_cmos_10h(uint8_t value) { set_cmos({{0x10, value}}); }
     pc::Registers ioctl(uint8_t drive, uint16_t cx, uint8_t special = 0) {
         put(DATA, std::string(40, '\xCC'));
         put(DATA, std::string(1, char(special)));
@@ -106,16 +108,26 @@ TEST_F(DosIoctl, DriveD) {
     boot();
     EXPECT_EQ(params(4), TYPE_17) << "a partition of the only disk";
 
-    config_.fixed_disks.push_back(pc::FixedDisk{1024, 16, 63});
+    set_cmos({{0x12, 0xF9}});  // a second disk of type 9: 900 cylinders, 15 heads
     boot();
-    Parameters big = params(4);
-    EXPECT_EQ(big.device_type, 5);
-    EXPECT_EQ(big.cylinders, 1024);
-    EXPECT_EQ(big.heads, 16);
-    EXPECT_EQ(big.sectors_per_track, 63);
-    EXPECT_EQ(big.total_sectors, 0);
-    EXPECT_EQ(big.large_total, 1024u * 16 * 63 - 63);
-    EXPECT_EQ(big.sectors_per_cluster, 16);
+    Parameters second = params(4);
+    EXPECT_EQ(second.device_type, 5);
+    EXPECT_EQ(second.cylinders, 900);
+    EXPECT_EQ(second.heads, 15);
+    EXPECT_EQ(second.sectors_per_track, 17);
+    EXPECT_EQ(second.total_sectors, 0);
+    EXPECT_EQ(second.large_total, 900u * 15 * 17 - 17);
+    EXPECT_EQ(second.sectors_per_cluster, 4);
+    EXPECT_EQ(params(3), TYPE_17) << "C: keeps the first disk";
+}
+
+TEST_F(DosIoctl, AFixedDriveWithoutADiskHasNoParameters) {
+    fs::create_directory(root_ / "d");
+    config_.drives[3] = root_ / "d";
+    set_cmos({{0x12, 0x00}});
+    boot();
+    EXPECT_EQ(ioctl(3, 0x0860).ax, Dos::ERROR_INVALID_DRIVE);
+    EXPECT_EQ(ioctl(4, 0x0860).ax, Dos::ERROR_INVALID_DRIVE);
 }
 
 TEST_F(DosIoctl, Errors) {

@@ -36,6 +36,27 @@ TEST_F(KeyboardBiosTest, BufferHoldsFifteenKeysAndWraps) {
     }
 }
 
+TEST_F(KeyboardBiosTest, TypedKeysFollowTheBuffersStartAndEndWords) {
+    // A ring of four slots at 0040:0030h: three keys, then full; INT 16h 05h stores the same way.
+    pc::Memory& memory = m().memory();
+    memory.poke16(0x40, pc::bda::KEYBOARD_START, 0x30);
+    memory.poke16(0x40, pc::bda::KEYBOARD_END, 0x38);
+    memory.poke16(0x40, pc::bda::KEYBOARD_HEAD, 0x30);
+    memory.poke16(0x40, pc::bda::KEYBOARD_TAIL, 0x30);
+    for (uint16_t k = 1; k <= 3; ++k) ASSERT_TRUE(m().type_key(k));
+    EXPECT_FALSE(m().type_key(0x9999));
+    EXPECT_EQ(call(0x16, 0x0500, 0, 0x4444).al(), 1) << "full for INT 16h too";
+    for (uint16_t k = 1; k <= 3; ++k) ASSERT_EQ(read(), k);
+    EXPECT_EQ(memory.peek16(0x40, pc::bda::KEYBOARD_HEAD), 0x36);
+    EXPECT_TRUE(m().type_key(0x0004));
+    EXPECT_TRUE(m().type_key(0x0005));  // wraps to the start word
+    EXPECT_EQ(memory.peek16(0x40, pc::bda::KEYBOARD_TAIL), 0x32);
+
+    // A tail outside the ring is no buffer to type into.
+    memory.poke16(0x40, pc::bda::KEYBOARD_TAIL, 0x1E);
+    EXPECT_FALSE(m().type_key(0x0006));
+}
+
 TEST_F(KeyboardBiosTest, ReadWaitsForTheFrontEndToTypeAKey) {
     pc::ScriptedFrontend frontend;
     m().set_frontend(&frontend);

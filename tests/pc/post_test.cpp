@@ -192,6 +192,26 @@ TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
     }
 }
 
+TEST_F(BiosTest, RomFromTheDiskTableToTheLastTypeIsTheSameWhateverTheCmos) {
+    // A program that reads "type 255" reads ROM: it must not depend on the machine's set-up.
+    auto rom_bytes = [&] {
+        std::vector<uint8_t> bytes;
+        for (int type = 1; type <= 255; ++type)
+            for (int i = 0; i < 16; ++i) bytes.push_back(m().memory().peek8(0xF000, uint16_t(pc::disk_entry_offset(type) + i)));
+        return bytes;
+    };
+    boot();
+    const std::vector<uint8_t> typical = rom_bytes();
+    boot([](std::vector<uint8_t>& cmos) {
+        cmos[0x10] = 0x13;  // 360K A:, 720K B:
+        cmos[0x12] = 0x12;
+        fix_checksum(cmos);
+    });
+    EXPECT_EQ(rom_bytes(), typical);
+    const pc::FarAddress diskette = m().vector(0x1E);
+    EXPECT_EQ(m().memory().peek8(diskette.segment, uint16_t(diskette.offset + 4)), 9) << "360K: 9 sectors";
+}
+
 TEST_F(BiosTest, PostOfAResetStartsTheDataAreaAfresh) {
     boot();
     m().memory().poke16(bda::SEGMENT, bda::RESET_FLAG, 0x1234);

@@ -148,8 +148,8 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         const char* leave;  // the keys (blank-separated) that end the command's own screen
     };
     const Choice choices[] = {
-        {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, nullptr},
-        {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, nullptr}, {1, "b", 4, nullptr},
+        {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, "Esc"},
+        {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, "x"},     {1, "b", 4, "x"},
         {2, "c", 0, "Esc"},   {2, "e", 1, "Esc"},   {4, "h", 0, "Esc"},   {4, "w", 1, "x x"},
     };
     auto s = at_menu();
@@ -304,6 +304,8 @@ TEST(CommandLine, HelpRequestOpensInfoWithHelpChosen)
     const Case cases[] = {
         {{"/?"}, true},  {{"HELP"}, true},        {{"-Help"}, true}, {{"gethelp"}, true},
         {{"hlp"}, false}, {{"x", "help"}, false}, {{}, false},
+        // The program reads the command tail as DOS leaves it, not the host's arguments.
+        {{"x help"}, false}, {{"", "help"}, true},
     };
     for (const Case& c : cases) {
         ScenarioOptions options;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -48,6 +49,39 @@ TEST(DosFiles, MissingFileAndEndOfFile)
     EXPECT_EQ(dos_error, 0x50);
 }
 
+TEST(DosFiles, CountsThatCannotGoToDosAreRefusedBeforeAnythingIsCopied)
+{
+    TestPc pc;
+    uint8_t data[100];
+    for (int i = 0; i < 100; ++i) data[i] = uint8_t(i);
+    const int out = file_create("COUNTS.DAT", 0);
+    ASSERT_GE(out, 0);
+    for (int count : {-1, 0x10000}) {
+        dos_error = 0;
+        EXPECT_EQ(file_write(out, count, data), 0) << count;
+        EXPECT_EQ(dos_error, 0x57) << count;
+    }
+    EXPECT_EQ(file_write(out, 100, data), 100);
+    EXPECT_NE(file_close(out), -1);
+    EXPECT_EQ(std::filesystem::file_size(pc.dir / "c" / "COUNTS.DAT"), 100u) << "nothing more written";
+
+    struct {
+        uint8_t buffer[16];
+        uint8_t beyond[100];
+    } into{};
+    const int in = file_open("COUNTS.DAT", 0);
+    ASSERT_GE(in, 0);
+    for (int count : {-1, 0x10000}) {
+        dos_error = 0;
+        EXPECT_EQ(file_read(in, count, into.buffer), 0) << count;
+        EXPECT_EQ(dos_error, 0x57) << count;
+    }
+    for (uint8_t b : into.beyond) EXPECT_EQ(b, 0);
+    EXPECT_EQ(file_read(in, 16, into.buffer), 16) << "the refusals read nothing";
+    EXPECT_EQ(into.buffer[15], 15);
+    EXPECT_NE(file_close(in), -1);
+}
+
 TEST(DosDrives, CurrentDriveAndReadiness)
 {
     TestPc pc;
@@ -71,6 +105,22 @@ TEST(DosDrives, GenericIoctl)
     uint8_t other[64] = {};
     EXPECT_EQ(ioctl_get_device_params(20, other), -1);
     EXPECT_NE(dos_error, 0);
+}
+
+TEST(DosDrives, ATrackLayoutLargerThanTheTransferBufferIsRefused)
+{
+    TestPc pc;
+    std::vector<uint8_t> block(0x50000, 0);  // room for the largest layout a count can ask for
+    block[38] = 2;                            // two sectors: a layout DOS can take
+    EXPECT_EQ(ioctl_set_device_params(2, block.data()), 0);
+    block[38] = 0xFF;  // FFFFh sectors
+    block[39] = 0xFF;
+    block[1000] = 0x5A;
+    pc.memory().poke8(pc::TRANSFER_BUFFER.segment, 1000, 0);
+    dos_error = 0;
+    EXPECT_EQ(ioctl_set_device_params(2, block.data()), -1);
+    EXPECT_EQ(dos_error, 0x57);
+    EXPECT_EQ(pc.memory().peek8(pc::TRANSFER_BUFFER.segment, 1000), 0) << "nothing copied";
 }
 
 TEST(DosServices, DateTimeStamp)
@@ -217,6 +267,34 @@ TEST(MemoryBlocks, FarCopies)
     far_copy_bytes(0x3000, 0, 0x3000, 1, 4);
     for (int i = 0; i <= 4; ++i) EXPECT_EQ(pc.memory().peek8(0x3000, uint16_t(i)), 0x40);
     EXPECT_EQ(pc.memory().peek8(0x3000, 5), 0x45);
+}
+
+TEST(MemoryBlocks, FarCopiesWrapWithinTheSegmentAndAtTheEndOfTheFirstMiB)
+{
+    TestPc pc;
+    pc::Memory& memory = pc.memory();
+    const uint8_t pattern[] = {0xA1, 0xB2, 0xC3, 0xD4};
+    memory.poke8(0x3000, 0xFFFE, 0xA1);
+    memory.poke8(0x3000, 0xFFFF, 0xB2);
+    memory.poke8(0x3000, 0x0000, 0xC3);
+    memory.poke8(0x3000, 0x0001, 0xD4);
+    memory.poke8(0x4000, 0x0000, 0xEE);  // where a move that left the segment would read
+
+    // The source runs past offset FFFFh and goes on at offset 0 of its segment.
+    far_copy_bytes(0x3000, 0xFFFE, 0x3100, 0, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(memory.peek8(0x3100, uint16_t(i)), pattern[i]) << i;
+
+    // So does the destination, counted in words.
+    far_copy_words(0x3100, 0, 0x3200, 0xFFFF, 2);
+    EXPECT_EQ(memory.peek8(0x3200, 0xFFFF), 0xA1);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(memory.peek8(0x3200, uint16_t(i - 1)), pattern[i]) << i;
+
+    // FFFF:0010 is 0000:0000, for reading and for writing.
+    far_copy_bytes(0xFFFF, 0x0010, 0x3300, 0, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(memory.peek8(0x3300, uint16_t(i)), memory.peek8(0, uint16_t(i))) << i;
+    copy_to_far(pattern, 0xFFFF, 0x00F0, 4);  // vector 38h, which nothing uses
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(memory.peek8(0, uint16_t(0xE0 + i)), pattern[i]) << i;
 }
 
 TEST(MachineAccess, PeeksPokesPortsAndJumps)

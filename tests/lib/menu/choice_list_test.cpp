@@ -33,6 +33,21 @@ TEST_F(ChoiceListTest, FitsOnTheScreenUpToItsEdges) {
     EXPECT_EQ(run(one, 0, 0, 1), -1);
 }
 
+TEST_F(ChoiceListTest, MoreItemsThanTheHotkeysAndTheMaskHoldAreRefused) {
+    screen_rows = 70;  // a screen tall enough that only the item count can refuse the list
+    type(K_ESC);
+    const std::vector<uint16_t> before = screen();
+    for (int count : {33, 64}) {
+        std::vector<const char*> items(size_t(count), "x");
+        EXPECT_EQ(run(items, 0, 0, 0), -1) << count;
+        EXPECT_EQ(screen_diff(before, screen()), "") << count;
+        EXPECT_EQ(frontend_.pending(), 1u) << "no key read with " << count << " items";
+    }
+    std::vector<const char*> most(32, "x");
+    EXPECT_EQ(run(most, 0, 0, 0), 0);  // 32 items still run: Esc
+    screen_rows = ROWS;
+}
+
 TEST_F(ChoiceListTest, LayoutWhileWaiting) {
     std::vector<std::string> rows;
     std::vector<uint8_t> attrs;

@@ -92,6 +92,20 @@ TEST_F(MenuBarTest, DrawsTheBarWithItemsTwoSpacesApart) {
     EXPECT_EQ(bar.selected, 0);  // Esc
 }
 
+TEST_F(MenuBarTest, ABarOfMoreThanTwentyItemsReturnsAtOnce) {
+    std::vector<const char*> items(21, "x");
+    std::vector<MenuRecord*> subs(21, &file);
+    bar.items = items.data();
+    bar.sub_menus = subs.data();
+    bar.item_count = 21;
+    type(K_ESC);
+    const std::vector<uint16_t> before = screen();
+    run_menu_bar(&bar);
+    EXPECT_EQ(screen_diff(before, screen()), "");
+    EXPECT_EQ(frontend_.pending(), 1u) << "no key read";
+    EXPECT_EQ(bar.selected, -1);
+}
+
 TEST_F(MenuBarTest, HandlersGetTheRowBelowTheItemAndTheColumnRightOfTheFrame) {
     bar.selected = 1;  // open the File pull-down at once
     next_result = 1;

@@ -88,6 +88,19 @@ TEST_F(TextOutputTest, FormattedTextIsCutToTheFormattingBuffer)
     EXPECT_EQ(win_cursor_col, 11 + FORMAT_BUFFER_SIZE - 1);
 }
 
+TEST_F(TextOutputTest, AFormattedNulEndsTheCellsButNotTheLength)
+{
+    const uint16_t after_b = cell(6, 13);
+    set_window_cursor(0, 0);
+    EXPECT_EQ(printf_here("ab%cde", 0), 5);
+    EXPECT_EQ(text_at(6, 11, 2), "ab");
+    EXPECT_EQ(cell(6, 13), after_b) << "nothing written from the NUL on";
+    EXPECT_EQ(win_cursor_col, 16);
+    EXPECT_EQ(printf_here_attr(0x4E, "%c%s", 0, "xyz"), 4);
+    EXPECT_EQ(win_cursor_col, 20);
+    EXPECT_EQ(printf_at(1, 0, "q%cr", 0), 3) << "as printf_at counts";
+}
+
 // ---- titles ----------------------------------------------------------------------------------
 
 TEST_F(TextOutputTest, TitlesArePlacedByPositionBetweenBrackets)

@@ -1,4 +1,7 @@
+#include <malloc.h>
+
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <tuple>
 
@@ -376,6 +379,71 @@ TEST_F(WindowManagerTest, SwapsRefuseTheStateTheyAreAlreadyIn)
     EXPECT_EQ(swap_in_window(w), 0);
     EXPECT_EQ(screen(), shown);
     close_window(w);
+}
+
+// A graphics display of 80 columns and 32-line cells, 128 bytes a cell as save_span copies
+// them, kept in a store of the test's own behind the driver's span slots.
+constexpr int TALL_CELL_BYTES = 128;
+std::vector<uint8_t> tall_cell_store;
+const WindowRecord* tall_cell_window = nullptr;
+size_t tall_cell_window_bytes = 0;
+
+uint8_t* tall_cell_at(int row, int col)
+{
+    return tall_cell_store.data() + (size_t(row) * 80 + size_t(col)) * TALL_CELL_BYTES;
+}
+
+// A buffer outside the window's record is the swap's scratch area, which has to hold the span.
+void check_scratch_room(const void* buffer, size_t bytes)
+{
+    const uint8_t* at = static_cast<const uint8_t*>(buffer);
+    const uint8_t* record = reinterpret_cast<const uint8_t*>(tall_cell_window);
+    if (tall_cell_window != nullptr && (at < record || at >= record + tall_cell_window_bytes)) {
+        EXPECT_GE(malloc_usable_size(const_cast<void*>(buffer)), bytes) << "scratch too small";
+    }
+}
+
+void tall_cell_save_span(int row, int first_col, int last_col, void* buffer)
+{
+    const size_t bytes = size_t(last_col - first_col + 1) * TALL_CELL_BYTES;
+    check_scratch_room(buffer, bytes);
+    std::memcpy(buffer, tall_cell_at(row, first_col), bytes);
+}
+
+void tall_cell_restore_span(int row, int first_col, int last_col, const void* buffer)
+{
+    const size_t bytes = size_t(last_col - first_col + 1) * TALL_CELL_BYTES;
+    check_scratch_room(buffer, bytes);
+    std::memcpy(tall_cell_at(row, first_col), buffer, bytes);
+}
+
+TEST_F(WindowManagerTest, SwapsOfAFullWidthWindowOfTallGraphicsCells)
+{
+    tall_cell_store.assign(size_t(ROWS) * 80 * TALL_CELL_BYTES, 0);
+    for (size_t i = 0; i < tall_cell_store.size(); ++i)
+        tall_cell_store[i] = uint8_t(i * 7 + i / 251);
+    cell_bytes = TALL_CELL_BYTES;
+    screen_driver.save_span = tall_cell_save_span;
+    screen_driver.restore_span = tall_cell_restore_span;
+    const std::vector<uint8_t> background = tall_cell_store;
+
+    WindowRecord* w = open_window(5, 0, 8, 79, TEXT, FRAME, SHADOW, WF_FRAME);
+    ASSERT_NE(w, nullptr);
+    tall_cell_window = w;
+    tall_cell_window_bytes = sizeof(WindowRecord) + size_t(4 * 80) * TALL_CELL_BYTES;
+    for (int row = 5; row <= 8; ++row)  // the window's own picture
+        std::memset(tall_cell_at(row, 0), 0xA0 + row, size_t(80) * TALL_CELL_BYTES);
+    const std::vector<uint8_t> shown = tall_cell_store;
+
+    EXPECT_EQ(swap_out_window(w), 0);
+    EXPECT_TRUE(tall_cell_store == background) << "the background is back";
+    EXPECT_EQ(swap_in_window(w), 0);
+    EXPECT_TRUE(tall_cell_store == shown) << "the window is back";
+
+    tall_cell_window = nullptr;
+    close_window(w);
+    install_screen_driver();
+    cell_bytes = 2;
 }
 
 // Random opens, selects and closes of windows of every kind, each checked against a screen
