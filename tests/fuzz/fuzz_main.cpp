@@ -98,12 +98,12 @@ int main(int argc, char** argv) {
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
         if (a == "--replay" && (v = value())) replay = v;
-        if (a == "--seed" && (v = value())) seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--seed" && (v = value())) seed = std::strtoull(v, nullptr, 10);
         else if (a == "--walk-seed" && (v = value())) seed = std::strtoull(v, nullptr, 10), one_walk = true;
         else if (a == "--keys" && (v = value())) keys = std::strtoull(v, nullptr, 10);
         else if (a == "--walk" && (v = value())) walk = std::max<uint64_t>(1, std::strtoull(v, nullptr, 10));
         else if (a == "--out" && (v = value())) out_dir = v;
-        else if (a == "--binary" && (v = value())) binary = v;
+        else if (a == "--binary" && (v = value())) binary = std::filesystem::absolute(v).string();
         else if (a == "--shrink-trials" && (v = value())) shrink_trials = std::atoi(v);
         else return usage();
     }
@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
                       << std::flush;
         }
         if (one_walk) break;
+        if (walker.stats().keys == 0) {
+            std::cout << "the program does not start; campaign stopped\n";
+            break;
+        }
     }
 
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();

@@ -46,6 +46,13 @@ constexpr std::string_view HEX = "0123456789abcdefABCDEF";
 constexpr std::string_view NAME_CHARS = "ACDMOS.:\\ ?*";  // bits of DOS file names
 constexpr std::string_view PUNCTUATION = "!@#$%^&*()-_=+[]{};:'\",.<>/?\\|`~";
 
+constexpr const char* FILE_NAMES[] = {
+    "CMOS.DAT", " a:cmos.dat ", "A:NEW.DAT", "B:CMOS.DAT", "D:CMOS.DAT", "Z:CMOS.DAT",
+    "1:CMOS.DAT", ":", "A:", "C:", "NUL", "PRN", "CON", "AUX", "LPT1", "COM1", "CMOS.DAT:",
+    "..\\CMOS.DAT", "..\\..\\CMOS.DAT", "\\CMOS.DAT", "C:\\NODIR\\X.DAT", "*.*", "?", "TOOLONGNAME.DATX",
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "CMOS.DAT.", "CMOS .DAT", "", ".", "..", "A:\\", "~/.ssh",
+};
+
 std::string f_key_name(Rng& rng) {
     static constexpr std::string_view PREFIXES[] = {"F", "F", "F", "Shift+F", "Ctrl+F", "Alt+F"};
     return std::string(rng.pick(PREFIXES)) + std::to_string(1 + rng.below(10));
@@ -301,6 +308,7 @@ Failure Session::start() {
     }
     battery_ = read_bytes(scenario_->battery_path());
     battery_size_ = battery_.size();
+    console_used_ = false;
     last_time_ = scenario_->now().time_ns;  // a new PC, whose clock starts at the set time
     return std::nullopt;
 }
@@ -313,20 +321,66 @@ Failure Session::step(const Step& s) {
 
 Failure Session::probe() {
     ++stats_.probes;
-    for (int round = 0; round < 10; ++round) {
+    // A read from CON takes lines until it has its 64 bytes, and only typing ends it: 32 times
+    // Enter (CR LF each) first, once for each time CON was named.
+    if (console_used_ && !console_fed_) {
+        console_fed_ = true;
+        for (int i = 0; i < 32 && !scenario_->exited(); ++i) {
+            bool reboot_box = ScreenText(scenario_->now()).has("Checking for strong will");
+            if (Failure f = send(Step{Step::Kind::key, scenario::key_word_for(reboot_box ? "Esc" : "Enter"), 0}))
+                return f;
+        }
+    }
+    for (int round = 0; round < 12; ++round) {
         for (const Step& s : {Step{Step::Kind::key, scenario::key_word_for("Esc"), 0},
                               Step{Step::Kind::advance, 0, 3000}}) {
             if (scenario_->exited())
                 if (Failure f = start()) return f;
             if (Failure f = send(s)) return f;
         }
-        if (!scenario_->exited() && file_menu_on_top(scenario_->now())) return std::nullopt;
+        if (!scenario_->exited() && file_menu_on_top(scenario_->now())) return outside_the_drives();
     }
     return std::make_pair(std::string("answer"),
-                          std::string("ten times Esc and 3 s do not bring back the File pull-down"));
+                          std::string("twelve times Esc and 3 s do not bring back the File pull-down"));
+}
+
+// Files the program makes stay in their drive's directory: beside the drives there is only
+// what the harness put there.
+Failure Session::outside_the_drives() const {
+    std::filesystem::path dir = scenario_->battery_path().parent_path();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = entry.path().filename().string();
+        bool drive = name.size() == 1 && config_.drives.find(name[0]) != std::string::npos;
+        if (!drive && name != "battery.cmos" && name != "printer.txt" && !name.starts_with("battery.cmos."))
+            return std::make_pair(std::string("files"), "a file outside the drives: " + entry.path().string());
+    }
+    return std::nullopt;
+}
+
+// The name in the file dialog on screen, upper case, without blanks, drive and directories,
+// or nothing.
+std::string dialog_file_name(const Report& r) {
+    ScreenText text(r);
+    auto [row, col] = text.find("Enter CMOS data file name:");
+    if (row < 0 || row + 1 >= r.rows) return {};
+    std::string name;
+    for (int c = col; c < col + 26 && c < r.cols; ++c) {
+        char ch = text.rows[size_t(row + 1)][size_t(c)];
+        if (ch == ' ') continue;
+        name += (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch;
+    }
+    size_t cut = name.find_last_of(":\\");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
 Failure Session::send(const Step& s) {
+    // DOS shows what is written to CON on the screen as it comes (NULs included) and reads it
+    // from the keyboard: after that the screen is not the program's own until it restarts.
+    if (s.kind == Step::Kind::key && (uint8_t(s.word) == 13 || uint8_t(s.word) == 27)) {
+        std::string name = dialog_file_name(scenario_->now());
+        if (name.substr(0, name.find('.')) == "CON") console_used_ = true, console_fed_ = false;
+    }
     int64_t time_before = scenario_->now().time_ns;
     int resets_before = scenario_->resets();
     try {
@@ -349,7 +403,7 @@ Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
         return std::make_pair(std::string(check), std::move(detail));
     };
     bool reset = scenario_->resets() != resets_before;
-    if (reset) ++stats_.reboots;
+    if (reset) ++stats_.reboots, console_used_ = false;
 
     if (scenario_->exited()) {
         if (scenario_->exit_code() != 0)
@@ -365,7 +419,7 @@ Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
                                       std::to_string(r.cells.size()) + " cells");
         if (r.mode != (mono ? 7 : 3) || r.monochrome != mono)
             return fail("screen", "video mode " + std::to_string(r.mode) + " on " + config_.display);
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 2000 && !console_used_; ++i)
             if ((r.cells[size_t(i)] & 0xFF) == 0)
                 return fail("screen", "a NUL character at row " + std::to_string(i / 80) + ", column " +
                                           std::to_string(i % 80));
@@ -478,6 +532,12 @@ Outcome Walker::walk(uint64_t keys) {
                 for (int i = 0; i < 3; ++i) plan.push_back(key(word("Right")));
                 plan.push_back(key(word("e")));
                 for (int i = 16 + rng.below(32); i > 0; --i) plan.push_back(key(random_key(rng)));
+            } else if (r < 40 && session.screen() && ScreenText(*session.screen()).has("Enter CMOS data file name:")) {
+                // A name of its own in the file dialog: other drives, devices, paths, the limit.
+                plan.push_back(key(word("End")));
+                for (int i = 0; i < 28; ++i) plan.push_back(key(word("Backspace")));
+                for (char c : std::string_view(rng.pick(FILE_NAMES))) plan.push_back(key(word(std::string_view(&c, 1))));
+                plan.push_back(key(word("Enter")));
             } else if (!config_.avoid_ending && session.screen() &&
                        ScreenText(*session.screen()).has("Checking for strong will") && rng.chance(25)) {
                 plan.push_back(key(word("Enter")));  // a reboot now and then
@@ -623,7 +683,7 @@ std::string describe(const std::vector<Step>& steps) {
         if (!out.empty()) out += ' ';
         out += s.kind == Step::Kind::key       ? key_name(s.word)
                : s.kind == Step::Kind::advance ? "+" + std::to_string(s.ms) + "ms"
-                                               : "(Esc until the File menu)";
+                                               : "(probe: Esc until the File menu)";
     }
     return out;
 }

@@ -13,8 +13,10 @@
 //   }
 //
 // Checks: every step gets its answer (the harness's time limit catches a hang, a missing
-// report a crash), and a probe finds the menus again; the program ends only with exit code 0; the screen is an 80x25 text screen
-// in the mode of the display, with no NUL character and the cursor on it; the PC's clock never
+// report a crash), and a probe finds the menus again (and no file beside the drive
+// directories); the program ends only with exit code 0; the screen is an 80x25 text screen
+// in the mode of the display, with no NUL character (unless CON, the screen, was named in a
+// file dialog) and the cursor on it; the PC's clock never
 // goes back and moves at least by the time given; the battery file, whenever it changes, keeps
 // its size (64, 128, 256 or 512 bytes), holds a valid checksum and the chip's bytes.
 #include <cstdint>
@@ -28,8 +30,9 @@
 
 namespace fuzz {
 
-// A probe is Esc and three seconds, again and again (at most ten times), until the File
-// pull-down is back on top: the program must still find its way back to its menus.
+// A probe is Esc and three seconds, again and again (at most twelve times), until the File
+// pull-down is back on top: the program must still find its way back to its menus. After CON
+// was named in a file dialog it types 32 times Enter first, for a read from the keyboard.
 struct Step {
     enum class Kind { key, advance, probe } kind = Kind::key;
     uint16_t word = 0;  // Kind::key: a BIOS key word
@@ -85,6 +88,7 @@ private:
     std::optional<std::pair<std::string, std::string>> start();
     std::optional<std::pair<std::string, std::string>> send(const Step& s);
     std::optional<std::pair<std::string, std::string>> probe();
+    std::optional<std::pair<std::string, std::string>> outside_the_drives() const;
     std::optional<std::pair<std::string, std::string>> check(const Step& s, int64_t time_before,
                                                              int resets_before);
 
@@ -93,6 +97,8 @@ private:
     std::vector<uint8_t> battery_;  // as last seen, carried into the next start
     size_t battery_size_ = 0;
     int64_t last_time_ = 0;
+    bool console_used_ = false;  // CON was named in a file dialog since the program started
+    bool console_fed_ = false;   // and a probe has typed lines for it since
     Stats stats_;
 };
 
