@@ -3,6 +3,7 @@
 //
 //   zeltir_fuzz --seed 7 --keys 100000     walks of --walk keys each (default 5000), their
 //                                          seeds drawn from 7, until 100000 keys have run
+//                                          (or --seconds have passed)
 //   zeltir_fuzz --walk-seed 123 --keys 5000   one walk
 //   zeltir_fuzz --replay fuzz-123.txt      runs a recorded list of steps and says how it ends
 //
@@ -49,7 +50,7 @@ struct QuietStderr {
 };
 
 int usage() {
-    std::cerr << "usage: zeltir_fuzz [--seed S] [--keys N] [--walk K] [--out DIR] [--shrink-trials T]\n"
+    std::cerr << "usage: zeltir_fuzz [--seed S] [--keys N] [--seconds T] [--walk K] [--out DIR] [--shrink-trials T]\n"
                  "       zeltir_fuzz --walk-seed X [--keys N] [--out DIR]\n"
                  "       zeltir_fuzz --replay FILE\n"
                  "       --binary PATH: the zeltir to run (for one built with the sanitizers)\n";
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     int shrink_trials = 400;
     bool one_walk = false;
     std::string replay;
+    double seconds_limit = 0;  // 0: no limit
     std::string out_dir = ".", binary;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
         else if (a == "--walk" && (v = value())) walk = std::max<uint64_t>(1, std::strtoull(v, nullptr, 10));
         else if (a == "--out" && (v = value())) out_dir = v;
         else if (a == "--binary" && (v = value())) binary = std::filesystem::absolute(v).string();
+        else if (a == "--seconds" && (v = value())) seconds_limit = std::strtod(v, nullptr);
         else if (a == "--shrink-trials" && (v = value())) shrink_trials = std::atoi(v);
         else return usage();
     }
@@ -140,6 +143,10 @@ int main(int argc, char** argv) {
                       << std::flush;
         }
         if (one_walk) break;
+        if (seconds_limit > 0 && std::chrono::duration<double>(Clock::now() - began).count() >= seconds_limit) {
+            std::cout << "time is up\n";
+            break;
+        }
         if (walker.stats().keys == 0) {
             std::cout << "the program does not start; campaign stopped\n";
             break;
