@@ -19,22 +19,6 @@ namespace {
 using Failure = std::optional<std::pair<std::string, std::string>>;
 using scenario::Report;
 
-// splitmix64: small, fast, and the same sequence on every platform and library (the standard
-// distributions are not), so a seed names one walk everywhere.
-struct Rng {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % uint64_t(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <class T, size_t N>
-    const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
-};
-
 // ---- Keys -----------------------------------------------------------------------------
 
 // Key names of the harness, in groups the walk draws from with the weights below.
@@ -477,109 +461,106 @@ Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stat
     return o;
 }
 
-Walker::Walker(uint64_t seed, std::string binary) : config_(config_for_seed(seed)) {
+Walker::Walker(uint64_t seed, std::string binary) : config_(config_for_seed(seed)), rng_{seed ^ 0x5EEDull} {
     config_.binary = std::move(binary);
 }
 
+namespace {
+
+Step key_step(uint16_t w) { return Step{Step::Kind::key, w, 0}; }
+Step key_step(std::string_view name) { return key_step(word(name)); }
+Step lapse_step(int ms) { return Step{Step::Kind::advance, 0, ms}; }
+
+// The pull-downs in bar order and the hotkeys of their items.
+constexpr std::string_view ITEMS[] = {"rswq", "dcmob", "ce", "ruebc", "hw"};
+
+// Esc back to the File pull-down, whatever is open (the bar starts again on it), and across
+// to pull-down `menu`.
+void to_menu(std::vector<Step>& plan, int menu) {
+    for (int i = 0; i < 3; ++i) plan.push_back(key_step("Esc")), plan.push_back(lapse_step(700));
+    for (int i = 0; i < menu; ++i) plan.push_back(key_step("Right"));
+}
+
+}  // namespace
+
+void Walker::plan_more(const Report* now) {
+    int r = rng_.below(100);
+    bool dialog = now && ScreenText(*now).has("Enter CMOS data file name:");
+    bool reboot_box = now && ScreenText(*now).has("Checking for strong will");
+    if (r < 8) {
+        // Straight to a screen: a pull-down and one of its items.
+        int menu = rng_.below(5);
+        char item = ITEMS[menu][size_t(rng_.below(int(ITEMS[menu].size())))];
+        if (item == 'q' && (config_.avoid_ending || rng_.chance(80))) item = 'r';
+        to_menu(plan_, menu);
+        plan_.push_back(key_step(std::string_view(&item, 1)));
+    } else if (r < 10) {
+        // A burst while the program waits out the "Done" of Read CMOS: more keys than the
+        // keyboard buffer holds.
+        to_menu(plan_, 3);
+        plan_.push_back(key_step("e"));
+        for (int i = 16 + rng_.below(32); i > 0; --i) plan_.push_back(key_step(random_key(rng_)));
+    } else if (r < 18 && dialog) {
+        // A name of its own in the file dialog: other drives, devices, paths, the limit.
+        plan_.push_back(key_step("End"));
+        for (int i = 0; i < 28; ++i) plan_.push_back(key_step("Backspace"));
+        for (char c : std::string_view(rng_.pick(FILE_NAMES))) plan_.push_back(key_step(std::string_view(&c, 1)));
+        plan_.push_back(key_step("Enter"));
+    } else if (reboot_box && !config_.avoid_ending && rng_.chance(25)) {
+        plan_.push_back(key_step("Enter"));  // a reboot now and then
+    } else if (r < 22) {
+        plan_.push_back(lapse_step(random_lapse(rng_)));
+    } else {
+        plan_.push_back(key_step(random_key(rng_)));
+    }
+}
+
+// Keys typed while the program waits out "Done" are read later, and one command's "Done" can
+// follow another's, so the screen shows where an Enter lands only once time has passed with
+// no flash on the bar line. Enter waits for that (a lapse goes first), and is not sent where
+// it would quit or reboot; 'q' is never sent. Returns false for a key to drop.
+bool Walker::steer_clear(Step& next, const Report& now, const std::vector<Step>& sent) {
+    uint8_t ch = uint8_t(next.word);
+    if (ch == 'q') return false;
+    if (ch != 13) return true;
+    ScreenText text(now);
+    bool flashing = text.rows[0].find("Done") != std::string::npos || text.rows[0].find("Aborted") != std::string::npos;
+    bool settled = !flashing && !sent.empty() && sent.back().kind == Step::Kind::advance && sent.back().ms >= 700;
+    if (!settled) {
+        if (++settling_ > 20) {
+            settling_ = 0;
+            return false;
+        }
+        plan_.insert(plan_.begin(), next);
+        next = lapse_step(700);
+        return true;
+    }
+    settling_ = 0;
+    return !(text.has("Checking for strong will") || highlighted(now, text, "\xBA Quit ", "\xBA Read CMOS file") ||
+             highlighted(now, text, "\xBA Reboot ", "\xBA Update CMOS"));
+}
+
 Outcome Walker::walk(uint64_t keys) {
-    Rng rng{config_.seed ^ 0x5EEDull};
     Session session(config_);
     Outcome o;
-    std::vector<Step> plan;  // steps decided ahead (a macro), sent one by one
-    int settling = 0;        // lapses spent so far waiting to send an Enter
-    auto key = [](uint16_t w) { return Step{Step::Kind::key, w, 0}; };
-    auto lapse = [](int ms) { return Step{Step::Kind::advance, 0, ms}; };
-
-    // The pull-downs in bar order and the hotkeys of their items.
-    static constexpr std::string_view ITEMS[] = {"rswq", "dcmob", "ce", "ruebc", "hw"};
-
-    uint64_t next_probe = 500;
-    bool probed_last = false;
-    while (session.stats().keys < keys || !probed_last) {
+    plan_.clear();
+    uint64_t next_probe = PROBE_EVERY;
+    for (;;) {
+        bool done = session.stats().keys >= keys;
         Step next;
-        probed_last = false;
-        if (session.stats().keys >= keys || session.stats().keys >= next_probe) {
-            next_probe = session.stats().keys + 500;
-            plan.clear();
+        if (done || session.stats().keys >= next_probe) {
+            // Every so often, and last of all, the way back to the menus.
+            next_probe = session.stats().keys + PROBE_EVERY;
+            plan_.clear();
             next = Step{Step::Kind::probe, 0, 0};
-            probed_last = true;
-            o.steps.push_back(next);
-            if (Failure f = session.step(next)) {
-                o.failed = true;
-                o.check = f->first;
-                o.detail = f->second;
-                break;
-            }
-            continue;
-        }
-        if (!plan.empty()) {
-            next = plan.front();
-            plan.erase(plan.begin());
         } else {
-            int r = rng.below(100);
-            if (r < 8) {
-                // Straight to a screen: Esc back to the File pull-down, across, its hotkey.
-                int menu = rng.below(5);
-                std::string_view items = ITEMS[menu];
-                char item = items[size_t(rng.below(int(items.size())))];
-                if (item == 'q' && (config_.avoid_ending || rng.chance(80))) item = 'r';
-                for (int i = 0; i < 3; ++i) plan.push_back(key(word("Esc"))), plan.push_back(lapse(700));
-                for (int i = 0; i < menu; ++i) plan.push_back(key(word("Right")));
-                plan.push_back(key(word(std::string_view(&item, 1))));
-            } else if (r < 10) {
-                // A burst while the program waits out "Done": more keys than the buffer holds.
-                for (int i = 0; i < 3; ++i) plan.push_back(key(word("Esc"))), plan.push_back(lapse(700));
-                for (int i = 0; i < 3; ++i) plan.push_back(key(word("Right")));
-                plan.push_back(key(word("e")));
-                for (int i = 16 + rng.below(32); i > 0; --i) plan.push_back(key(random_key(rng)));
-            } else if (r < 40 && session.screen() && ScreenText(*session.screen()).has("Enter CMOS data file name:")) {
-                // A name of its own in the file dialog: other drives, devices, paths, the limit.
-                plan.push_back(key(word("End")));
-                for (int i = 0; i < 28; ++i) plan.push_back(key(word("Backspace")));
-                for (char c : std::string_view(rng.pick(FILE_NAMES))) plan.push_back(key(word(std::string_view(&c, 1))));
-                plan.push_back(key(word("Enter")));
-            } else if (!config_.avoid_ending && session.screen() &&
-                       ScreenText(*session.screen()).has("Checking for strong will") && rng.chance(25)) {
-                plan.push_back(key(word("Enter")));  // a reboot now and then
-            } else if (r < 22) {
-                plan.push_back(lapse(random_lapse(rng)));
-            } else {
-                plan.push_back(key(random_key(rng)));
-            }
-            continue;
+            if (plan_.empty()) plan_more(session.screen());
+            next = plan_.front();
+            plan_.erase(plan_.begin());
+            if (config_.avoid_ending && next.kind == Step::Kind::key && session.screen() &&
+                !steer_clear(next, *session.screen(), o.steps))
+                continue;
         }
-
-        if (config_.avoid_ending && next.kind == Step::Kind::key && session.screen()) {
-            // Keys typed while the program waits out "Done" are read later, and one command's
-            // "Done" can follow another's, so the screen shows where an Enter lands only once
-            // time has passed with no flash on the bar line. Enter waits for that, and is not
-            // sent where it would quit or reboot; 'q' is never sent.
-            uint8_t ch = uint8_t(next.word);
-            if (ch == 'q') continue;
-            if (ch == 13) {
-                const Report& now = *session.screen();
-                ScreenText text(now);
-                bool flashing = text.rows[0].find("Done") != std::string::npos ||
-                                text.rows[0].find("Aborted") != std::string::npos;
-                bool settled = !flashing && !o.steps.empty() && o.steps.back().kind == Step::Kind::advance &&
-                               o.steps.back().ms >= 700;
-                if (!settled) {
-                    if (++settling > 20) {
-                        settling = 0;
-                        continue;
-                    }
-                    plan.insert(plan.begin(), next);
-                    next = lapse(700);
-                } else {
-                    settling = 0;
-                    if (text.has("Checking for strong will") ||
-                        highlighted(now, text, "\xBA Quit ", "\xBA Read CMOS file") ||
-                        highlighted(now, text, "\xBA Reboot ", "\xBA Update CMOS"))
-                        continue;
-                }
-            }
-        }
-
         o.steps.push_back(next);
         if (Failure f = session.step(next)) {
             o.failed = true;
@@ -587,6 +568,7 @@ Outcome Walker::walk(uint64_t keys) {
             o.detail = f->second;
             break;
         }
+        if (done) break;
     }
     stats_ = session.stats();
     if (session.screen()) o.screen = session.screen()->golden_text();

@@ -40,6 +40,22 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
+// splitmix64: small, fast, and the same sequence on every platform and library (the standard
+// distributions are not), so a seed names one walk everywhere.
+struct Rng {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return int(next() % uint64_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T, size_t N>
+    const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
+};
+
 // The machine a walk runs on, drawn from the walk's seed.
 struct Config {
     uint64_t seed = 0;
@@ -114,8 +130,15 @@ public:
     const Stats& stats() const { return stats_; }
 
 private:
+    static constexpr uint64_t PROBE_EVERY = 500;  // keys
+    void plan_more(const scenario::Report* now);
+    bool steer_clear(Step& next, const scenario::Report& now, const std::vector<Step>& sent);
+
     Config config_;
     Stats stats_;
+    Rng rng_;
+    std::vector<Step> plan_;  // steps decided ahead (a macro), sent one by one
+    int settling_ = 0;        // lapses spent so far waiting to send an Enter
 };
 
 // The shortest list of steps found (prefix cut, then delta debugging) that fails the same check.
