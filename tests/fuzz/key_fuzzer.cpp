@@ -124,6 +124,8 @@ constexpr Landmark LANDMARKS[] = {
     {"who and why", "Marketing Dept."},
     {"reboot box", "Checking for strong will"},
     {"quit box", "May the batteries be with you"},
+    {"letter printed", "Printing done."},
+    {"letter not printed", "Printer not ready !"},
     {"Done", "Done"},
     {"Aborted", "Aborted"},
 };
@@ -236,12 +238,14 @@ Config config_for_seed(uint64_t seed) {
         c.read_only.push_back("CMOS.DAT");
     }
     c.avoid_ending = rng.chance(60);
+    c.printer = rng.chance(80);
     return c;
 }
 
 scenario::ScenarioOptions Config::options() const {
     scenario::ScenarioOptions o;
     o.machine_args = {"--display", display};
+    if (!printer) o.machine_args.push_back("--no-printer");  // the last printer option counts
     o.program_args = program_args;
     o.battery = battery;
     o.drives = drives;
@@ -258,6 +262,7 @@ std::string Config::summary() const {
         out << ", " << name << " " << bytes.size() << " bytes";
         if (std::find(read_only.begin(), read_only.end(), name) != read_only.end()) out << " read-only";
     }
+    if (!printer) out << ", no printer";
     if (!program_args.empty()) out << ", argument " << program_args[0];
     out << (avoid_ending ? ", no Quit or Reboot" : ", Quit and Reboot allowed");
     return out.str();
@@ -487,6 +492,7 @@ void Walker::plan_more(const Report* now) {
     int r = rng_.below(100);
     bool dialog = now && ScreenText(*now).has("Enter CMOS data file name:");
     bool reboot_box = now && ScreenText(*now).has("Checking for strong will");
+    bool asks_for_f1 = now && ScreenText(*now).has("please turn printer ON and press 'F1'...");
     if (r < 8) {
         // Straight to a screen: a pull-down and one of its items.
         int menu = rng_.below(5);
@@ -506,6 +512,8 @@ void Walker::plan_more(const Report* now) {
         for (int i = 0; i < 28; ++i) plan_.push_back(key_step("Backspace"));
         for (char c : std::string_view(rng_.pick(FILE_NAMES))) plan_.push_back(key_step(std::string_view(&c, 1)));
         plan_.push_back(key_step("Enter"));
+    } else if (asks_for_f1 && rng_.chance(30)) {
+        plan_.push_back(key_step("F1"));  // the letter to the printer
     } else if (reboot_box && !config_.avoid_ending && rng_.chance(25)) {
         plan_.push_back(key_step("Enter"));  // a reboot now and then
     } else if (r < 22) {

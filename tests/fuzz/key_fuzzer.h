@@ -67,6 +67,7 @@ struct Config {
     std::map<std::string, std::vector<uint8_t>> c_files;
     std::vector<std::string> read_only;
     bool avoid_ending = false;  // steer clear of Quit and the Reboot confirmation
+    bool printer = true;        // false: no printer attached
     std::string binary;         // the program to run; empty = the build's own zeltir
 
     scenario::ScenarioOptions options() const;
