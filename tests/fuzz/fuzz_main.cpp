@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     auto began = Clock::now();
     fuzz::Stats total;
     int failures = 0;
+    std::set<std::string> seen;  // failures shrunk so far, by check and detail
     for (uint64_t index = 0; total.keys < keys; ++index) {
         uint64_t s = one_walk ? seed : walk_seed(seed, index);
         uint64_t n = one_walk ? keys : std::min(walk, keys - total.keys);
@@ -128,19 +130,24 @@ int main(int argc, char** argv) {
                   << std::flush;
         if (o.failed) {
             ++failures;
-            std::cout << "  " << o.check << ": " << o.detail << "\n  after " << o.steps.size()
-                      << " steps; shrinking...\n"
-                      << std::flush;
-            std::vector<fuzz::Step> few;
-            {
-                QuietStderr quiet;
-                few = fuzz::shrink(walker.config(), o, shrink_trials);
-            }
+            std::cout << "  " << o.check << ": " << o.detail << "\n  after " << o.steps.size() << " steps";
             std::filesystem::path file = std::filesystem::path(out_dir) / ("fuzz-" + std::to_string(s) + ".txt");
-            std::ofstream(file) << fuzz::to_text(walker.config(), few);
-            std::cout << "  shortest found, " << few.size() << " steps: " << fuzz::describe(few)
-                      << "\n  replay: zeltir_fuzz --replay " << file.string() << "\n"
-                      << std::flush;
+            if (!seen.insert(o.check + ": " + o.detail).second) {
+                // The same failure again: its record is kept, the shrinking was done once.
+                std::ofstream(file) << fuzz::to_text(walker.config(), o.steps);
+                std::cout << ", as before; replay: zeltir_fuzz --replay " << file.string() << "\n" << std::flush;
+            } else {
+                std::cout << "; shrinking...\n" << std::flush;
+                std::vector<fuzz::Step> few;
+                {
+                    QuietStderr quiet;
+                    few = fuzz::shrink(walker.config(), o, shrink_trials);
+                }
+                std::ofstream(file) << fuzz::to_text(walker.config(), few);
+                std::cout << "  shortest found, " << few.size() << " steps: " << fuzz::describe(few)
+                          << "\n  replay: zeltir_fuzz --replay " << file.string() << "\n"
+                          << std::flush;
+            }
         }
         if (one_walk) break;
         if (seconds_limit > 0 && std::chrono::duration<double>(Clock::now() - began).count() >= seconds_limit) {

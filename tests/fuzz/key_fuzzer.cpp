@@ -239,6 +239,14 @@ Config config_for_seed(uint64_t seed) {
     }
     c.avoid_ending = rng.chance(60);
     c.printer = rng.chance(80);
+    static constexpr const char* FPUS[] = {"387", "387", "287", "8087", "none"};
+    c.fpu = rng.pick(FPUS);
+    if (rng.chance(25)) c.drives += "D";
+    // Midnight, the turn of the century, a leap day: the clock and the date roll over.
+    static constexpr const char* TIMES[] = {"1994-03-17T12:00:00", "1994-03-17T12:00:00",
+                                            "1994-03-17T23:59:50", "1999-12-31T23:59:45",
+                                            "2000-02-28T23:59:50", "2026-12-22T08:00:00"};
+    c.time = rng.pick(TIMES);
     return c;
 }
 
@@ -246,6 +254,8 @@ scenario::ScenarioOptions Config::options() const {
     scenario::ScenarioOptions o;
     o.machine_args = {"--display", display};
     if (!printer) o.machine_args.push_back("--no-printer");  // the last printer option counts
+    o.machine_args.insert(o.machine_args.end(), {"--fpu", fpu});
+    o.time = time;
     o.program_args = program_args;
     o.battery = battery;
     o.drives = drives;
@@ -263,6 +273,8 @@ std::string Config::summary() const {
         if (std::find(read_only.begin(), read_only.end(), name) != read_only.end()) out << " read-only";
     }
     if (!printer) out << ", no printer";
+    if (fpu != "387") out << ", coprocessor " << fpu;
+    out << ", " << time;
     if (!program_args.empty()) out << ", argument " << program_args[0];
     out << (avoid_ending ? ", no Quit or Reboot" : ", Quit and Reboot allowed");
     return out.str();
@@ -329,8 +341,12 @@ Failure Session::probe() {
         }
         if (!scenario_->exited() && file_menu_on_top(scenario_->now())) return outside_the_drives();
     }
+    // The bar line tells one stuck state from another ("Done" or "Aborted" that stays).
+    std::string bar = scenario_->now().row_text(0);
+    bar.erase(bar.find_last_not_of(' ') + 1);
     return std::make_pair(std::string("answer"),
-                          std::string("twelve times Esc and 3 s do not bring back the File pull-down"));
+                          "twelve times Esc and 3 s do not bring back the File pull-down; the bar line reads \"" +
+                              bar + "\"");
 }
 
 // Files the program makes stay in their drive's directory: beside the drives there is only

@@ -68,6 +68,8 @@ struct Config {
     std::vector<std::string> read_only;
     bool avoid_ending = false;  // steer clear of Quit and the Reboot confirmation
     bool printer = true;        // false: no printer attached
+    std::string fpu = "387";
+    std::string time = "1994-03-17T12:00:00";
     std::string binary;         // the program to run; empty = the build's own zeltir
 
     scenario::ScenarioOptions options() const;
