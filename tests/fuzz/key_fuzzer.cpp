@@ -482,9 +482,11 @@ Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stat
     return o;
 }
 
-Walker::Walker(uint64_t seed, std::string binary) : config_(config_for_seed(seed)), rng_{seed ^ 0x5EEDull} {
+Walker::Walker(uint64_t seed, std::string binary) : Walker(config_for_seed(seed)) {
     config_.binary = std::move(binary);
 }
+
+Walker::Walker(Config config) : config_(std::move(config)), rng_{config_.seed ^ 0x5EEDull} {}
 
 namespace {
 

@@ -128,6 +128,7 @@ Outcome replay(const Config& config, const std::vector<Step>& steps, Stats* stat
 class Walker {
 public:
     explicit Walker(uint64_t seed, std::string binary = {});
+    explicit Walker(Config config);
     Outcome walk(uint64_t keys);
     const Config& config() const { return config_; }
     const Stats& stats() const { return stats_; }

@@ -31,6 +31,22 @@ TEST(KeyFuzzer, ASeedNamesOneWalkAndItsRecordReplaysTheSame) {
     EXPECT_EQ(replayed.screens, first.stats().screens);
 }
 
+// Keys typed ahead while "Done" shows are read later, where the screen no longer tells: the
+// walks that steer clear of the end must never quit or reboot all the same.
+TEST(KeyFuzzer, AWalkThatAvoidsTheEndNeitherQuitsNorReboots) {
+    for (uint64_t seed : {3u, 5u, 8u}) {
+        Config config = fuzz::config_for_seed(seed);
+        config.avoid_ending = true;
+        config.time = "1994-03-17T12:00:00";
+        fuzz::Walker walker(config);
+        fuzz::Outcome o = walker.walk(1500);
+        ASSERT_FALSE(o.failed) << seed << ": " << o.check << ": " << o.detail;
+        EXPECT_EQ(walker.stats().quits, 0u) << seed;
+        EXPECT_EQ(walker.stats().reboots, 0u) << seed;
+        EXPECT_EQ(walker.stats().screens.count("File menu"), 1u) << seed << ": the walk never came near Quit";
+    }
+}
+
 TEST(KeyFuzzer, RecordsThatAreNoStepsAreRefused) {
     Config config;
     std::vector<Step> steps;
