@@ -60,7 +60,7 @@ int usage() {
 
 void add(fuzz::Stats& total, const fuzz::Stats& s) {
     total.keys += s.keys, total.advances += s.advances, total.probes += s.probes, total.starts += s.starts;
-    total.quits += s.quits, total.reboots += s.reboots;
+    total.quits += s.quits, total.reboots += s.reboots, total.battery_writes += s.battery_writes;
     for (const auto& [screen, n] : s.screens) total.screens[screen] += n;
 }
 
@@ -162,11 +162,12 @@ int main(int argc, char** argv) {
 
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     std::printf("%llu keys, %llu lapses of time and %llu probes in %.1f s: %.0f keys/s; %llu starts, "
-                "%llu quits, %llu reboots; %d failing walks\n",
+                "%llu quits, %llu reboots, %llu battery writes checked; %d failing walks\n",
                 (unsigned long long)total.keys, (unsigned long long)total.advances,
                 (unsigned long long)total.probes, seconds,
                 seconds > 0 ? double(total.keys) / seconds : 0.0, (unsigned long long)total.starts,
-                (unsigned long long)total.quits, (unsigned long long)total.reboots, failures);
+                (unsigned long long)total.quits, (unsigned long long)total.reboots,
+                (unsigned long long)total.battery_writes, failures);
     std::printf("screens seen (steps):");
     for (const auto& [screen, n] : total.screens) std::printf(" %s %llu;", screen.c_str(), (unsigned long long)n);
     std::printf("\n");

@@ -449,6 +449,7 @@ Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
 
     std::vector<uint8_t> battery = read_bytes(scenario_->battery_path());
     if (battery != battery_) {
+        ++stats_.battery_writes;
         size_t n = battery.size();
         if (n != battery_size_ || (n != 64 && n != 128 && n != 256 && n != 512))
             return fail("battery", "the battery file has " + std::to_string(n) + " bytes, it had " +

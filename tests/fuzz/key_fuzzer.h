@@ -88,6 +88,7 @@ struct Outcome {
 
 struct Stats {
     uint64_t keys = 0, advances = 0, probes = 0, starts = 0, quits = 0, reboots = 0;
+    uint64_t battery_writes = 0;  // changes of the battery file checked
     std::map<std::string, uint64_t> screens;  // steps after which each screen was on show
 };
 
