@@ -24,8 +24,6 @@ namespace {
 const char* bar_items[] = {" File ", " View ", " Setup ", " CMOS I/O ", " Info "};
 MenuRecord* bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_menu, &info_menu};
 
-// The file commands, the views, the two editors and the information screens are not part of
-// this build: their items carry no handler, and choosing one closes the pull-down.
 const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
                             "Quit"};
 MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos, quit_program};

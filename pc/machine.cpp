@@ -82,7 +82,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     memory_ = std::make_unique<Memory>();
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
-    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns());
+    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only);
     rtc_ = std::make_unique<Rtc>(*time_, battery_->bytes());
     rtc_->attach(*ports_);
     timer_ = std::make_unique<Timer>(*time_);
@@ -115,6 +115,7 @@ void Machine::power_on() {
 // ---- program side ---------------------------------------------------------------------------
 
 void Machine::enter() {
+    memory_->settle_pointers();
     deliver_due_ticks();
 }
 
@@ -287,7 +288,7 @@ bool Machine::type_key(uint16_t key_word) {
     return bios_->store_key(key_word);
 }
 
-VideoView Machine::video_view() {
+const VideoView& Machine::video_view() {
     return display_->view();
 }
 
@@ -300,7 +301,8 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 }
 
 void Machine::flush_battery() {
-    if (!rtc_->dirty()) return;
+    // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
+    if (!rtc_->dirty() || battery_->read_only()) return;
     battery_->write(rtc_->bytes());  // throws BatteryError, the chip staying dirty
     rtc_->mark_clean();
     internals_->battery_error.clear();

@@ -70,6 +70,8 @@ struct VideoView {
     uint8_t cursor_start = 6, cursor_end = 7;
     bool cursor_visible = true;   // false when start line bit 5 is set or the cursor is off screen
     bool text_mode = true;
+    // Moves whenever `cells` or the geometry change; 0: unknown (compare every cell).
+    uint64_t cells_generation = 0;
 };
 
 // Where things lie in the first MiB.
@@ -141,13 +143,14 @@ public:
     // Returns false (and the caller may beep) when the buffer is full.
     bool type_key(uint16_t key_word);
 
-    VideoView video_view();
+    // Valid until the next call; the cells are copied out of video memory only when it changed.
+    const VideoView& video_view();
     std::vector<Tone> take_tones();  // the tones since the last call
     // The RTC chip's bytes as the program would read them (clock registers in the current
     // format), without the transient UIP bit of register A.
     std::vector<uint8_t> cmos_bytes();
     // Write pending battery changes to the battery file (atomic). Called at every sleep, at
-    // exit and at reset. Throws BatteryError (pc/battery_file.h) when the file cannot be
+    // exit and at reset. A read-only battery file keeps them pending (rtc().dirty()). Throws BatteryError (pc/battery_file.h) when the file cannot be
     // written; the changes stay pending and the old file intact.
     void flush_battery();
     // The same where a failure must not stop the machine (sleep, reset, destruction): returns

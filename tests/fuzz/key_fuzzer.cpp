@@ -350,15 +350,16 @@ Failure Session::probe() {
 }
 
 // Files the program makes stay in their drive's directory: beside the drives there is only
-// what the harness put there.
+// what the harness put there and the PC's own battery files (its lock, its temporary copy).
 Failure Session::outside_the_drives() const {
     std::filesystem::path dir = scenario_->battery_path().parent_path();
+    std::string battery = scenario_->battery_path().filename().string();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         std::string name = entry.path().filename().string();
         bool drive = name.size() == 1 && config_.drives.find(name[0]) != std::string::npos;
-        if (!drive && name != "battery.cmos" && name != "printer.txt" && !name.starts_with("battery.cmos."))
-            return std::make_pair(std::string("files"), "a file outside the drives: " + entry.path().string());
+        if (!drive && name != "printer.txt" && name.find(battery) == std::string::npos)
+            return std::make_pair(std::string("files"), "a file beside the drive directories: " + name);
     }
     return std::nullopt;
 }
