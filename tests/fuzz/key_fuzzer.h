@@ -16,9 +16,9 @@
 // report a crash), and a probe finds the menus again (and no file beside the drive
 // directories); the program ends only with exit code 0; the screen is an 80x25 text screen
 // in the mode of the display, with no NUL character (unless CON, the screen, was named in a
-// file dialog) and the cursor on it; the PC's clock never
-// goes back and moves at least by the time given; the battery file, whenever it changes, keeps
-// its size (64, 128, 256 or 512 bytes), holds a valid checksum and the chip's bytes.
+// file dialog) and the cursor on it; the PC's clock never goes back and moves at least by the
+// time given; the battery file, whenever it changes, keeps its size (64, 128, 256 or 512
+// bytes), holds a valid checksum and the chip's bytes.
 #include <cstdint>
 #include <map>
 #include <memory>
