@@ -323,10 +323,11 @@ Failure Session::step(const Step& s) {
 Failure Session::probe() {
     ++stats_.probes;
     // A read from CON takes lines until it has its 64 bytes, and only typing ends it: 32 times
-    // Enter (CR LF each) first, once for each time CON was named.
+    // Enter (CR LF each) first, once for each time CON was named, or until the File pull-down
+    // is back (where an Enter could quit).
     if (console_used_ && !console_fed_) {
         console_fed_ = true;
-        for (int i = 0; i < 32 && !scenario_->exited(); ++i) {
+        for (int i = 0; i < 32 && !scenario_->exited() && !file_menu_on_top(scenario_->now()); ++i) {
             bool reboot_box = ScreenText(scenario_->now()).has("Checking for strong will");
             if (Failure f = send(Step{Step::Kind::key, scenario::key_word_for(reboot_box ? "Esc" : "Enter"), 0}))
                 return f;
@@ -530,7 +531,11 @@ void Walker::plan_more(const Report* now) {
         // A name of its own in the file dialog: other drives, devices, paths, the limit.
         plan_.push_back(key_step("End"));
         for (int i = 0; i < 28; ++i) plan_.push_back(key_step("Backspace"));
-        for (char c : std::string_view(rng_.pick(FILE_NAMES))) plan_.push_back(key_step(std::string_view(&c, 1)));
+        std::string_view name = rng_.pick(FILE_NAMES);
+        // A read from CON hands the keyboard to DOS, and the screen to its echo: the guards
+        // against Quit and Reboot no longer see where a key lands.
+        if (config_.avoid_ending && name == "CON") name = "NUL";
+        for (char c : name) plan_.push_back(key_step(std::string_view(&c, 1)));
         plan_.push_back(key_step("Enter"));
     } else if (asks_for_f1 && rng_.chance(30)) {
         plan_.push_back(key_step("F1"));  // the letter to the printer
