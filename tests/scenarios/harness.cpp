@@ -282,7 +282,16 @@ Scenario::Scenario(ScenarioOptions options) {
     pid_ = pid;
     close(sv[1]);
     fd_ = sv[0];
-    read_report();
+    try {
+        read_report();
+    } catch (...) {
+        // No destructor runs for a constructor that throws: a program that does not start
+        // must not leave its socket and directory behind (a fuzzer starts thousands).
+        kill_child();
+        std::error_code ec;
+        if (!std::getenv("ZELTIR_KEEP_SCENARIO")) std::filesystem::remove_all(dir_, ec);
+        throw;
+    }
 }
 
 Scenario::~Scenario() {
