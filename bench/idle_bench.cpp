@@ -37,7 +37,7 @@ uint32_t ticks_seen = 0;
 constexpr uint32_t MIN_TICKS = 90;  // 5 s of ticks; every run idles longer than that
 
 int idle_program(int, char**) {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     const pc::FarAddress old{m.peek16(0, 0x08 * 4 + 2), m.peek16(0, 0x08 * 4)};
     const pc::FarAddress hook = m.install_routine([&m, old](pc::Registers& regs) {
         ++ticks_seen;

@@ -2,6 +2,8 @@
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
 
+#include <cstdlib>
+
 void enable_interrupts() { attached_machine().set_interrupt_flag(true); }
 
 void disable_interrupts() { attached_machine().set_interrupt_flag(false); }
@@ -31,6 +33,9 @@ void out_word(int port, int value) { attached_machine().out16(uint16_t(port), ui
 void far_jump(int segment, int offset)
 {
     attached_machine().far_jump(pc::FarAddress{uint16_t(segment), uint16_t(offset)});
+    // A jump has no way back (the PC restarts or ends the program), though a call through the
+    // program side cannot say so to the compiler.
+    std::abort();
 }
 
 void far_call(int segment, int offset)

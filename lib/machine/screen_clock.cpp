@@ -91,7 +91,7 @@ void clock_off()
 
 void clock_handler()
 {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     // The BIOS counts the tick and runs its own chain before the clock reads the count.
     pc::Registers chain;
     m.call_handler(pc::FarAddress{previous_timer_handler.segment, previous_timer_handler.offset}, chain);

@@ -7,7 +7,7 @@
 #include "app/hex_dump.h"
 #include "app_fixture.h"
 #include "lib/machine/key_codes.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/cmos_commands.h"
 #include "app_fixture.h"
 #include "lib/machine/screen_clock.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 

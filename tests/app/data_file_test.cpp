@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 

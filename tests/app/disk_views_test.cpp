@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "lib/window/text_output.h"
 #include "pc/registers.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The DOS date and time (INT 21h 2Ah, 2Ch) and the CLOCK$ device, with virtual time.
 #include "dos_test_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "pc/timer.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // CON: character output (INT 21h 02h, handles 1 and 2) through the BIOS teletype, and line
 // input from the keyboard on handle 0.
 #include "dos_test_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "bios_test_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace bios_test {
 namespace {

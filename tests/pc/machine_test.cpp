@@ -10,7 +10,7 @@
 #include "pc/battery_file.h"
 #include "pc/memory.h"
 #include "pc/rtc.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 #include "pc/time_source.h"
 #include "pc/timer.h"
 

@@ -1,7 +1,6 @@
 // The CMOS I/O commands against the chip and the battery file, and the reboot prompt.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,34 +10,10 @@
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
+using scenario::hex2;
+using scenario::sounded;
 
 namespace {
-
-// The PC measures a tone from the timer divisor that sound_tone programs: 1,331,000 / Hz, a
-// little below the frequency asked for.
-uint32_t sounded(uint32_t hz)
-{
-    return uint32_t(std::lround(1193182.0 / double(1331000 / hz)));
-}
-
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
-std::string hex2(int v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 4) & 15], digits[v & 15]};
-}
-
-std::string dump_cell(const Report& r, int address)
-{
-    return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
-}
 
 // A 64-byte battery whose stored checksum (12h 34h) does not match its bytes.
 std::vector<uint8_t> battery_with_bad_checksum()

@@ -21,20 +21,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
 // The 64 bytes as the hex dump panel shows them.
 Bytes dump_bytes(const Report& r)
 {
     Bytes bytes;
     for (int address = 0; address < 64; ++address) {
-        std::string digits = cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
+        std::string digits = dump_cell(r, address);
         bytes.push_back(uint8_t(std::stoi(digits, nullptr, 16)));
     }
     return bytes;

@@ -14,19 +14,6 @@ using scenario::ScenarioOptions;
 
 namespace {
 
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
-std::string dump_cell(const Report& r, int address)
-{
-    return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
-}
-
 const std::string BACKDROP(8, '\xB1');
 
 // Diskette codes 5 and 15, both fixed disks on type 15 (C: extended type 47, D: 0), base memory

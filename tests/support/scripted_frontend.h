@@ -1,5 +1,5 @@
 #pragma once
-// A front-end for tests: types queued keys into the PC, one per sleep, and moves a virtual
+// A front-end for the tests: types queued keys into the PC, one per sleep, and moves a virtual
 // clock to the deadline when it has nothing to type (a real clock is slept on). It refuses to
 // sleep for ever: once the PC has waited a day of PC time (by default) without a key being
 // typed (pauses the test asked for aside) it throws IdleTimeout, so a stuck test fails instead

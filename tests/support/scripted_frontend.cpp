@@ -1,4 +1,4 @@
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 #include <string>
 
