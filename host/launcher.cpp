@@ -17,8 +17,8 @@
 #include "pc/machine.h"
 #include "pc/rtc.h"
 #include "pc/time_source.h"
+#include "term/cp437.h"
 #include "term/terminal_frontend.h"
-#include "term/terminfo.h"
 
 #ifndef ZELTIR_BUILD_VERSION
 #define ZELTIR_BUILD_VERSION "unknown"
@@ -47,28 +47,31 @@ struct ProgramArgv {
     std::vector<char*> pointers;
 };
 
-// Whatever happens, the terminal is given back as it was found.
-struct TerminalGuard {
-    std::unique_ptr<term::TerminalFrontend> terminal;
-    ~TerminalGuard() { restore(); }
-    void restore() {
-        if (terminal) terminal->restore();
-    }
-};
-
 // The launcher detaches the program from the PC before the PC goes away.
 struct AttachGuard {
     explicit AttachGuard(pc::Machine* machine) { attach_machine(machine); }
     ~AttachGuard() { attach_machine(nullptr); }
 };
 
-enum class Ending { exit, reset };
+// One run of the PC. Members go in reverse order: the terminal is given back first.
+struct Session {
+    std::unique_ptr<pc::Machine> machine;
+    std::optional<HarnessFrontend> harness;
+    std::unique_ptr<term::TerminalFrontend> terminal;
+    std::optional<struct termios> handed_over;  // the terminal's own settings, from a reset
 
-struct Outcome {
-    Ending ending = Ending::exit;
-    int code = 0;
-    ResumeState resume;
+    void give_back_terminal() {
+        if (terminal) terminal->restore();
+    }
 };
+
+// How the program's run ended.
+struct Outcome {
+    enum class Ending { exit, reset, signal, harness_closed, refused, internal } ending = Ending::exit;
+    int code = 0;         // exit: the program's code; signal: the signal
+    std::string message;  // refused, internal
+};
+using Ending = Outcome::Ending;
 
 // Writes what the battery file still lacks. A failure is told on stderr, so the caller gives
 // the terminal back first: on the alternate screen the line would vanish with the PC's screen.
@@ -82,16 +85,31 @@ bool flush_quietly(pc::Machine& machine) {
     }
 }
 
-[[noreturn]] void restart(const LaunchOptions& options, const ResumeState& state, const char* self) {
-    std::vector<std::string> args = reexec_args(options, state);
-    args.insert(args.begin(), self);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    execv("/proc/self/exe", argv.data());
-    std::fprintf(stderr, "zeltir: internal error: cannot restart the machine: %s\n", std::strerror(errno));
-    std::exit(EXIT_INTERNAL);
+// A read-only battery file keeps the chip's changes to the end of the run: say so.
+void tell_unsaved_changes(pc::Machine& machine) {
+    const pc::BatteryFile& battery = machine.battery();
+    if (battery.read_only() && machine.rtc().dirty())
+        std::fprintf(stderr, "zeltir: the battery file \"%s\" is read-only (%s); the CMOS changes of this run were not saved\n",
+                     battery.path().c_str(), battery.read_only_reason().c_str());
+}
+
+// Blanks, and the shaded blocks of a backdrop: no text of the program's.
+bool is_background(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF || (code >= 0xB0 && code <= 0xB2); }
+
+// What the PC's screen shows, its lines with text on them.
+void print_screen(pc::Machine& machine) {
+    const pc::VideoView view = machine.video_view();
+    if (!view.text_mode || view.cells.size() < size_t(view.rows) * size_t(view.cols)) return;
+    for (int r = 0; r < view.rows; ++r) {
+        std::string line;
+        size_t used = 0;
+        for (int c = 0; c < view.cols; ++c) {
+            const uint8_t code = uint8_t(view.cells[size_t(r * view.cols + c)]);
+            line += term::cp437_glyph(code);
+            if (!is_background(code)) used = line.size();
+        }
+        if (used > 0) std::fprintf(stderr, "%s\n", line.substr(0, used).c_str());
+    }
 }
 
 // The last report of a run: a test that has stopped listening changes nothing about how the
@@ -104,10 +122,182 @@ void tell_harness(Report report) {
     }
 }
 
-// A reset restarts the PC but not the clock chip: the chip keeps the time the program gave it,
-// as an offset from the PC's time.
-void carry_rtc_clock(pc::Machine& machine, int64_t offset_ns) {
-    machine.rtc().set_offset_ns(offset_ns);
+// The chip of a read-only battery file across a reset: what the program wrote lives on until
+// the run ends, as it would in a real chip. The clock registers come with the clock's offset;
+// C and D cannot be written.
+void carry_chip(pc::Machine& machine, const std::vector<uint8_t>& bytes) {
+    pc::Rtc& rtc = machine.rtc();
+    if (!machine.battery().read_only() || bytes.size() != rtc.size()) return;
+    for (size_t address = 0; address < bytes.size(); ++address) {
+        const bool clock = address <= 0x09 && address != 0x01 && address != 0x03 && address != 0x05;
+        if (clock || address == 0x0C || address == 0x0D) continue;
+        rtc.write(uint8_t(address), bytes[address]);
+    }
+}
+
+// ---- the four steps of a run ----------------------------------------------------------------
+
+// The PC from the options; a reset's restart carries on the PC's clock and the chip's.
+int make_machine(LaunchOptions& options, Session& s) {
+    try {
+        s.machine = std::make_unique<pc::Machine>(options.config);
+    } catch (const pc::StartupError& e) {
+        s.give_back_terminal();
+        refuse(e.what());
+        return EXIT_REFUSED;
+    }
+    if (options.resume) {
+        s.machine->time().advance_to(options.resume->local_ns);
+        carry_chip(*s.machine, options.resume->cmos);
+        // A reset restarts the PC but not the clock chip: the chip keeps the time the program
+        // gave it, as an offset from the PC's time.
+        s.machine->rtc().set_offset_ns(options.resume->rtc_offset_ns);
+    }
+    return 0;
+}
+
+int open_frontend(const LaunchOptions& options, Session& s) {
+    if (options.harness_fd) {
+        s.harness.emplace(*options.harness_fd);
+        term::unblock_terminating_signals();  // blocked over a reset's re-exec
+        return 0;
+    }
+    try {
+        s.terminal = term::TerminalFrontend::open(STDIN_FILENO, STDOUT_FILENO, s.handed_over ? &*s.handed_over : nullptr);
+    } catch (const pc::StartupError& e) {
+        refuse(e.what());
+        return EXIT_REFUSED;
+    }
+    return 0;
+}
+
+// The one place that learns how the program ended.
+Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry) {
+    pc::Machine& machine = *s.machine;
+    machine.set_frontend(s.harness ? static_cast<pc::Frontend*>(&*s.harness) : s.terminal.get());
+    try {
+        machine.power_on();
+        // POST writes its diagnostic byte at every power-on: on a read-only battery file only
+        // what the program changes counts as not saved (before a reset included).
+        const bool carried = options.resume && !options.resume->cmos.empty();
+        if (machine.battery().read_only() && !carried) machine.rtc().mark_clean();
+        // What DOS would have left at PSP:80h for this command line.
+        std::string tail;
+        for (const std::string& arg : options.program_args) tail += " " + arg;
+        machine.dos().set_command_tail(tail);
+        AttachGuard attached(&machine);
+        ProgramArgv program(options.program_args);
+        // The entry is not meant to return; if it does, its value is the exit code.
+        return Outcome{Ending::exit, entry(program.argc(), program.argv()), {}};
+    } catch (const pc::ProgramExit& e) {
+        return Outcome{Ending::exit, e.code, {}};
+    } catch (const pc::MachineReset&) {
+        return Outcome{Ending::reset, 0, {}};
+    } catch (const term::Terminated& t) {
+        return Outcome{Ending::signal, t.signo, {}};
+    } catch (const HarnessClosed&) {
+        return Outcome{Ending::harness_closed, 0, {}};
+    } catch (const pc::StartupError& e) {
+        return Outcome{Ending::refused, 0, e.what()};
+    } catch (const std::exception& e) {
+        return Outcome{Ending::internal, 0, e.what()};
+    } catch (...) {
+        return Outcome{Ending::internal, 0, "unknown exception"};
+    }
+}
+
+// A reset: the launcher starts again in place of this process, on the same terminal, which
+// stays raw and showing the PC, so that keys typed meanwhile wait in its input and neither echo
+// nor end the run.
+[[noreturn]] void restart(const LaunchOptions& options, Session& s, const char* self) {
+    ResumeState state;
+    state.resets = (options.resume ? options.resume->resets : 0) + 1;
+    state.local_ns = s.machine->time().now_ns();
+    state.rtc_offset_ns = s.machine->rtc().offset_ns();
+    if (s.machine->battery().read_only() && s.machine->rtc().dirty()) state.cmos = s.machine->rtc().bytes();
+    term::block_terminating_signals();  // until the new process has its handlers
+    if (s.terminal) {
+        const struct termios own = s.terminal->hand_over();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&own);
+        state.terminal.assign(bytes, bytes + sizeof own);
+    }
+    setenv(RESUME_VARIABLE, resume_text(state).c_str(), 1);
+    if (options.harness_fd) setenv(HARNESS_FD_VARIABLE, std::to_string(*options.harness_fd).c_str(), 1);
+    s.harness.reset();
+    s.machine.reset();  // the battery file's lock goes with the PC
+
+    std::vector<std::string> args = reexec_args(options);
+    args.insert(args.begin(), self);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv.data());
+    const int error = errno;
+    s.terminal.reset();
+    std::fprintf(stderr, "zeltir: internal error: cannot restart the machine: %s\n", std::strerror(error));
+    std::exit(EXIT_INTERNAL);  // the terminal is restored at exit
+}
+
+// Flush, report, and restart after a reset.
+int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, const char* self) {
+    pc::Machine& machine = *s.machine;
+    switch (outcome.ending) {
+    case Ending::reset:
+        if (machine.try_flush_battery()) {
+            if (s.harness) tell_harness([&] { s.harness->report_reset(machine); });
+            restart(options, s, self);
+        }
+        // A restart would start from the old file, as if the program had never written the
+        // chip: stop here and say so instead.
+        s.give_back_terminal();
+        flush_quietly(machine);
+        if (s.harness) tell_harness([&] { s.harness->report_exit(machine, EXIT_UNSAVED); });
+        return EXIT_UNSAVED;
+    case Ending::exit: {
+        // Saved before the terminal is cooked again, where a Ctrl-C would end us unsaved;
+        // told after, where the line can be read.
+        machine.try_flush_battery();
+        s.give_back_terminal();
+        if (outcome.code != 0 && s.terminal) print_screen(machine);
+        const bool saved = flush_quietly(machine);
+        tell_unsaved_changes(machine);
+        if (s.harness) tell_harness([&] { s.harness->report_exit(machine, outcome.code); });
+        return saved ? outcome.code : EXIT_UNSAVED;
+    }
+    case Ending::signal:
+        machine.try_flush_battery();
+        s.give_back_terminal();
+        flush_quietly(machine);
+        tell_unsaved_changes(machine);
+        return 128 + outcome.code;
+    case Ending::harness_closed:
+        flush_quietly(machine);
+        return 0;
+    case Ending::refused:
+        s.give_back_terminal();
+        refuse(outcome.message);
+        return EXIT_REFUSED;
+    case Ending::internal:
+        s.give_back_terminal();
+        flush_quietly(machine);
+        std::fprintf(stderr, "zeltir: internal error: %s\n", outcome.message.c_str());
+        return EXIT_INTERNAL;
+    }
+    return EXIT_INTERNAL;
+}
+
+// The harness's and the restart's channels, taken out of the environment so that nothing the
+// PC starts (a printer command) inherits them.
+std::string take_handover(LaunchOptions& options) {
+    const char* harness = std::getenv(HARNESS_FD_VARIABLE);
+    const char* resume = std::getenv(RESUME_VARIABLE);
+    const std::optional<std::string> harness_text = harness ? std::optional<std::string>(harness) : std::nullopt;
+    const std::optional<std::string> resume_value = resume ? std::optional<std::string>(resume) : std::nullopt;
+    unsetenv(HARNESS_FD_VARIABLE);
+    unsetenv(RESUME_VARIABLE);
+    return parse_handover(options, harness_text ? harness_text->c_str() : nullptr,
+                          resume_value ? resume_value->c_str() : nullptr);
 }
 
 }  // namespace
@@ -116,16 +306,43 @@ std::string version_text() {
     return std::string("ZELTIR 1.1\n") + "zeltir launcher " ZELTIR_BUILD_VERSION ", built " __DATE__ "\n";
 }
 
-std::string terminal_problem() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return "no terminal (standard input and output must be a terminal)";
-    const char* t = std::getenv("TERM");
-    if (!t || !*t) return "no terminal type (TERM is not set)";
-    if (std::strcmp(t, "dumb") == 0) return "the terminal type \"dumb\" cannot show a full screen";
-    std::string error;
-    if (!term::load_terminfo(t, STDOUT_FILENO, error)) return error;
-    if (term::terminfo_string("cup").empty())
-        return std::string("the terminal \"") + t + "\" cannot place its cursor";
-    return {};
+std::string usage_text() {
+    return R"(Usage: zeltir [machine options] [--] [program arguments]
+       zeltir --help | -h | --version
+
+ZELTIR shows and edits the CMOS RAM of an AT-class PC, on a PC of its own shown in this
+terminal (80x25 or larger). The first argument that is not a machine option, or everything
+after "--", is the program's own command line: "zeltir /?", "zeltir help" or
+"zeltir -- --help" opens the program's help.
+
+Machine options:
+  --cmos FILE             the battery file: 64, 128, 256 or 512 bytes, raw, in CMOS address
+                          order (an emulator's CMOS image works); created with the CMOS of a
+                          typical 386 AT when missing
+                          (default: $XDG_DATA_HOME/zeltir/cmos.bin, or
+                          ~/.local/share/zeltir/cmos.bin when XDG_DATA_HOME is not set)
+  --read-only             run on the battery file's bytes but never write it
+  --display ADAPTER       vga, ega, cga, mcga, mda or hercules (default vga)
+  --rows N                25, 43 (EGA or VGA) or 50 (VGA) (default 25)
+  --drive X=DIR           the host directory behind DOS drive X (A to D); C: is the working
+                          directory by default, A: and B: are not ready without one
+  --printer FILE          the printer appends to FILE (default PRINTER.TXT in C:'s directory)
+  --printer-command CMD   the printer feeds CMD on its standard input (split on blanks, run
+                          without a shell)
+  --no-printer            no printer attached
+  --fpu KIND              none, 8087, 287 or 387 (default 387)
+  --time YYYY-MM-DDTHH:MM:SS
+                          the PC's clock starts at this local time, 1980 to 2099 (default: now)
+  --version               print the version and exit
+  -h, --help              print this text and exit
+
+Environment: NO_COLOR (not empty: the monochrome look), COLORTERM, TERM, ESCDELAY (ms after
+a lone Esc, default 30), ADAPTER and MONITOR (passed to the program).
+
+Exit status: the program's own (0 after Quit); 2 when the command line, the battery file or
+the terminal is refused; 70 for an internal error; 74 when the battery file could not be
+written; 128 + N after signal N.
+)";
 }
 
 int run_launcher(int argc, char** argv, ProgramEntry entry) {
@@ -136,121 +353,49 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
         return EXIT_REFUSED;
     }
     LaunchOptions& options = *parsed.options;
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
     if (options.version) {
         std::fputs(version_text().c_str(), stdout);
         return 0;
     }
-    if (!options.harness_fd) {
-        // Before the PC exists, so that a refusal leaves even a new battery file unwritten.
-        std::string problem = terminal_problem();
-        if (!problem.empty()) {
-            refuse(problem);
-            return EXIT_REFUSED;
-        }
+    if (std::string error = take_handover(options); !error.empty()) {
+        refuse(error);
+        return EXIT_REFUSED;
     }
+    Session s;
     if (options.resume) {
         // The PC's clock carries on from the moment of the reset.
         options.config.time.start_local_seconds = options.resume->local_ns / pc::NS_PER_SECOND;
+        const std::vector<uint8_t>& own = options.resume->terminal;
+        if (own.size() == sizeof(struct termios)) {
+            s.handed_over.emplace();
+            std::memcpy(&*s.handed_over, own.data(), own.size());
+        } else if (!own.empty()) {
+            refuse("bad value for " + std::string(RESUME_VARIABLE) + ": terminal settings of " + std::to_string(own.size()) + " bytes");
+            return EXIT_REFUSED;
+        }
     }
 
-    Outcome outcome;
-    {
-        std::unique_ptr<pc::Machine> machine;
-        try {
-            machine = std::make_unique<pc::Machine>(options.config);
-        } catch (const pc::StartupError& e) {
-            refuse(e.what());
-            return EXIT_REFUSED;
-        }
-        if (options.resume) {
-            machine->time().advance_to(options.resume->local_ns);
-            carry_rtc_clock(*machine, options.resume->rtc_offset_ns);
-        }
-
-        std::optional<HarnessFrontend> harness;
-        TerminalGuard terminal;
-        try {
-            if (options.harness_fd) {
-                harness.emplace(*options.harness_fd);
-                machine->set_frontend(&*harness);
-            } else {
-                terminal.terminal = term::TerminalFrontend::open();
-                machine->set_frontend(terminal.terminal.get());
+    if (s.handed_over) {
+        // The terminal still shows the PC: take it first, so that a refusal gives it back.
+        if (int code = open_frontend(options, s)) return code;
+        if (int code = make_machine(options, s)) return code;
+    } else {
+        if (!options.harness_fd) {
+            // Before the PC exists, so that a refusal leaves even a new battery file unwritten.
+            if (std::string problem = term::terminal_problem(); !problem.empty()) {
+                refuse(problem);
+                return EXIT_REFUSED;
             }
-        } catch (const pc::StartupError& e) {
-            refuse(e.what());
-            return EXIT_REFUSED;
         }
-
-        int resets = options.resume ? options.resume->resets : 0;
-        auto resume_state = [&] {
-            ResumeState s;
-            s.resets = resets + 1;
-            s.local_ns = machine->time().now_ns();
-            s.rtc_offset_ns = machine->rtc().offset_ns();
-            return s;
-        };
-
-        try {
-            machine->power_on();
-            // What DOS would have left at PSP:80h for this command line.
-            std::string tail;
-            for (const std::string& arg : options.program_args) tail += " " + arg;
-            machine->dos().set_command_tail(tail);
-            AttachGuard attached(machine.get());
-            ProgramArgv program(options.program_args);
-            try {
-                outcome.code = entry(program.argc(), program.argv());
-                // The entry is not meant to return; if it does, its value is the exit code.
-                throw pc::ProgramExit{outcome.code};
-            } catch (const pc::ProgramExit& e) {
-                outcome = Outcome{Ending::exit, e.code, {}};
-                terminal.restore();
-                if (!flush_quietly(*machine)) outcome.code = EXIT_UNSAVED;
-                if (harness) tell_harness([&] { harness->report_exit(*machine, e.code); });
-            } catch (const pc::MachineReset&) {
-                outcome = Outcome{Ending::reset, 0, resume_state()};
-                if (!machine->try_flush_battery()) {
-                    // A restart would start from the old file, as if the program had never
-                    // written the chip: stop here and say so instead.
-                    terminal.restore();
-                    flush_quietly(*machine);
-                    outcome = Outcome{Ending::exit, EXIT_UNSAVED, {}};
-                }
-                if (harness) {
-                    if (outcome.ending == Ending::reset)
-                        tell_harness([&] { harness->report_reset(*machine); });
-                    else
-                        tell_harness([&] { harness->report_exit(*machine, EXIT_UNSAVED); });
-                }
-            }
-        } catch (const term::Terminated& t) {
-            terminal.restore();
-            flush_quietly(*machine);
-            return 128 + t.signo;
-        } catch (const HarnessClosed&) {
-            flush_quietly(*machine);
-            return 0;
-        } catch (const pc::StartupError& e) {
-            terminal.restore();
-            refuse(e.what());
-            return EXIT_REFUSED;
-        } catch (const std::exception& e) {
-            terminal.restore();
-            flush_quietly(*machine);
-            std::fprintf(stderr, "zeltir: internal error: %s\n", e.what());
-            return EXIT_INTERNAL;
-        } catch (...) {
-            terminal.restore();
-            flush_quietly(*machine);
-            std::fprintf(stderr, "zeltir: internal error: unknown exception\n");
-            return EXIT_INTERNAL;
-        }
-        // Leaving this scope gives the terminal back and closes the PC (and its battery lock)
-        // before a restart takes over.
+        if (int code = make_machine(options, s)) return code;
+        if (int code = open_frontend(options, s)) return code;
     }
-    if (outcome.ending == Ending::reset) restart(options, outcome.resume, argv[0]);
-    return outcome.code;
+    const Outcome outcome = run_program(options, s, entry);
+    return finish(options, s, outcome, argv[0]);
 }
 
 }  // namespace host

@@ -4,9 +4,13 @@
 //
 // Exit codes: the program's own; 2 for a refusal before the program starts (bad options, a
 // battery file that cannot be used, no usable terminal), with one line on stderr and nothing
-// written; 128 + signal for SIGTERM/SIGHUP; 70 for an internal error; 74 when the run ended
-// but the battery file could not be written (a reset then does not restart the PC). A machine reset
-// re-executes the launcher, so that the PC and the program start again from scratch.
+// written; 128 + signal for a signal that ends the process; 70 for an internal error; 74 when
+// the run ended but the battery file could not be written (a reset then does not restart the
+// PC). When the program ends with a code other than 0, the text its screen showed goes to
+// standard error once the terminal is back, so that what it said before it failed is seen.
+//
+// A machine reset re-executes the launcher, so that the PC and the program start again from
+// scratch; the terminal is handed over still showing the PC (term/terminal_frontend.h).
 #include <string>
 #include <vector>
 
@@ -19,10 +23,7 @@ int run_launcher(int argc, char** argv, ProgramEntry entry);
 
 // "ZELTIR 1.1" and the build's version line.
 std::string version_text();
-
-// Why this process cannot show a full-screen terminal (empty when it can): standard input
-// and output must be terminals and TERM must name one, known to terminfo, that can place
-// its cursor. Asked before the PC is built, so that a refusal writes nothing at all.
-std::string terminal_problem();
+// The launcher's usage, for --help and -h.
+std::string usage_text();
 
 }  // namespace host

@@ -1,8 +1,13 @@
 #include "host/options.h"
 
+#include <fcntl.h>
+
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+
+#include "pc/battery_file.h"
+#include "pc/time_source.h"
 
 namespace host {
 
@@ -39,16 +44,12 @@ bool parse_number(std::string_view text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// Days from 1970-01-01 to year-month-day of the proleptic Gregorian calendar.
-int64_t days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// A field of a date or time: decimal digits only, so that a sign cannot slip a negative hour
+// past the range checks.
+bool parse_digits(std::string_view text, int& out) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return parse_number(text, out);
 }
 
 std::vector<std::string> split_blanks(std::string_view text) {
@@ -65,7 +66,7 @@ std::vector<std::string> split_blanks(std::string_view text) {
     return words;
 }
 
-enum class Opt { cmos, display, rows, drive, printer, printer_command, no_printer, fpu, time, version, harness, resume };
+enum class Opt { cmos, read_only, display, rows, drive, printer, printer_command, no_printer, fpu, time, version, help };
 
 struct OptionSpec {
     std::string_view name;
@@ -75,6 +76,7 @@ struct OptionSpec {
 
 constexpr OptionSpec OPTIONS[] = {
     {"--cmos", Opt::cmos, true},
+    {"--read-only", Opt::read_only, false},
     {"--display", Opt::display, true},
     {"--rows", Opt::rows, true},
     {"--drive", Opt::drive, true},
@@ -84,20 +86,57 @@ constexpr OptionSpec OPTIONS[] = {
     {"--fpu", Opt::fpu, true},
     {"--time", Opt::time, true},
     {"--version", Opt::version, false},
-    {"--harness", Opt::harness, true},
-    {"--resume", Opt::resume, true},
+    // The launcher's own usage; after "--" these words are the program's, which opens its help.
+    {"--help", Opt::help, false},
+    {"-h", Opt::help, false},
 };
 
+// The moments a resumed PC may start from: its clock stays within the years of DOS dates, the
+// chip's within what its century byte can say, so no sum of the two can overflow.
+const int64_t EARLIEST_PC_NS = pc::days_from_civil(1980, 1, 1) * pc::NS_PER_DAY;
+const int64_t LATEST_PC_NS = pc::days_from_civil(2100, 1, 1) * pc::NS_PER_DAY;
+const int64_t EARLIEST_CHIP_NS = pc::days_from_civil(1900, 1, 1) * pc::NS_PER_DAY;
+const int64_t LATEST_CHIP_NS = pc::days_from_civil(2200, 1, 1) * pc::NS_PER_DAY;
+constexpr int MAX_RESETS = 1'000'000;
+constexpr size_t MAX_TERMINAL_BYTES = 256;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool parse_hex(std::string_view hex, std::vector<uint8_t>& out) {
+    if (hex.size() % 2 != 0) return false;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = hex_value(hex[i]), low = hex_value(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        out.push_back(uint8_t(high * 16 + low));
+    }
+    return true;
+}
+
+// resets,local_ns,rtc_offset_ns[,terminal settings[,chip bytes]], the last two in hex (empty
+// for none)
 std::optional<ResumeState> parse_resume(std::string_view text) {
-    // resets,local_ns,rtc_offset_ns
+    std::vector<std::string_view> fields;
+    for (size_t start = 0;;) {
+        size_t comma = text.find(',', start);
+        fields.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
     ResumeState state;
-    size_t a = text.find(',');
-    if (a == std::string_view::npos) return std::nullopt;
-    size_t b = text.find(',', a + 1);
-    if (b == std::string_view::npos) return std::nullopt;
-    if (!parse_number(text.substr(0, a), state.resets) || state.resets < 0 ||
-        !parse_number(text.substr(a + 1, b - a - 1), state.local_ns) ||
-        !parse_number(text.substr(b + 1), state.rtc_offset_ns))
+    if (fields.size() < 3 || fields.size() > 5 || !parse_number(fields[0], state.resets) ||
+        !parse_number(fields[1], state.local_ns) || !parse_number(fields[2], state.rtc_offset_ns))
+        return std::nullopt;
+    if (state.resets < 1 || state.resets > MAX_RESETS) return std::nullopt;
+    if (state.local_ns < EARLIEST_PC_NS || state.local_ns >= LATEST_PC_NS) return std::nullopt;
+    if (state.rtc_offset_ns < EARLIEST_CHIP_NS - state.local_ns || state.rtc_offset_ns >= LATEST_CHIP_NS - state.local_ns)
+        return std::nullopt;
+    if (fields.size() > 3 && (fields[3].size() / 2 > MAX_TERMINAL_BYTES || !parse_hex(fields[3], state.terminal)))
+        return std::nullopt;
+    if (fields.size() > 4 && (!parse_hex(fields[4], state.cmos) || !pc::BatteryFile::valid_size(state.cmos.size())))
         return std::nullopt;
     return state;
 }
@@ -112,15 +151,14 @@ std::optional<int64_t> parse_local_time(std::string_view text) {
         text[16] != ':')
         return std::nullopt;
     int y, mo, d, h, mi, s;
-    if (!parse_number(text.substr(0, 4), y) || !parse_number(text.substr(5, 2), mo) ||
-        !parse_number(text.substr(8, 2), d) || !parse_number(text.substr(11, 2), h) ||
-        !parse_number(text.substr(14, 2), mi) || !parse_number(text.substr(17, 2), s))
+    if (!parse_digits(text.substr(0, 4), y) || !parse_digits(text.substr(5, 2), mo) ||
+        !parse_digits(text.substr(8, 2), d) || !parse_digits(text.substr(11, 2), h) ||
+        !parse_digits(text.substr(14, 2), mi) || !parse_digits(text.substr(17, 2), s))
         return std::nullopt;
-    static constexpr int MONTH_DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     // DOS dates begin in 1980; the CMOS century byte holds 19 or 20.
     if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    if (d > MONTH_DAYS[mo - 1] + (mo == 2 && is_leap(y))) return std::nullopt;
-    return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    if (d > pc::days_in_month(y, mo)) return std::nullopt;
+    return pc::days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
 ParseResult parse_options(const std::vector<std::string>& args) {
@@ -143,7 +181,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         for (const OptionSpec& s : OPTIONS)
             if (s.name == name) spec = &s;
         if (!spec) {
-            if (arg == "--help" || !arg.starts_with("--")) break;  // the program's command line
+            if (!arg.starts_with("--")) break;  // the program's command line
             return fail("unknown option " + std::string(name) + " (program arguments go after \"--\")");
         }
         std::string value;
@@ -164,6 +202,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         case Opt::cmos:
             if (value.empty()) return fail(bad);
             o.config.battery_file = value;
+            break;
+        case Opt::read_only:
+            o.config.battery_read_only = true;
             break;
         case Opt::display: {
             auto d = find_choice(DISPLAYS, value);
@@ -211,19 +252,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             start = parse_local_time(value);
             if (!start) return fail(bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)");
             break;
+        case Opt::help:
+            o.help = true;
+            break;
         case Opt::version:
             o.version = true;
             break;
-        case Opt::harness: {
-            int fd = -1;
-            if (!parse_number(std::string_view(value), fd) || fd < 0) return fail(bad);
-            o.harness_fd = fd;
-            break;
-        }
-        case Opt::resume:
-            o.resume = parse_resume(value);
-            if (!o.resume) return fail(bad);
-            continue;  // not passed on: each reset writes its own
         }
         o.machine_args.push_back(std::string(name));
         if (spec->takes_value) o.machine_args.push_back(value);
@@ -235,25 +269,48 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         return fail("--rows 43 needs an EGA or VGA display");
     if (o.config.rows == 50 && o.config.display != D::vga) return fail("--rows 50 needs a VGA display");
 
-    if (o.harness_fd) {
-        // Scenario runs: a clock that moves only when the test says so.
-        o.config.time.kind = pc::TimeConfig::Kind::virtual_;
-        o.config.time.start_local_seconds = start ? start : parse_local_time(DEFAULT_HARNESS_TIME);
-    } else {
-        o.config.time.kind = pc::TimeConfig::Kind::real;
-        o.config.time.start_local_seconds = start;
-    }
+    o.config.time.kind = pc::TimeConfig::Kind::real;
+    o.config.time.start_local_seconds = start;
     return ParseResult{std::move(o), {}};
 }
 
-std::vector<std::string> reexec_args(const LaunchOptions& options, const ResumeState& state) {
+std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume) {
+    if (harness_fd) {
+        int fd = -1;
+        if (!parse_number(std::string_view(harness_fd), fd) || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
+            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": \"" + harness_fd + "\" (not an open descriptor)";
+        options.harness_fd = fd;
+        // Scenario runs: a clock that moves only when the test says so.
+        options.config.time.kind = pc::TimeConfig::Kind::virtual_;
+        if (!options.config.time.start_local_seconds)
+            options.config.time.start_local_seconds = parse_local_time(DEFAULT_HARNESS_TIME);
+    }
+    if (resume) {
+        options.resume = parse_resume(resume);
+        if (!options.resume) return std::string("bad value for ") + RESUME_VARIABLE + ": \"" + resume + "\"";
+    }
+    return {};
+}
+
+std::vector<std::string> reexec_args(const LaunchOptions& options) {
     std::vector<std::string> args = options.machine_args;
-    args.push_back("--resume");
-    args.push_back(std::to_string(state.resets) + "," + std::to_string(state.local_ns) + "," +
-                   std::to_string(state.rtc_offset_ns));
     args.push_back("--");
     args.insert(args.end(), options.program_args.begin(), options.program_args.end());
     return args;
+}
+
+std::string resume_text(const ResumeState& state) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    auto hex = [](const std::vector<uint8_t>& bytes) {
+        std::string out;
+        for (uint8_t b : bytes) out += DIGITS[b >> 4], out += DIGITS[b & 15];
+        return out;
+    };
+    std::string text = std::to_string(state.resets) + "," + std::to_string(state.local_ns) + "," +
+                       std::to_string(state.rtc_offset_ns);
+    if (!state.terminal.empty() || !state.cmos.empty()) text += "," + hex(state.terminal);
+    if (!state.cmos.empty()) text += "," + hex(state.cmos);
+    return text;
 }
 
 }  // namespace host

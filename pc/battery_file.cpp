@@ -1,12 +1,14 @@
 #include "pc/battery_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,11 +35,11 @@ uint8_t bcd(int value) {
     return uint8_t(((value / 10 % 10) << 4) | (value % 10));
 }
 
-// Write all of `bytes` to `fd`.
+// Write all of `bytes` to `fd` from its start.
 bool write_all(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -54,26 +56,80 @@ void fsync_directory(const fs::path& directory) {
     ::close(fd);
 }
 
-// A new file next to `path`, holding `bytes`, flushed to the disk and locked by the caller's
-// descriptor (returned). Throws BatteryError.
-int write_locked_temporary(const fs::path& path, const std::vector<uint8_t>& bytes, mode_t mode, std::string& temp_name) {
-    std::string pattern = path.string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw BatteryError("cannot write the battery file " + quoted(path) + ": " + error_text(errno));
-    temp_name = name.data();
-    auto fail = [&](const std::string& what) {
+// ".NAME" + suffix beside `path`, within the longest name a directory entry may have.
+fs::path sibling(const fs::path& path, const std::string& suffix) {
+    const std::string name = path.filename().string();
+    std::string sibling = "." + name + suffix;
+    if (sibling.size() > NAME_MAX) {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a: the cut names stay apart
+        for (char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        char tail[24];
+        std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+        sibling = "." + name.substr(0, NAME_MAX - 1 - std::strlen(tail) - suffix.size()) + tail + suffix;
+    }
+    return path.parent_path() / sibling;
+}
+
+// A directory, a device, a FIFO or a file of another size is no battery file.
+void refuse_unusable(const fs::path& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
+    if (!S_ISREG(st.st_mode)) throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
+    if (!BatteryFile::valid_size(uintmax_t(st.st_size)))
+        throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
+                           " bytes; a CMOS image has 64, 128 or 256");
+}
+
+// May this process write the file? Not without any write bit, even as root, as an editor
+// treats such a file; not on a read-only file system.
+bool writable(const fs::path& path, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// A new file for `bytes` in `path`'s directory, flushed to the disk: unnamed where the file
+// system allows (nothing of it is left if the process dies), else named `temp`. Returns the
+// descriptor, or -1 with errno.
+int write_new_file(const fs::path& path, const fs::path& temp, const std::vector<uint8_t>& bytes, bool& named) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    named = false;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        named = true;
+        ::unlink(temp.c_str());  // a leftover of ours: the lock says nobody else writes it
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) return -1;
+    if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
         int error = errno;
         ::close(fd);
-        ::unlink(temp_name.c_str());
-        throw BatteryError("cannot write the battery file " + quoted(path) + ": " + what + error_text(error));
-    };
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) fail("");
-    if (!write_all(fd, bytes)) fail("");
-    if (::fsync(fd) != 0) fail("");
-    ::fchmod(fd, mode);
+        if (named) ::unlink(temp.c_str());
+        errno = error;
+        return -1;
+    }
     return fd;
+}
+
+// Give the new file a name: `temp`, then (when `replacing`) renamed over `path`, else linked
+// as `path` (failing with EEXIST when it is there already). Returns 0 or an errno.
+int publish(int fd, bool named, const fs::path& temp, const fs::path& path, bool replacing) {
+    if (!named) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        ::unlink(temp.c_str());
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, (replacing ? temp : path).c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+        if (!replacing) return 0;
+    } else if (!replacing) {
+        int linked = ::link(temp.c_str(), path.c_str());
+        int error = errno;
+        ::unlink(temp.c_str());
+        return linked == 0 ? 0 : error;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        return error;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -93,6 +149,10 @@ fs::path BatteryFile::default_path() {
     }
     return base / "zeltir" / "cmos.bin";
 }
+
+fs::path BatteryFile::lock_path(const fs::path& path) { return sibling(path, ".lock"); }
+
+fs::path BatteryFile::temporary_path(const fs::path& path) { return sibling(path, ".new"); }
 
 std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     std::vector<uint8_t> c(64, 0);
@@ -129,7 +189,11 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     return c;
 }
 
-BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns) {
+BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
+    return Identity{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
+}
+
+BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
     // A link is followed once, so that the replacement goes where the link points and the
@@ -141,119 +205,188 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns) {
     }
     path_ = path;
 
+    struct stat st{};
+    if (read_only) {
+        read_only_reason_ = "it was opened with --read-only";
+    } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(path, st)) {
+        read_only_reason_ = "it has no write permission for this user";
+    }
+    if (!this->read_only()) {
+        // What will be refused anyway is refused before a lock file is made.
+        if (::stat(path.c_str(), &st) == 0) refuse_unusable(path, st);
+        if (default_location) {
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            if (ec) throw StartupError("cannot create the directory " + quoted(path.parent_path()) + " for the battery file: " + ec.message());
+        }
+        take_lock();
+        // A PC killed between naming its new file and renaming it leaves that name behind.
+        ::unlink(temporary_path(path).c_str());
+    }
+
+    try {
+        open_or_create(creation_local_ns);
+    } catch (...) {
+        release_lock();
+        throw;
+    }
+}
+
+void BatteryFile::open_or_create(int64_t creation_local_ns) {
+    const fs::path& path = path_;
+    struct stat st{};
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Non-blocking, so that a FIFO is refused below instead of waiting for a writer.
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            if (errno != ENOENT) throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(errno));
+            if (errno != ENOENT || this->read_only())
+                throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(errno));
             // A link to nothing: creating the file would replace the link by a file of its own.
             std::error_code ec;
             if (fs::is_symlink(path, ec))
                 throw StartupError("cannot read the battery file " + quoted(path) + ": it is a link to " +
                                    quoted(fs::read_symlink(path, ec)) + ", which does not exist");
-            // First use: create it, already locked, without replacing one that another PC has
-            // created in the meantime.
-            if (default_location) {
-                std::error_code ec;
-                fs::create_directories(path.parent_path(), ec);
-                if (ec) throw StartupError("cannot create the directory " + quoted(path.parent_path()) + " for the battery file: " + ec.message());
-            }
+            bool named = false;
+            const fs::path temp = temporary_path(path);
             std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
-            std::string temp;
-            int temp_fd;
-            try {
-                temp_fd = write_locked_temporary(path, bytes, 0644, temp);
-            } catch (const BatteryError& e) {
-                throw StartupError(std::string(e.what()));
-            }
-            int linked = ::link(temp.c_str(), path.c_str());
-            int link_error = errno;
-            ::unlink(temp.c_str());
-            if (linked != 0) {
-                ::close(temp_fd);
-                if (link_error == EEXIST) continue;  // someone else was first: open theirs
-                throw StartupError("cannot create the battery file " + quoted(path) + ": " + error_text(link_error));
-            }
+            int new_fd = write_new_file(path, temp, bytes, named);
+            if (new_fd < 0) throw StartupError("cannot create the battery file " + quoted(path) + ": " + error_text(errno));
+            ::fchmod(new_fd, 0644);
+            int error = publish(new_fd, named, temp, path, false);
+            if (error == 0 && ::fstat(new_fd, &st) != 0) error = errno;
+            ::close(new_fd);
+            if (error == EEXIST) continue;  // another program was first: read theirs
+            if (error != 0) throw StartupError("cannot create the battery file " + quoted(path) + ": " + error_text(error));
             fsync_directory(path.parent_path());
-            fd_ = temp_fd;
+            identity_ = identity_of(st);
             bytes_ = std::move(bytes);
             return;
         }
-        struct stat st{};
-        if (::fstat(fd, &st) != 0) {
-            int error = errno;
-            ::close(fd);
-            throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
-        }
-        if (S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
-        }
-        if (!S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK)
-                throw StartupError("the battery file " + quoted(path) + " is in use by another ZELTIR");
-            throw StartupError("cannot lock the battery file " + quoted(path) + ": " + error_text(error));
-        }
-        // The file may have been replaced between the open and the lock: take the new one.
-        struct stat now{};
-        if (::stat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        if (!valid_size(uintmax_t(st.st_size))) {
-            ::close(fd);
-            throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
-                               " bytes; a CMOS image has 64, 128 or 256");
-        }
-        std::vector<uint8_t> bytes(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                int error = n < 0 ? errno : EIO;
-                ::close(fd);
-                throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
+        int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+        if (error == 0 && S_ISREG(st.st_mode) && valid_size(uintmax_t(st.st_size))) {
+            std::vector<uint8_t> bytes(size_t(st.st_size));
+            size_t done = 0;
+            while (error == 0 && done < bytes.size()) {
+                ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) error = n < 0 ? errno : EIO;
+                else done += size_t(n);
             }
-            done += size_t(n);
+            bytes_ = std::move(bytes);
         }
-        fd_ = fd;
-        bytes_ = std::move(bytes);
+        ::close(fd);
+        if (error != 0) throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
+        refuse_unusable(path, st);
+        identity_ = identity_of(st);
         return;
     }
     throw StartupError("cannot open the battery file " + quoted(path) + ": it keeps being replaced");
 }
 
-BatteryFile::~BatteryFile() {
-    if (fd_ >= 0) ::close(fd_);
+BatteryFile::~BatteryFile() { release_lock(); }
+
+void BatteryFile::release_lock() {
+    // Removed while still held: a PC that opened it meanwhile finds it gone once it has the
+    // lock, and takes a new one (take_lock).
+    if (lock_fd_ < 0) return;
+    ::unlink(lock_path(path_).c_str());
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+}
+
+void BatteryFile::take_lock() {
+    const fs::path lock = lock_path(path_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            throw StartupError("cannot lock the battery file " + quoted(path_) + ": cannot create " + quoted(lock) + ": " +
+                               error_text(errno) + " (--read-only opens it without saving)");
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) throw StartupError("the battery file " + quoted(path_) + " is in use by another ZELTIR");
+            throw StartupError("cannot lock the battery file " + quoted(path_) + ": " + error_text(error));
+        }
+        // Someone removed the lock file between our open and our lock: lock the one there now.
+        struct stat held{}, now{};
+        if (::fstat(fd, &held) == 0 && ::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev) {
+            lock_fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    throw StartupError("cannot lock the battery file " + quoted(path_) + ": its lock file keeps being replaced");
 }
 
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
+    if (read_only()) throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
     if (!valid_size(bytes.size()))
         throw BatteryError("refusing to write " + std::to_string(bytes.size()) + " bytes to the battery file " + quoted(path_));
-    // The new file takes the old one's permissions.
-    mode_t mode = 0644;
-    struct stat st{};
-    if (::fstat(fd_, &st) == 0) mode = st.st_mode & 07777;
-    std::string temp;
-    int fd = write_locked_temporary(path_, bytes, mode, temp);
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    struct stat old{};
+    if (::stat(path_.c_str(), &old) != 0) {
         int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
+        if (error == ENOENT)
+            throw BatteryError("the battery file " + quoted(path_) + " was removed by another program while this PC ran on it");
         throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
     }
-    fsync_directory(path_.parent_path());
-    // The new file is locked already; the old one, now unlinked, can go.
-    ::close(fd_);
-    fd_ = fd;
+    if (identity_of(old) != identity_)
+        throw BatteryError("the battery file " + quoted(path_) +
+                           " was replaced or changed by another program while this PC ran on it; it is left as it is");
+    if (old.st_nlink > 1) {
+        write_in_place(bytes, old);
+    } else {
+        replace(bytes, old);
+    }
     bytes_ = bytes;
+}
+
+void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& old) {
+    const fs::path temp = temporary_path(path_);
+    bool named = false;
+    int fd = write_new_file(path_, temp, bytes, named);
+    if (fd < 0) {
+        // A directory this process may not write in: the file itself still may be.
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return write_in_place(bytes, old);
+        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(errno));
+    }
+    // The new file is the old one's: same owner and group (where this process may give them),
+    // then the mode, which a change of owner may have cut.
+    struct stat st{};
+    bool same_owner = ::fstat(fd, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid;
+    if (!same_owner) same_owner = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    if (!same_owner || ::fchmod(fd, old.st_mode & 07777) != 0) {
+        ::close(fd);
+        if (named) ::unlink(temp.c_str());
+        return write_in_place(bytes, old);
+    }
+    int error = publish(fd, named, temp, path_, true);
+    if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
+    ::close(fd);
+    if (error != 0) throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
+    fsync_directory(path_.parent_path());
+    identity_ = identity_of(st);
+}
+
+void BatteryFile::write_in_place(const std::vector<uint8_t>& bytes, const struct stat& old) {
+    auto fail = [&](int fd, int error) {
+        if (fd >= 0) ::close(fd);
+        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
+    };
+    int fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) fail(-1, errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) fail(fd, errno);
+    if (st.st_dev != old.st_dev || st.st_ino != old.st_ino) {
+        ::close(fd);
+        throw BatteryError("the battery file " + quoted(path_) +
+                           " was replaced by another program while this PC ran on it; it is left as it is");
+    }
+    if (!write_all(fd, bytes)) fail(fd, errno);
+    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0 || ::fstat(fd, &st) != 0) fail(fd, errno);
+    ::close(fd);
+    identity_ = identity_of(st);
 }
 
 }  // namespace pc

@@ -1,29 +1,48 @@
 #pragma once
 // The battery file: the RTC chip's bytes, raw, in CMOS address order, no header; 64, 128 or 256
-// bytes. It is held locked (an exclusive flock) for the lifetime of the PC, so a second PC on
-// the same file is refused, and it is replaced atomically (a temporary file in the same
-// directory, fsync, rename, fsync of the directory), so a crash never leaves a torn file.
-// The temporary file is locked before it is renamed into place, so the lock never lapses.
+// bytes.
+//
+// One path has one owner: a PC that may write the file holds an exclusive flock on a lock file
+// beside it (".NAME.lock", never replaced or removed), taken before the battery file is opened,
+// so a second PC on the same path is refused whatever happened to the file itself. Before each
+// write the owner checks that the file on disk is still the one it read or wrote last (device,
+// inode, size, modification time); when another program has replaced, changed or removed it,
+// it is left alone and the write fails.
+//
+// A write replaces the file atomically: the new bytes go to an unnamed file in the same
+// directory (a temporary ".NAME.new" where the file system has no unnamed files), which takes
+// the old file's owner, group and mode, is flushed to the disk and renamed into place. A file
+// with more than one hard link, or whose owner or group this process cannot give a new file,
+// is written in place instead (write, fsync), as careful editors do, so that the links and the
+// owner stay. A temporary left by a killed PC is removed by the next owner.
+//
+// A file without any write permission bit, or one this user may not write, opens read-only
+// (root included); so does every file when asked. A read-only battery file is never written
+// and takes no lock.
 //
 // Every refusal (a file of another size, one that cannot be read, one in use) is a
 // StartupError with a message naming the file; the file is left untouched.
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pc {
 
-// A write of the battery file failed; the old file is intact.
+// A write of the battery file failed; the file on disk is as it was.
 struct BatteryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 class BatteryFile {
 public:
-    // Open and lock `path`; empty = default_path(), whose directory is created. A missing file
-    // is created with default_cmos(creation_local_ns). Throws StartupError.
-    BatteryFile(std::filesystem::path path, int64_t creation_local_ns);
+    // Open `path`; empty = default_path(), whose directory is created. A missing file is
+    // created with default_cmos(creation_local_ns) (not when read-only). Throws StartupError.
+    BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false);
     ~BatteryFile();
     BatteryFile(const BatteryFile&) = delete;
     BatteryFile& operator=(const BatteryFile&) = delete;
@@ -32,7 +51,13 @@ public:
     // The bytes read at open (or written since).
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
-    // Replace the file's contents atomically. Throws BatteryError (file untouched).
+    // Why nothing is written ("" when the file is writable): "it was opened with --read-only"
+    // or "it has no write permission for this user".
+    const std::string& read_only_reason() const { return read_only_reason_; }
+    bool read_only() const { return !read_only_reason_.empty(); }
+
+    // Replace the file's contents. Throws BatteryError (file untouched), and always when
+    // read-only.
     void write(const std::vector<uint8_t>& bytes);
 
     // $XDG_DATA_HOME/zeltir/cmos.bin, else ~/.local/share/zeltir/cmos.bin.
@@ -45,10 +70,34 @@ public:
 
     static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256; }
 
+    // The lock file and the temporary beside `path`: ".NAME.lock" and ".NAME.new", with NAME
+    // shortened (and a hash of the whole name added) where that would not fit a file name.
+    static std::filesystem::path lock_path(const std::filesystem::path& path);
+    static std::filesystem::path temporary_path(const std::filesystem::path& path);
+
 private:
+    // The file on disk as this PC last saw it.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t mtime_ns = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static Identity identity_of(const struct stat& st);
+
+    void take_lock();
+    void release_lock();
+    void open_or_create(int64_t creation_local_ns);
+    void create(std::vector<uint8_t> bytes);
+    void replace(const std::vector<uint8_t>& bytes, const struct stat& old);
+    void write_in_place(const std::vector<uint8_t>& bytes, const struct stat& old);
+
     std::filesystem::path path_;
-    int fd_ = -1;  // open on the current file, holding the lock
+    int lock_fd_ = -1;  // holding the lock on lock_path(path_); -1 when read-only
     std::vector<uint8_t> bytes_;
+    Identity identity_;
+    std::string read_only_reason_;
 };
 
 }  // namespace pc

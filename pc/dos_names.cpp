@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "pc/cp437.h"
+
 namespace pc {
 
 void UniqueFd::reset(int fd) {
@@ -46,6 +48,15 @@ constexpr std::array<DeviceEntry, 12> DEVICES{{
     {"LPT3", DosDevice::lpt3}, {"NUL", DosDevice::nul},   {"CLOCK$", DosDevice::clock},
 }};
 
+// A host name as DOS spells it. Host names are UTF-8 and DOS names code page 437, so that a
+// name reads the same in a shell as in the program; a host name that is not UTF-8 (or holds a
+// character the code page lacks) is taken byte for byte.
+std::string dos_spelling(std::string_view host) {
+    std::string dos;
+    if (!utf8_text_to_cp437(host, dos)) dos = std::string(host);
+    return dos;
+}
+
 // The host entry in `dir_fd` that stands for the DOS component `component`: exact upper-case
 // spelling first, else the first other spelling in byte order, so the choice is stable.
 bool find_match(int dir_fd, const std::string& component, std::string& out) {
@@ -60,9 +71,10 @@ bool find_match(int dir_fd, const std::string& component, std::string& out) {
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (name.size() != component.size() || upper_text(name) != component) continue;
-        if (name == component) {
-            out = component;
+        const std::string dos = dos_spelling(name);
+        if (dos.size() != component.size() || upper_text(dos) != component) continue;
+        if (dos == component) {
+            out = std::string(name);
             found = true;
             break;
         }
@@ -154,7 +166,7 @@ uint16_t find_host_entry(int root_fd, const DosPath& path, HostEntry& out) {
         if (!next) return PATH_NOT_FOUND;  // missing, a file, or a symbolic link
         dir = std::move(next);
     }
-    out.name = path.file;
+    out.name = cp437_text_to_utf8(path.file);
     if (path.device == DosDevice::none && find_match(dir.get(), path.file, out.name)) {
         struct stat st {};
         if (::fstatat(dir.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -164,7 +176,7 @@ uint16_t find_host_entry(int root_fd, const DosPath& path, HostEntry& out) {
             out.read_only = !(st.st_mode & S_IWUSR);
             out.is_symlink = S_ISLNK(st.st_mode);
         } else {
-            out.name = path.file;
+            out.name = cp437_text_to_utf8(path.file);
         }
     }
     out.dir = std::move(dir);

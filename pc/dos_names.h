@@ -68,7 +68,7 @@ DosDevice device_name(std::string_view component);
 // The host side of a parsed name inside a drive's directory.
 struct HostEntry {
     UniqueFd dir;        // the directory that holds (or would hold) the entry
-    std::string name;    // the host entry's name, or the upper-case name to create
+    std::string name;    // the host entry's name, or the upper-case name to create (UTF-8)
     bool exists = false;
     bool is_directory = false;
     bool is_regular = false;
@@ -78,7 +78,8 @@ struct HostEntry {
 
 // Walk `path.dirs` from `root_fd` and look up `path.file`. A host entry matches a DOS
 // component when its name, turned to upper case, is that component (host "cmos.dat" is
-// CMOS.DAT); an entry spelled exactly in upper case wins over other spellings. Returns 0, or 3
+// CMOS.DAT); an entry spelled exactly in upper case wins over other spellings. Host names are
+// the UTF-8 of the DOS names' code page 437 (DOS "MÜLL.DAT", code 9Ah, is host "MÜLL.DAT"). Returns 0, or 3
 // when a directory on the way is missing, is not a directory or is a symbolic link.
 uint16_t find_host_entry(int root_fd, const DosPath& path, HostEntry& out);
 

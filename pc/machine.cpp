@@ -82,7 +82,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     memory_ = std::make_unique<Memory>();
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
-    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns());
+    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only);
     rtc_ = std::make_unique<Rtc>(*time_, battery_->bytes());
     rtc_->attach(*ports_);
     timer_ = std::make_unique<Timer>(*time_);
@@ -307,7 +307,8 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 }
 
 void Machine::flush_battery() {
-    if (!rtc_->dirty()) return;
+    // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
+    if (!rtc_->dirty() || battery_->read_only()) return;
     battery_->write(rtc_->bytes());  // throws BatteryError, the chip staying dirty
     rtc_->mark_clean();
     internals_->battery_error.clear();

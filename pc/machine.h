@@ -123,7 +123,7 @@ public:
     // format), without the transient UIP bit of register A.
     std::vector<uint8_t> cmos_bytes();
     // Write pending battery changes to the battery file (atomic). Called at every sleep, at
-    // exit and at reset. Throws BatteryError (pc/battery_file.h) when the file cannot be
+    // exit and at reset. A read-only battery file keeps them pending (rtc().dirty()). Throws BatteryError (pc/battery_file.h) when the file cannot be
     // written; the changes stay pending and the old file intact.
     void flush_battery();
     // The same where a failure must not stop the machine (sleep, reset, destruction): returns

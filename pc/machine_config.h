@@ -35,6 +35,8 @@ struct MachineConfig {
     // The battery file: the RTC chip's bytes. Empty = the default file in the user's data
     // directory, created on first use with the CMOS of a typical 386 AT.
     std::filesystem::path battery_file;
+    // Never write the battery file (--read-only); one without write permission is read-only too.
+    bool battery_read_only = false;
 
     // Host directories behind the DOS drives A: to D:. C: defaults to the working directory;
     // A: and B: are diskette drives that are not ready without a directory; D: is optional.

@@ -1,5 +1,7 @@
 #include "pc/rtc.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -47,8 +49,14 @@ void Rtc::start_clock(int64_t now, int64_t chip_ns) {
 }
 
 void Rtc::set_offset_ns(int64_t offset) {
-    int64_t now = now_ns();
-    start_clock(now, now + offset);
+    // The chip's time stays within the years its century byte can say, so that no offset,
+    // however wild, makes a sum that overflows.
+    static const int64_t EARLIEST = days_from_civil(1900, 1, 1) * NS_PER_DAY;
+    static const int64_t LATEST = days_from_civil(2200, 1, 1) * NS_PER_DAY - 1;
+    const int64_t now = now_ns();
+    int64_t chip = 0;
+    if (__builtin_add_overflow(now, offset, &chip)) chip = offset > 0 ? LATEST : EARLIEST;
+    start_clock(now, std::clamp(chip, EARLIEST, LATEST));
 }
 
 void Rtc::attach(PortBus& ports) {

@@ -64,7 +64,9 @@ int days_in_month(int year, int month) {
 LocalTime split_time(int64_t local_ns) {
     LocalTime t;
     int64_t days = floor_div(local_ns, NS_PER_DAY);
-    int64_t within = local_ns - days * NS_PER_DAY;
+    // From the remainder, not from days * NS_PER_DAY, which leaves the range near its ends.
+    int64_t within = local_ns % NS_PER_DAY;
+    if (within < 0) within += NS_PER_DAY;
     civil_from_days(days, t.year, t.month, t.day);
     int64_t seconds = within / NS_PER_SECOND;
     t.nanosecond = within % NS_PER_SECOND;

@@ -35,12 +35,29 @@ int g_termios_fd = -1;
 struct termios g_saved_termios;
 bool g_have_saved_termios = false;
 
-constexpr int TERMINATE_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int NOTICE_SIGNALS[] = {SIGWINCH, SIGCONT};
-constexpr int ALL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGCONT};
-struct sigaction g_previous[std::size(ALL_SIGNALS)];
+// Every other signal whose default action ends the process, real-time signals included.
+constexpr int TERMINATE_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT};
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG];
 bool g_handlers_installed = false;
+
+bool is_one_of(int signo, const int* begin, const int* end) { return std::find(begin, end, signo) != end; }
+
+bool terminates(int signo) {
+    return is_one_of(signo, std::begin(TERMINATE_SIGNALS), std::end(TERMINATE_SIGNALS)) ||
+           (signo >= SIGRTMIN && signo <= SIGRTMAX);
+}
+
+sigset_t terminating_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (terminates(signo)) sigaddset(&set, signo);
+    return set;
+}
 
 void wake() {
     if (g_wake_pipe[1] >= 0) {
@@ -86,27 +103,33 @@ void restore_at_exit() {
 
 void install_handlers() {
     if (g_handlers_installed) return;
-    for (size_t i = 0; i < std::size(ALL_SIGNALS); ++i) {
-        const int signo = ALL_SIGNALS[i];
+    for (int signo = 1; signo < NSIG; ++signo) {
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
-        if (std::find(std::begin(CRASH_SIGNALS), std::end(CRASH_SIGNALS), signo) != std::end(CRASH_SIGNALS)) {
+        if (is_one_of(signo, std::begin(CRASH_SIGNALS), std::end(CRASH_SIGNALS))) {
             action.sa_handler = on_crash;
-        } else if (std::find(std::begin(NOTICE_SIGNALS), std::end(NOTICE_SIGNALS), signo) != std::end(NOTICE_SIGNALS)) {
+        } else if (is_one_of(signo, std::begin(NOTICE_SIGNALS), std::end(NOTICE_SIGNALS))) {
             action.sa_handler = on_notice;
             action.sa_flags = SA_RESTART;
-        } else {
+        } else if (terminates(signo)) {
             action.sa_handler = on_terminate;
             action.sa_flags = SA_RESTART;
+        } else {
+            continue;
         }
-        sigaction(signo, &action, &g_previous[i]);
+        g_installed[signo] = false;
+        if (sigaction(signo, nullptr, &g_previous[signo]) != 0) continue;
+        // Ignored by whoever started us (nohup): that was their wish.
+        if (g_previous[signo].sa_handler == SIG_IGN && !(g_previous[signo].sa_flags & SA_SIGINFO)) continue;
+        g_installed[signo] = sigaction(signo, &action, nullptr) == 0;
     }
     g_handlers_installed = true;
 }
 
 void remove_handlers() {
     if (!g_handlers_installed) return;
-    for (size_t i = 0; i < std::size(ALL_SIGNALS); ++i) sigaction(ALL_SIGNALS[i], &g_previous[i], nullptr);
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (g_installed[signo]) sigaction(signo, &g_previous[signo], nullptr);
     g_handlers_installed = false;
 }
 
@@ -145,18 +168,29 @@ constexpr TerminfoKey TERMINFO_KEYS[] = {
 
 }  // namespace
 
-std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) {
-    if (!isatty(in_fd) || !isatty(out_fd))
-        throw pc::StartupError("standard input and output must be a terminal");
+std::string terminal_problem(int in_fd, int out_fd) {
+    if (!isatty(in_fd) || !isatty(out_fd)) return "no terminal (standard input and output must be a terminal)";
     const char* term_name = std::getenv("TERM");
-    if (term_name == nullptr || *term_name == '\0')
-        throw pc::StartupError("TERM is not set: the type of terminal is unknown");
-    if (std::strcmp(term_name, "dumb") == 0)
-        throw pc::StartupError("the terminal \"dumb\" cannot show a full screen (TERM=dumb)");
+    if (term_name == nullptr || *term_name == '\0') return "no terminal type (TERM is not set)";
+    if (std::strcmp(term_name, "dumb") == 0) return "the terminal type \"dumb\" cannot show a full screen";
     std::string error;
-    if (!load_terminfo(term_name, out_fd, error)) throw pc::StartupError(error);
-    if (terminfo_string("cup").empty())
-        throw pc::StartupError(std::string("the terminal \"") + term_name + "\" cannot place its cursor");
+    if (!load_terminfo(term_name, out_fd, error)) return error;
+    if (terminfo_string("cup").empty()) return std::string("the terminal \"") + term_name + "\" cannot place its cursor";
+    return {};
+}
+
+void block_terminating_signals() {
+    const sigset_t set = terminating_set();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void unblock_terminating_signals() {
+    const sigset_t set = terminating_set();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd, const struct termios* handed_over) {
+    if (const std::string problem = terminal_problem(in_fd, out_fd); !problem.empty()) throw pc::StartupError(problem);
 
     TerminalCaps caps;
     const bool rgb = terminfo_flag("RGB") || terminfo_flag("Tc") || terminfo_number("RGB") > 0 ||
@@ -179,7 +213,8 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) 
 
     const std::string smcup = terminfo_string("smcup"), rmcup = terminfo_string("rmcup");
     const std::string smkx = terminfo_string("smkx"), rmkx = terminfo_string("rmkx");
-    frontend->enter_ = smcup + smkx + or_default(terminfo_string("rmam"), "\x1b[?7l") + caps.clear;
+    frontend->enter_screen_ = smcup;
+    frontend->enter_ = smkx + or_default(terminfo_string("rmam"), "\x1b[?7l") + caps.clear;
     std::string& leave = frontend->leave_;
     leave = or_default(terminfo_string("sgr0"), "\x1b[0m");
     leave += rmkx;
@@ -189,7 +224,7 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) 
     // Without an alternate screen, at least leave no PC screen behind.
     leave += rmcup.empty() ? caps.clear : rmcup;
 
-    frontend->take_over();
+    frontend->take_over(handed_over);
     return frontend;
 }
 
@@ -198,9 +233,13 @@ TerminalFrontend::TerminalFrontend(int in_fd, int out_fd, TerminalCaps caps)
 
 TerminalFrontend::~TerminalFrontend() { restore(); }
 
-void TerminalFrontend::take_over() {
+void TerminalFrontend::take_over(const struct termios* handed_over) {
     struct termios saved;
-    if (tcgetattr(in_fd_, &saved) != 0) throw pc::StartupError("cannot read the terminal's settings");
+    if (handed_over) {
+        saved = *handed_over;
+    } else if (tcgetattr(in_fd_, &saved) != 0) {
+        throw pc::StartupError("cannot read the terminal's settings");
+    }
     struct termios raw = saved;
     make_raw(raw);
     if (tcsetattr(in_fd_, TCSANOW, &raw) != 0) throw pc::StartupError("cannot set the terminal to raw mode");
@@ -219,13 +258,24 @@ void TerminalFrontend::take_over() {
     g_resized = 0;
     g_continued = 0;
     install_handlers();
+    // A signal that came while the previous process handed the terminal over arrives now.
+    unblock_terminating_signals();
     static const bool at_exit_registered = std::atexit(restore_at_exit) == 0;
     (void)at_exit_registered;
     active_ = true;
 
-    write_all(enter_);
+    // A handed-over terminal shows the alternate screen already: entering it again would save
+    // the PC screen's cursor as the one to return to.
+    write_all(handed_over ? enter_ : enter_screen_ + enter_);
     query_size();
     writer_.invalidate();
+}
+
+struct termios TerminalFrontend::hand_over() {
+    active_ = false;
+    remove_handlers();
+    // The restore prepared for a crash stays armed for an exit before the re-exec.
+    return g_saved_termios;
 }
 
 void TerminalFrontend::restore() {
@@ -287,7 +337,7 @@ void TerminalFrontend::handle_signals(const pc::VideoView* view) {
         struct termios raw = g_saved_termios;
         make_raw(raw);
         tcsetattr(in_fd_, TCSANOW, &raw);
-        write_all(enter_);
+        write_all(enter_screen_ + enter_);
         repaint = true;
     }
     if (g_resized) {

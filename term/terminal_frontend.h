@@ -3,16 +3,25 @@
 // keys typed into the PC's keyboard buffer.
 //
 // Opening takes over the terminal (raw mode, no echo, alternate screen, keypad mode, autowrap
-// off) and installs signal handlers; restore() gives it back as it was. SIGTERM, SIGHUP and
-// SIGINT only set a flag: the next sleep() throws Terminated so that the launcher can flush the
+// off) and installs signal handlers; restore() gives it back as it was. Every signal whose
+// default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1 ...)
+// only sets a flag: the next sleep() throws Terminated so that the launcher can flush the
 // battery file, restore the terminal and exit 128 + signo. A crash (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) writes a prepared restore string and dies of the signal as it would have.
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS) writes a prepared restore string and dies of the signal as
+// it would have. A signal ignored when the terminal is taken over stays ignored.
+//
+// A machine reset re-executes the launcher: hand_over() leaves the terminal raw and showing
+// the PC, and the restarted process opens it with the saved settings, so there is no moment
+// in which a key would echo or a Ctrl-C end ZELTIR unrestored. The terminating signals are
+// blocked over the re-exec (block_terminating_signals); opening unblocks them.
 //
 // ncurses serves for the terminfo entry only (setupterm: capabilities, key strings). Output is
 // our own ScreenWriter, not curses' screen: the exact 24-bit VGA colours need no colour-pair
 // bookkeeping, only the cells that changed are sent, and each update is one write() we can
 // count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
 // 30 ms wait for a lone Esc.
+#include <termios.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,13 +38,22 @@ struct Terminated {
     int signo;
 };
 
+// Why `in_fd` / `out_fd` cannot show a full screen, in one line (empty when they can): they
+// must be terminals and TERM must name one, known to terminfo, that can place its cursor.
+std::string terminal_problem(int in_fd = 0, int out_fd = 1);
+
+// Block (over a re-exec) and unblock the signals that the front-end turns into Terminated.
+void block_terminating_signals();
+void unblock_terminating_signals();
+
 class TerminalFrontend : public pc::Frontend {
 public:
     // The terminal on `in_fd` / `out_fd` (standard input and output by default), described by
-    // the TERM variable and its terminfo entry. Throws pc::StartupError with a one-line message
-    // when they are not a terminal, TERM is unset, "dumb" or unknown, or the terminal cannot
-    // place its cursor.
-    static std::unique_ptr<TerminalFrontend> open(int in_fd = 0, int out_fd = 1);
+    // the TERM variable and its terminfo entry. Throws pc::StartupError with the one line of
+    // terminal_problem() when it cannot be used. `handed_over`: the terminal's own settings,
+    // from a process that handed it over still showing the PC (see hand_over).
+    static std::unique_ptr<TerminalFrontend> open(int in_fd = 0, int out_fd = 1,
+                                                  const struct termios* handed_over = nullptr);
 
     ~TerminalFrontend() override;
     TerminalFrontend(const TerminalFrontend&) = delete;
@@ -48,13 +66,17 @@ public:
     // handlers are removed. Safe to call more than once; the destructor calls it.
     void restore();
 
+    // For a re-exec: stop without giving the terminal back, and return its own settings for
+    // the next process. Should the process end instead, the terminal is still restored at exit.
+    struct termios hand_over();
+
     // Every byte written to the terminal since open.
     uint64_t bytes_written() const { return bytes_written_; }
     ColourDepth colour_depth() const { return writer_.caps().depth; }
 
 private:
     TerminalFrontend(int in_fd, int out_fd, TerminalCaps caps);
-    void take_over();
+    void take_over(const struct termios* handed_over);
     void write_all(const std::string& bytes);
     void query_size();
     void refresh(const pc::VideoView& view, bool bell);
@@ -65,7 +87,7 @@ private:
     int in_fd_, out_fd_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
-    std::string enter_, leave_;
+    std::string enter_screen_, enter_, leave_;  // enter_screen_: the alternate screen
     int rows_ = 25, cols_ = 80;
     bool active_ = false;
     bool high_tone_pending_ = false;  // the last tone taken was the first of the error tones

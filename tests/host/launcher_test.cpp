@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,11 +170,13 @@ RunResult run_on_terminal(const std::vector<std::string>& args, const fs::path& 
 
 // With standard input and output on /dev/null.
 RunResult run_detached(const std::vector<std::string>& args, const fs::path& cwd,
-                       const std::string& binary = ZELTIR_BINARY) {
+                       const std::string& binary = ZELTIR_BINARY,
+                       std::vector<std::pair<std::string, std::string>> env = {}) {
     RunSpec spec;
     spec.binary = binary;
     spec.args = args;
     spec.env = {{"TERM", "xterm"}};
+    spec.env.insert(spec.env.end(), env.begin(), env.end());
     spec.cwd = cwd;
     return run(spec);
 }
@@ -203,6 +206,22 @@ TEST(Launcher, VersionPrintsTheProgramAndBuild) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
+TEST(Launcher, HelpPrintsTheUsageWithoutATerminal) {
+    TempDir d;
+    const std::string command = "cd '" + d.path.string() + "' && env -u TERM " ZELTIR_BINARY " --help </dev/null 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+    EXPECT_EQ(out, host::usage_text());
+    for (const char* word : {"--cmos", "--read-only", "--display", "--rows", "--drive", "--printer-command",
+                             "--no-printer", "--fpu", "--time", "--version", "cmos.bin", "zeltir /?"})
+        EXPECT_NE(out.find(word), std::string::npos) << word;
+    EXPECT_TRUE(fs::is_empty(d.path)) << "nothing written";
+}
+
 TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";
@@ -214,6 +233,10 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
         {{"--rows", "50", "--display", "ega"}, "--rows 50 needs a VGA display"},
         {{"--drive", "C=" + (d / "nowhere").string()}, "directory does not exist"},
         {{"--time", "1994-13-01T00:00:00"}, "bad value for --time"},
+        {{"--time", "2024-01-01T-1:-1:-1"}, "bad value for --time"},
+        // The harness's connection and a reset's hand-over are no options.
+        {{"--harness", "99"}, "unknown option --harness"},
+        {{"--resume", "0,-9223372036854775808,0"}, "unknown option --resume"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--cmos", battery.string()};
@@ -224,6 +247,88 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
         EXPECT_EQ(r.terminal, "") << "the terminal was touched: " << c.message_part;
         EXPECT_FALSE(fs::exists(battery)) << "a battery file was written: " << c.message_part;
     }
+}
+
+TEST(Launcher, RefusesHandOverValuesItCannotUse) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    const std::pair<std::string, std::string> cases[] = {
+        {"ZELTIR_HARNESS_FD", "99"},  // no open descriptor: once a silent exit 0
+        {"ZELTIR_HARNESS_FD", "-1"},
+        {"ZELTIR_RESUME", "1,-9223372036854775808,0"},
+        {"ZELTIR_RESUME", "1,763905600000000000,9223372036854775807"},
+    };
+    for (const auto& [name, value] : cases) {
+        RunSpec spec;
+        spec.args = {"--cmos", battery.string()};
+        spec.env = {{"TERM", "xterm"}, {name, value}};
+        spec.pty = true;
+        spec.cwd = d.path;
+        RunResult r = run(spec);
+        EXPECT_EQ(r.exit_code, 2) << name << "=" << value;
+        expect_one_line_message(r, "bad value for " + name);
+        EXPECT_EQ(r.terminal, "");
+    }
+    EXPECT_FALSE(fs::exists(battery));
+}
+
+TEST(Launcher, AReadOnlyBatteryFileIsNeverWrittenAndTheExitSaysSo) {
+    TempDir d;
+    const fs::path battery = d / "image.nvr";
+    const std::vector<uint8_t> cmos = sample_cmos(128);
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        write_bytes(battery, cmos);
+        fs::permissions(battery, asked ? fs::perms(0644) : fs::perms(0444));
+        std::vector<std::string> args = {"--cmos", battery.string()};
+        if (asked) args.push_back("--read-only");
+        args.insert(args.end(), {"--", "write", "0"});
+        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
+        EXPECT_EQ(r.exit_code, 0);
+        expect_one_line_message(r, "the CMOS changes of this run were not saved");
+        EXPECT_NE(r.err.find(asked ? "--read-only" : "no write permission"), std::string::npos) << r.err;
+        std::string bytes = read_all(battery);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), cmos);
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 1);
+    }
+    // Nothing changed, nothing to say.
+    RunResult quiet = run_detached({"--cmos", battery.string(), "--read-only", "--", "exit", "0"}, d.path,
+                                   LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
+    EXPECT_EQ(quiet.exit_code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST(Launcher, AReadOnlyChipKeepsItsChangesAcrossAReset) {
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 0;
+    scenario::ScenarioOptions options;
+    options.program_args = {"reset"};
+    options.machine_args = {"--read-only"};
+    options.battery = cmos;
+    options.binary = LAUNCHER_PROBE;
+    scenario::Scenario s(options);
+    s.key("Enter");
+    EXPECT_EQ(s.now().cmos.at(0x40), 2);  // counted on in the chip, not read again from the file
+    s.key("Enter");
+    ASSERT_TRUE(s.exited());
+    EXPECT_EQ(s.exit_code(), 42);
+    EXPECT_EQ(s.battery(), cmos);
+}
+
+TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {
+    TempDir d;
+    RunSpec spec;
+    spec.args = {"--cmos", (d / "cmos.bin").string(), "--display", "mda"};
+    spec.env = {{"TERM", "xterm"}, {"ADAPTER", "4"}};  // a colour adapter on a mono display
+    spec.pty = true;
+    spec.cwd = d.path;
+    RunResult r = run(spec);
+    EXPECT_EQ(r.exit_code, 1);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find("zeltir: "), std::string::npos) << r.err;  // the program's words
+    EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << "blank lines: " << r.err;
+    EXPECT_EQ(r.err.find(" \n"), std::string::npos) << "trailing blanks: " << r.err;
+    EXPECT_EQ(r.err.find("▒▒▒▒"), std::string::npos) << "the backdrop: " << r.err;
 }
 
 TEST(Launcher, RefusesWithoutAUsableTerminal) {
@@ -254,10 +359,10 @@ TEST(Launcher, RefusesABatteryFileItCannotUseAndLeavesItUntouched) {
     EXPECT_EQ(read_all(odd), std::string(100, '\x5A'));
     EXPECT_EQ(fs::last_write_time(odd), odd_time);
 
-    // One that another PC holds.
+    // One that another PC holds: its lock file beside it is locked.
     const fs::path held = d / "held.bin";
     write_bytes(held, sample_cmos(64));
-    int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open((d / ".held.bin.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     RunResult locked = run_on_terminal({"--cmos", held.string()}, d.path);
     close(fd);
@@ -282,9 +387,9 @@ TEST(Launcher, ExitCodesFollowTheProgram) {
         int code;
     } cases[] = {{{"exit", "0"}, 0}, {{"exit", "7"}, 7}, {{"return", "3"}, 3}, {{"throw"}, 70}};
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--harness", "0", "--cmos", battery, "--"};
+        std::vector<std::string> args = {"--cmos", battery, "--"};
         args.insert(args.end(), c.program.begin(), c.program.end());
-        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE);
+        RunResult r = run_detached(args, d.path, LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
         EXPECT_EQ(r.exit_code, c.code) << c.program[0] << "\n" << r.err;
         if (c.code == 70) {
             expect_one_line_message(r, "internal error: probe failure");
@@ -297,7 +402,8 @@ TEST(Launcher, ExitCodesFollowTheProgram) {
 TEST(Launcher, ProgramGetsItsNameAndArgumentsAsGiven) {
     TempDir d;
     const std::string battery = (d / "cmos.bin").string();
-    RunResult r = run_detached({"--harness", "0", "--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path, LAUNCHER_PROBE);
+    RunResult r = run_detached({"--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path, LAUNCHER_PROBE,
+                               {{"ZELTIR_HARNESS_FD", "0"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_all(d / "ARGS.TXT"), "ZELTIR\nargs\n--help\n/?\n--fpu\n");
 }
@@ -353,23 +459,85 @@ TEST(Launcher, ResetKeepsTheTimeTheProgramGaveTheClockChip) {
     EXPECT_EQ(s.exit_code(), 17);
 }
 
-TEST(Launcher, SigtermRestoresTheTerminalAndKeepsTheBattery) {
+TEST(Launcher, EverySignalThatEndsTheRunRestoresTheTerminalAndKeepsTheBattery) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGXCPU, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(signo));
+        TempDir d;
+        const fs::path battery = d / "cmos.bin";
+        std::vector<uint8_t> cmos = sample_cmos(128);
+        cmos[0x40] = 0;
+        write_bytes(battery, cmos);
+        RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm", LAUNCHER_PROBE, signo);
+        EXPECT_EQ(r.exit_code, 128 + signo) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string bytes = read_all(battery);
+        ASSERT_EQ(bytes.size(), 128u);
+        EXPECT_EQ(uint8_t(bytes[0x40]), 1);  // the probe's write reached the file
+        // The terminal that was switched to its alternate screen is switched back.
+        size_t entered = r.terminal.find("\x1b[?1049h");
+        ASSERT_NE(entered, std::string::npos);
+        EXPECT_NE(r.terminal.find("\x1b[?1049l", entered), std::string::npos);
+    }
+}
+
+// A reset re-executes the launcher. Keys and Ctrl-C typed meanwhile are keys for the restarted
+// PC: nothing echoes, no signal ends the run, the alternate screen is entered once.
+TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";
     std::vector<uint8_t> cmos = sample_cmos(128);
     cmos[0x40] = 0;
     write_bytes(battery, cmos);
-    RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm", LAUNCHER_PROBE, SIGTERM);
-    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
-    EXPECT_EQ(r.err, "");
+    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    winsize ws{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        if (chdir(d.path.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string out;
+    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {
+    }
+    // The first start waits for a key; the restarts come while a flood of Ctrl-C and keys is
+    // typed, as a paste would.
+    const std::string flood = "x" + std::string(64, '\x03') + "y";
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        // Until the terminal is given back at the end: from then on a Ctrl-C is the shell's.
+        if (out.find("\x1b[?1049l") == std::string::npos) {
+            [[maybe_unused]] ssize_t n = write(master, flood.data(), flood.size());
+        }
+        drain(master, out, 1);
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the process did not end within 20 s";
+            break;
+        }
+    }
+    while (drain(master, out, 50)) {
+    }
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 42);  // the third start
+    EXPECT_EQ(out.find("^C"), std::string::npos);
+    EXPECT_EQ(out.find('x'), std::string::npos) << "a key echoed";
+    size_t entered = 0;
+    for (size_t at = out.find("\x1b[?1049h"); at != std::string::npos; at = out.find("\x1b[?1049h", at + 1)) ++entered;
+    EXPECT_EQ(entered, 1u);
+    EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
     std::string bytes = read_all(battery);
     ASSERT_EQ(bytes.size(), 128u);
-    EXPECT_EQ(uint8_t(bytes[0x40]), 1);  // the probe's write reached the file
-    // A terminal that was switched to its alternate screen is switched back.
-    size_t entered = r.terminal.find("\x1b[?1049h");
-    if (entered != std::string::npos) {
-        EXPECT_NE(r.terminal.find("\x1b[?1049l", entered), std::string::npos);
-    }
+    EXPECT_EQ(uint8_t(bytes[0x40]), 3);
 }
 
 TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
@@ -392,7 +560,7 @@ TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
         // The line comes after the alternate screen is left, where the user can read it, and a
         // reset does not start a PC from the old file.
         const size_t left = r.terminal.rfind("\x1b[?1049l");
-        const size_t message = r.terminal.find("zeltir: cannot write the battery file");
+        const size_t message = r.terminal.find("zeltir: the battery file \"" + (dir / "cmos.bin").string() + "\" was removed");
         ASSERT_NE(message, std::string::npos) << r.terminal;
         ASSERT_NE(left, std::string::npos) << r.terminal;
         EXPECT_LT(left, message);

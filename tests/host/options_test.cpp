@@ -91,6 +91,8 @@ TEST(Options, RefusesBadValuesWithAClearMessage) {
         {{"--time", "1994-03-17 12:00:00"}, "bad value for --time"},
         {{"--time", "1979-12-31T23:59:59"}, "bad value for --time"},
         {{"--time", "1994-03-17T24:00:00"}, "bad value for --time"},
+        {{"--time", "2024-01-01T-1:-1:-1"}, "bad value for --time"},
+        {{"--time", "2024-03-01T12:-5:00"}, "bad value for --time"},
         {{"--drive", "E=" + d.path.string()}, "bad value for --drive"},
         {{"--drive", d.path.string()}, "bad value for --drive"},
         {{"--drive", "C=" + (d.path / "missing").string()}, "directory does not exist"},
@@ -99,7 +101,9 @@ TEST(Options, RefusesBadValuesWithAClearMessage) {
         {{"--cmos", ""}, "bad value for --cmos"},
         {{"--cmos"}, "option --cmos needs a value"},
         {{"--no-printer=yes"}, "option --no-printer takes no value"},
-        {{"--harness", "x"}, "bad value for --harness"},
+        // The harness's and the restart's channels are no options.
+        {{"--harness", "99"}, "unknown option --harness"},
+        {{"--resume", "0,-9223372036854775808,0"}, "unknown option --resume"},
         {{"--displya", "vga"}, "unknown option --displya"},
         {{"--cmos", "a.bin", "--verbose"}, "unknown option --verbose"},
     };
@@ -116,42 +120,88 @@ TEST(Options, ProgramArgumentsBeginAtTheFirstNonOption) {
         std::vector<std::string> args;
         std::vector<std::string> program;
     } cases[] = {
-        {{"--help"}, {"--help"}},
+        {{"--", "--help"}, {"--help"}},
         {{"/?"}, {"/?"}},
         {{"--fpu", "none", "help"}, {"help"}},
         {{"HELP", "--fpu", "none"}, {"HELP", "--fpu", "none"}},
-        {{"--help", "--cmos", "x"}, {"--help", "--cmos", "x"}},
+        {{"help", "--help", "-h"}, {"help", "--help", "-h"}},
         {{"--", "--fpu", "none"}, {"--fpu", "none"}},
         {{"--", "--"}, {"--"}},
         {{"--display", "mda", "--", "--xyz", "/?"}, {"--xyz", "/?"}},
-        {{"-h"}, {"-h"}},
+        {{"--", "-h"}, {"-h"}},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_ok(c.args).program_args, c.program) << c.args[0];
+}
+
+TEST(Options, HelpBeforeTheProgramsArgumentsIsTheLaunchersOwn) {
+    for (auto args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--fpu", "none", "-h"}}) {
+        host::LaunchOptions o = parse_ok(args);
+        EXPECT_TRUE(o.help) << args.back();
+        EXPECT_TRUE(o.program_args.empty());
+    }
+    EXPECT_FALSE(parse_ok({"--", "--help"}).help);
+    EXPECT_FALSE(parse_ok({"/?"}).help);
     EXPECT_EQ(parse_ok({"--", "--fpu", "none"}).config.fpu, pc::FpuKind::i80387);
 }
 
 TEST(Options, HarnessRunsOnAVirtualClockFromItsStartTime) {
-    host::LaunchOptions o = parse_ok({"--harness", "5"});
-    EXPECT_EQ(o.harness_fd, 5);
+    host::LaunchOptions o = parse_ok({});
+    EXPECT_EQ(host::parse_handover(o, "2", nullptr), "");
+    EXPECT_EQ(o.harness_fd, 2);
     EXPECT_EQ(o.config.time.kind, pc::TimeConfig::Kind::virtual_);
     EXPECT_EQ(o.config.time.start_local_seconds, 763905600);  // 1994-03-17 12:00:00
-    host::LaunchOptions t = parse_ok({"--time", "2000-02-29T23:59:59", "--harness", "5"});
+    host::LaunchOptions t = parse_ok({"--time", "2000-02-29T23:59:59"});
+    EXPECT_EQ(host::parse_handover(t, "2", nullptr), "");
     EXPECT_EQ(t.config.time.start_local_seconds, 951868799);
+    for (const char* bad : {"999", "-1", "x", "", "2 "}) {
+        host::LaunchOptions b = parse_ok({});
+        EXPECT_NE(host::parse_handover(b, bad, nullptr).find("bad value for ZELTIR_HARNESS_FD"), std::string::npos) << bad;
+    }
+}
+
+TEST(Options, ResumeValuesOutOfRangeAreRefused) {
+    const char* cases[] = {
+        "0,763905612500000000,0",                     // a resume follows a reset
+        "1,-9223372036854775808,0",                   // before 1980
+        "1,4102444800000000000,0",                    // 2100
+        "1,763905612500000000,9223372036854775807",   // the chip beyond any year it can show
+        "1,763905612500000000,-9223372036854775807",
+        "1,763905612500000000,99999999999999999999",  // no 64-bit number
+        "1,763905612500000000",
+        "1,763905612500000000,0,,00",                 // no chip has one byte
+        "1,763905612500000000,0,,0,0",
+        "1,763905612500000000,0,ABC",                 // half a byte
+        "1,763905612500000000,0,zz",
+        "1, 763905612500000000,0",
+    };
+    for (const char* text : cases) {
+        host::LaunchOptions o = parse_ok({});
+        EXPECT_NE(host::parse_handover(o, nullptr, text).find("bad value for ZELTIR_RESUME"), std::string::npos) << text;
+    }
 }
 
 TEST(Options, RestartArgumentsRebuildTheSameMachine) {
     TempDir d;
-    host::LaunchOptions o = parse_ok({"--display", "mda", "--drive", "D=" + d.path.string(), "--harness",
-                                      "7", "--resume", "1,5,6", "--", "/?", "x y"});
-    host::ResumeState state{2, 763905612'500'000'000, -3'000'000'000};
-    host::LaunchOptions again = parse_ok(host::reexec_args(o, state));
+    host::LaunchOptions o = parse_ok({"--display", "mda", "--drive", "D=" + d.path.string(), "--read-only", "--", "/?", "x y"});
+    EXPECT_TRUE(o.config.battery_read_only);
+    host::LaunchOptions again = parse_ok(host::reexec_args(o));
     EXPECT_EQ(again.config.display, pc::DisplayKind::mda);
     EXPECT_EQ(again.config.drives[3], o.config.drives[3]);
-    EXPECT_EQ(again.harness_fd, 7);
+    EXPECT_TRUE(again.config.battery_read_only);
     EXPECT_EQ(again.program_args, (std::vector<std::string>{"/?", "x y"}));
+    EXPECT_EQ(again.machine_args, o.machine_args);
+
+    host::ResumeState state{2, 763905612'500'000'000, -3'000'000'000, {0x00, 0x7F, 0xFF}, {}};
+    ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
     ASSERT_TRUE(again.resume);
     EXPECT_EQ(again.resume->resets, 2);
     EXPECT_EQ(again.resume->local_ns, state.local_ns);
     EXPECT_EQ(again.resume->rtc_offset_ns, state.rtc_offset_ns);
-    EXPECT_EQ(again.machine_args, o.machine_args);  // one resume state, never a pile of them
+    EXPECT_EQ(again.resume->terminal, state.terminal);
+
+    state.terminal.clear();
+    state.cmos = std::vector<uint8_t>(64, 0xA5);
+    ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
+    EXPECT_TRUE(again.resume->terminal.empty());
+    EXPECT_EQ(again.resume->cmos, state.cmos);
 }

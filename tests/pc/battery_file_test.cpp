@@ -4,8 +4,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -100,7 +105,9 @@ TEST(BatteryFileTest, CreatedOnFirstUseInTheDefaultDirectory) {
         EXPECT_EQ(file.path(), expected);
         EXPECT_EQ(file.bytes(), BatteryFile::default_cmos(CREATED));
         EXPECT_EQ(read_file(expected), BatteryFile::default_cmos(CREATED));
-        EXPECT_EQ(names_in(expected.parent_path()), std::vector<std::string>{"cmos.bin"});
+        EXPECT_EQ(names_in(expected.parent_path()), (std::vector<std::string>{".cmos.bin.lock", "cmos.bin"}));
+        // The new file is this PC's own: the next write does not take it for someone else's.
+        EXPECT_NO_THROW(file.write(BatteryFile::default_cmos(CREATED)));
     }
     // The second use reads it, whatever the time.
     BatteryFile again({}, CREATED + 1000 * NS_PER_SECOND);
@@ -167,7 +174,7 @@ TEST(BatteryFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(read_file(path), old);
     EXPECT_EQ(file.bytes(), old);
-    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"cmos.bin"});
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{".cmos.bin.lock", "cmos.bin"}));
 
     // The directory gone from under it: the write fails cleanly too.
     fs::rename(dir.path, dir.path.string() + ".moved");
@@ -246,6 +253,236 @@ TEST(BatteryFileTest, RefusesAFifoAndALinkToNothingAtOnce) {
     }
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"fifo", "link.bin"}));
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+std::string refusal(const fs::path& path) {
+    try {
+        BatteryFile second(path, CREATED);
+    } catch (const StartupError& e) {
+        return e.what();
+    }
+    return "not refused";
+}
+
+std::string write_error(BatteryFile& file, const std::vector<uint8_t>& bytes) {
+    try {
+        file.write(bytes);
+    } catch (const BatteryError& e) {
+        return e.what();
+    }
+    return "written";
+}
+
+TEST(BatteryFileTest, OnePathHasOneOwnerWhateverHappensToTheFile) {
+    TempDir dir;
+    const fs::path path = dir.path / "a.bin";
+    const std::vector<uint8_t> theirs(64, 0xBB);
+    for (const char* what : {"moved", "deleted"}) {
+        SCOPED_TRACE(what);
+        write_file(path, BatteryFile::default_cmos(CREATED));
+        BatteryFile first(path, CREATED);
+        if (std::string(what) == "moved") {
+            fs::rename(path, dir.path / "a.old");
+        } else {
+            fs::remove(path);
+        }
+        EXPECT_NE(refusal(path).find("is in use by another ZELTIR"), std::string::npos) << refusal(path);
+        EXPECT_FALSE(fs::exists(path));
+        // What takes the file's place meanwhile is someone else's: it is not overwritten.
+        write_file(path, theirs);
+        EXPECT_NE(write_error(first, std::vector<uint8_t>(64, 0x11)).find("by another program"), std::string::npos);
+        EXPECT_EQ(read_file(path), theirs);
+    }
+    // Nor is a file that went away re-created, nor one changed in place.
+    BatteryFile first(path, CREATED);
+    fs::remove(path);
+    EXPECT_NE(write_error(first, std::vector<uint8_t>(64, 0x11)).find("was removed by another program"), std::string::npos);
+    EXPECT_FALSE(fs::exists(path));
+    write_file(path, theirs);
+    BatteryFile again(dir.path / "b.bin", CREATED);
+    write_file(dir.path / "b.bin", std::vector<uint8_t>(128, 0xCC));  // same inode, new size
+    EXPECT_NE(write_error(again, std::vector<uint8_t>(64, 0x11)).find("by another program"), std::string::npos);
+    EXPECT_EQ(read_file(dir.path / "b.bin"), std::vector<uint8_t>(128, 0xCC));
+}
+
+TEST(BatteryFileTest, OwnerModeAndHardLinksAreKept) {
+    TempDir dir;
+    const fs::path path = dir.path / "cmos.bin";
+    write_file(path, BatteryFile::default_cmos(CREATED));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);  // another user's file, as root
+    }
+    struct stat before{};
+    ::stat(path.c_str(), &before);
+    {
+        BatteryFile file(path, CREATED);
+        file.write(std::vector<uint8_t>(64, 0x21));
+        file.write(std::vector<uint8_t>(64, 0x22));  // the check of identity holds after a write
+    }
+    struct stat after{};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(read_file(path), std::vector<uint8_t>(64, 0x22));
+
+    // A second name for the file: written in place, so that both names show the new bytes.
+    fs::create_hard_link(path, dir.path / "other.bin");
+    {
+        BatteryFile file(path, CREATED);
+        file.write(std::vector<uint8_t>(64, 0x23));
+        file.write(std::vector<uint8_t>(64, 0x24));
+    }
+    EXPECT_EQ(read_file(dir.path / "other.bin"), std::vector<uint8_t>(64, 0x24));
+    struct stat linked{};
+    ::stat(path.c_str(), &linked);
+    EXPECT_EQ(linked.st_ino, after.st_ino);
+    EXPECT_EQ(linked.st_nlink, 2u);
+    EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"cmos.bin", "other.bin"}));
+}
+
+// A user who owns the file but is no member of its group cannot give a new file that group:
+// the file is written in place rather than lose it.
+TEST(BatteryFileTest, AGroupThatCannotBeKeptIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up a file of another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    const fs::path path = dir.path / "cmos.bin";
+    write_file(path, BatteryFile::default_cmos(CREATED));
+    ASSERT_EQ(::chown(path.c_str(), 65534, 0), 0);
+    struct stat before{};
+    ::stat(path.c_str(), &before);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+        try {
+            BatteryFile file(path, CREATED);
+            file.write(std::vector<uint8_t>(64, 0x31));
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct stat after{};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_gid, 0u);
+    EXPECT_EQ(read_file(path), std::vector<uint8_t>(64, 0x31));
+}
+
+// A directory where the lock file cannot be made is found at start, not at the first save.
+TEST(BatteryFileTest, ADirectoryThatCannotBeWrittenIsRefusedAtStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up a directory of another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0555), 0);
+    const fs::path path = dir.path / "cmos.bin";
+    write_file(path, BatteryFile::default_cmos(CREATED));
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+        try {
+            BatteryFile file(path, CREATED);
+            _exit(3);
+        } catch (const StartupError& e) {
+            if (std::string(e.what()).find("--read-only") == std::string::npos) _exit(4);
+        }
+        try {
+            BatteryFile file(path, CREATED, true);
+        } catch (...) {
+            _exit(5);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ::chmod(dir.path.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"cmos.bin"});
+}
+
+TEST(BatteryFileTest, AFileWithoutWritePermissionOpensReadOnly) {
+    TempDir dir;
+    const fs::path path = dir.path / "emulator.nvr";
+    const std::vector<uint8_t> image(128, 0x44);
+    write_file(path, image);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);  // root too: no write bit, no writing
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        if (asked) {
+            ::chmod(path.c_str(), 0644);
+        }
+        BatteryFile file(path, CREATED, asked);
+        EXPECT_TRUE(file.read_only());
+        EXPECT_NE(file.read_only_reason().find(asked ? "--read-only" : "no write permission"), std::string::npos);
+        EXPECT_EQ(file.bytes(), image);
+        EXPECT_THROW(file.write(std::vector<uint8_t>(128, 0x55)), BatteryError);
+        EXPECT_EQ(read_file(path), image);
+        EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"emulator.nvr"});  // no lock, no temporary
+        EXPECT_NO_THROW(BatteryFile(path, CREATED, true));                         // nor an owner
+    }
+    // Read-only, a missing file is not created.
+    EXPECT_THROW(BatteryFile(dir.path / "missing.nvr", CREATED, true), StartupError);
+    EXPECT_FALSE(fs::exists(dir.path / "missing.nvr"));
+}
+
+TEST(BatteryFileTest, ALongNameIsSavedLikeAnyOther) {
+    TempDir dir;
+    for (size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const fs::path path = dir.path / std::string(length, 'n');
+        {
+            BatteryFile file(path, CREATED);
+            file.write(std::vector<uint8_t>(64, 0x66));
+            EXPECT_LE(BatteryFile::lock_path(path).filename().string().size(), 255u);
+            EXPECT_LE(BatteryFile::temporary_path(path).filename().string().size(), 255u);
+        }
+        EXPECT_EQ(read_file(path), std::vector<uint8_t>(64, 0x66));
+        fs::remove(path);
+    }
+    // Cut names of two long names stay apart.
+    EXPECT_NE(BatteryFile::lock_path(dir.path / (std::string(254, 'n') + "a")),
+              BatteryFile::lock_path(dir.path / (std::string(254, 'n') + "b")));
+}
+
+// A PC killed at any moment of a write leaves the old file or the new one, whole, and no
+// temporary once the next PC has opened it.
+TEST(BatteryFileTest, KillDuringWritesLeavesNoTemporaryAndNoTornFile) {
+    TempDir dir;
+    const fs::path path = dir.path / "cmos.bin";
+    write_file(path, std::vector<uint8_t>(64, 0));
+    std::srand(12345);
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            BatteryFile file(path, CREATED);
+            for (uint8_t n = 1;; ++n) file.write(std::vector<uint8_t>(64, n));
+        }
+        ::usleep(useconds_t(200 + std::rand() % 3000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        {
+            BatteryFile next(path, CREATED);
+            const std::vector<uint8_t>& bytes = next.bytes();
+            ASSERT_EQ(bytes.size(), 64u) << "round " << round;
+            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), bytes[0]), 64) << "torn in round " << round;
+        }
+        ASSERT_EQ(names_in(dir.path), std::vector<std::string>{"cmos.bin"}) << "round " << round;
+    }
 }
 
 }  // namespace

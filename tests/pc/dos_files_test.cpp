@@ -55,6 +55,24 @@ TEST_F(DosFiles, HostNamesMatchInAnyCase) {
     EXPECT_EQ(slurp(c_dir_ / "cmos.dat"), "new");
 }
 
+TEST_F(DosFiles, NamesOfCodePage437ReadTheSameOnTheHost) {
+    boot();
+    // "MÜLL.DAT" and "Ç½.ñ" as DOS spells them: 9Ah, 80h AB, A4h.
+    uint16_t handle = create("M\x9ALL.DAT");
+    write(handle, "x");
+    close(handle);
+    handle = create("\x80\xAB.\xA4");
+    close(handle);
+    EXPECT_EQ(listing(c_dir_), (std::vector<std::string>{"MÜLL.DAT", "Ç½.ñ"}));
+
+    // A name made on the host opens by its DOS spelling, in either case of its ASCII letters.
+    spit(c_dir_ / "résumé.txt", "from the host");
+    pc::Registers r = dos_name(0x3D00, "R\x82SUM\x82.TXT");
+    ASSERT_FALSE(r.carry()) << "error " << r.ax;  // a failed open's code is no handle to read
+    EXPECT_EQ(read(r.ax, 100), "from the host");
+    close(r.ax);
+}
+
 TEST_F(DosFiles, OpenForWritingOverwritesWithoutTruncating) {
     spit(c_dir_ / "CMOS.DAT", std::string(100, 'x'));
     boot();

@@ -172,6 +172,16 @@ TEST_F(RtcTest, SetBitFreezesTheClockAndStartsItFromWhatWasWritten) {
     EXPECT_EQ(rtc->offset_ns(), at(2024, 3, 5, 8, 0, 1) - time.now_ns());
 }
 
+TEST_F(RtcTest, AnOffsetBeyondAnyYearStopsAtTheChipsCenturies) {
+    rtc->set_offset_ns(INT64_MIN);
+    EXPECT_EQ(rtc->chip_time_ns(), at(1900, 1, 1, 0, 0, 0));
+    EXPECT_EQ(reg(0x09), 0x00);
+    rtc->set_offset_ns(INT64_MAX);
+    EXPECT_EQ(rtc->chip_time_ns() / NS_PER_SECOND, at(2199, 12, 31, 23, 59, 59) / NS_PER_SECOND);
+    rtc->set_offset_ns(-NS_PER_SECOND);
+    EXPECT_EQ(rtc->offset_ns(), -NS_PER_SECOND);
+}
+
 TEST_F(RtcTest, DayOfWeekIsACounterOfItsOwn) {
     EXPECT_EQ(reg(0x06), 3);  // Tuesday
     set_reg(0x06, 0);         // as DOS numbers Sunday

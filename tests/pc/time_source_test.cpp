@@ -36,6 +36,10 @@ TEST(TimeSourceTest, SplitAndComposeCarryFieldsOutOfRange) {
     EXPECT_EQ(t.nanosecond, 5);
     EXPECT_EQ(compose_time(2024, 13, 1, 0, 0, 0), compose_time(2025, 1, 1, 0, 0, 0));
     EXPECT_EQ(compose_time(2024, 0, 1, 0, 0, 0), compose_time(2023, 12, 1, 0, 0, 0));
+    // The ends of the range split like any other moment.
+    LocalTime first = split_time(INT64_MIN);
+    EXPECT_EQ((std::vector<int>{first.year, first.month, first.day, first.hour}), (std::vector<int>{1677, 9, 21, 0}));
+    EXPECT_EQ(split_time(INT64_MAX).year, 2262);
 }
 
 TEST(TimeSourceTest, VirtualTimeMovesOnlyWhenTold) {

@@ -81,6 +81,12 @@ struct Picture {
 const std::vector<Picture> PICTURES = {
     {"main_screen", [](Scenario&) {}},
     {"pull_down", [](Scenario& s) { s.key("Right"); s.key("Right"); s.key("Right"); s.key("Enter"); }},
+    {"cmos_data_view", [](Scenario& s) { s.key("Right"); s.key("Enter"); s.key("c"); }},
+    {"setup_form", [](Scenario& s) { s.key("Right"); s.key("Right"); s.key("Enter"); s.key("c"); }},
+    {"byte_editor", [](Scenario& s) {
+         s.key("Right"); s.key("Right"); s.key("Enter"); s.key("e");
+         s.key("Down"); s.key("Right"); s.key("Right");
+     }},
 };
 
 }  // namespace

@@ -255,7 +255,7 @@ Scenario::Scenario(ScenarioOptions options) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         throw std::runtime_error("harness: socketpair failed");
-    args.insert(args.end(), {"--harness", std::to_string(sv[1]), "--cmos", battery_path().string(),
+    args.insert(args.end(), {"--cmos", battery_path().string(),
                              "--printer", (dir_ / "printer.txt").string(), "--time", options.time});
     for (char letter : options.drives)
         args.push_back("--drive"), args.push_back(std::string(1, letter) + "=" + drive_dir(letter).string());
@@ -266,13 +266,17 @@ Scenario::Scenario(ScenarioOptions options) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
-        if (v.starts_with("ADAPTER=") || v.starts_with("MONITOR=")) continue;
+        if (v.starts_with("ADAPTER=") || v.starts_with("MONITOR=") || v.starts_with("ZELTIR_HARNESS_FD=") ||
+            v.starts_with("ZELTIR_RESUME="))
+            continue;
         bool overridden = false;
         for (auto& [name, value] : options.env)
             if (v.starts_with(name + "=")) overridden = true;
         if (!overridden) env.emplace_back(v);
     }
     for (auto& [name, value] : options.env) env.push_back(name + "=" + value);
+    // The connection is no option: only the harness sets this.
+    env.push_back("ZELTIR_HARNESS_FD=" + std::to_string(sv[1]));
 
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

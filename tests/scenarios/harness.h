@@ -106,7 +106,7 @@ class Scenario {
 public:
     // Makes a temporary directory with the drive directories, the battery file and the
     // printer file, starts
-    //   ZELTIR_BINARY --harness FD --cmos ... --drive C=... --printer ... --time ...
+    //   ZELTIR_HARNESS_FD=FD ZELTIR_BINARY --cmos ... --drive C=... --printer ... --time ...
     //                 machine_args -- program_args
     // and waits for its first report.
     explicit Scenario(ScenarioOptions options = {});

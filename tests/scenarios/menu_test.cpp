@@ -122,8 +122,8 @@ TEST(Menus, UpperCaseLettersAreNoHotkeys)
     expect_open(s->now(), PULL_DOWNS[0], 0);
 }
 
-// Items whose commands are not in this build close their pull-down when chosen; the bar opens
-// it again at once with the chosen item highlighted.
+// A hotkey runs its item's command at once; once the command's own screen is left, its
+// pull-down shows again with the chosen item highlighted.
 TEST(Menus, PullDownHotkeysChooseTheirItems)
 {
     struct Choice {

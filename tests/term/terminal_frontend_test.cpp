@@ -204,6 +204,33 @@ TEST_F(TerminalFrontendTest, TakesOverAndGivesBackTheTerminal) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// A reset's re-exec: the terminal stays raw on the PC's screen, and the next front-end gives
+// back the settings the first one found.
+TEST_F(TerminalFrontendTest, AHandedOverTerminalStaysTakenAndIsGivenBackAsFound) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    termios before;
+    tcgetattr(pty.slave(), &before);
+    auto first = TerminalFrontend::open(pty.slave(), pty.slave());
+    pty.take();
+    const termios own = first->hand_over();
+    first.reset();
+    EXPECT_EQ(pty.take(), "");  // nothing given back
+    termios now;
+    tcgetattr(pty.slave(), &now);
+    EXPECT_FALSE(now.c_lflag & (ECHO | ICANON | ISIG));
+
+    auto second = TerminalFrontend::open(pty.slave(), pty.slave(), &own);
+    const std::string enter = pty.take();
+    EXPECT_EQ(enter.find("\x1b[?1049h"), std::string::npos);  // on the alternate screen already
+    EXPECT_NE(enter.find("\x1b[2J"), std::string::npos);
+    second->restore();
+    EXPECT_NE(pty.take().find("\x1b[?1049l"), std::string::npos);
+    tcgetattr(pty.slave(), &now);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+    EXPECT_EQ(now.c_iflag, before.c_iflag);
+}
+
 TEST_F(TerminalFrontendTest, SleepPaintsTheScreenOnceAndTypesKeys) {
     Environment env("xterm-256color", "truecolor");
     Pty pty;
@@ -305,7 +332,8 @@ TEST_F(TerminalFrontendTest, ResizeShowsANoticeUntilTheTerminalIsBigEnough) {
 TEST_F(TerminalFrontendTest, TerminatingSignalsAndHangUpThrow) {
     Environment env("xterm-256color", nullptr);
     auto m = machine(false);
-    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGXCPU,
+                      SIGXFSZ, SIGRTMIN + 3}) {
         Pty pty;
         auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
         raise(signo);

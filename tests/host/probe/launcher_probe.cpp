@@ -9,6 +9,7 @@
 //              machine through F000:FFF0, the third exits with 40 + the count
 //   clock      first start: sets the clock chip's hours to 17 (BCD), waits for a key, resets;
 //              second start: exits with the hours the chip shows
+//   write N    writes 5Ah to CMOS byte 40h, then exits with code N
 //   unsaved DIR exit|reset
 //              writes CMOS byte 40h, takes the directory DIR (the battery file's) out of the
 //              way by renaming it to DIR.moved, then exits with 0 or resets
@@ -77,6 +78,10 @@ int probe_main(int argc, char** argv) {
         r.ax = 0x0000;
         m.interrupt(0x16, r);
         m.far_jump(pc::RESET_ENTRY);
+    }
+    if (mode == "write") {
+        write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
+        dos_exit(m, n);
     }
     if (mode == "unsaved" && argc > 3) {
         write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
