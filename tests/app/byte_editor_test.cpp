@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "lib/machine/key_codes.h"
 #include "support/scripted_frontend.h"
+#include "support/cmos_checksum.h"
 
 namespace {
 
@@ -188,9 +189,7 @@ TEST_F(ByteEditorTest, EnterWritesTheChipWithChecksumAndDosTime)
     EXPECT_EQ(cmos_image.bytes[0x00], 0x00) << "the seconds come from DOS, not from the keys";
     EXPECT_EQ(cmos_image.bytes[0x3F], 0x77);
     EXPECT_EQ(cmos_image.bytes[0x10], 0x44);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += cmos_image.bytes[i];
+    const unsigned sum = cmos_checksum(cmos_image.bytes);
     EXPECT_EQ(cmos_image.bytes[0x2E], (sum >> 8) & 0xFF) << "the typed 00 gave way to the sum";
     EXPECT_EQ(cmos_image.bytes[0x2F], sum & 0xFF);
 

@@ -15,20 +15,13 @@
 #include "pc/memory.h"
 #include "pc/time_source.h"
 #include "support/test_pc.h"
+#include "support/cmos_checksum.h"
 
 namespace bios_test {
 
 namespace fs = std::filesystem;
 
 using CmosEdit = std::function<void(std::vector<uint8_t>&)>;
-
-// Store a correct checksum over 10h-2Dh.
-inline void fix_checksum(std::vector<uint8_t>& cmos) {
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += cmos[size_t(i)];
-    cmos[0x2E] = uint8_t(sum >> 8);
-    cmos[0x2F] = uint8_t(sum);
-}
 
 class BiosTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Report;
 using scenario::Scenario;
@@ -30,14 +31,7 @@ std::vector<uint8_t> battery_with_bad_checksum()
     return b;
 }
 
-uint16_t pattern_sum()
-{
-    auto b = battery_with_bad_checksum();
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    return uint16_t(sum);
-}
+uint16_t pattern_sum() { return cmos_checksum(battery_with_bad_checksum().data()); }
 
 // Past the welcome (12:00:03 on Thursday 17 March 1994) with the CMOS I/O pull-down open.
 std::unique_ptr<Scenario> in_cmos_io_menu(ScenarioOptions options = {})

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Report;
 using scenario::Scenario;
@@ -53,11 +54,9 @@ Bytes cmos_file(bool good_checksum = true)
     b[0x0D] = 0x80;
     for (int i = 0x10; i <= 0x2D; ++i)
         b[i] = uint8_t(0x40 + i);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum + (good_checksum ? 0 : 1));
+    store_cmos_checksum(b);
+    if (!good_checksum)
+        ++b[0x2F];
     b[0x32] = 0x19;
     b[0x3F] = 0x5A;
     return b;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Scenario;
 using scenario::ScenarioOptions;
@@ -23,11 +24,7 @@ std::vector<uint8_t> patterned_battery()
     b[0x0D] = 0x80;
     for (int i = 0x10; i <= 0x2D; ++i)
         b[i] = uint8_t(0xA0 + i);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum);
+    store_cmos_checksum(b);
     for (int i = 0x30; i <= 0x3E; ++i)
         b[i] = uint8_t(0x30 + i);
     b[0x32] = 0x19;
