@@ -7,8 +7,8 @@
 #include "app/hex_dump.h"
 #include "app_fixture.h"
 #include "lib/machine/key_codes.h"
-#include "support/scripted_frontend.h"
 #include "support/cmos_checksum.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ protected:
         EXPECT_EQ(run_byte_editor(4, 17), 0);
         EXPECT_TRUE(frontend_.empty());
     }
-    static uint16_t ch(char c) { return pc::key_word_for(c); }
+    static uint16_t ch(char c) { return test_support::key_word_for(c); }
 
-    pc::ScriptedFrontend frontend_;
+    test_support::ScriptedFrontend frontend_;
     std::vector<Look> looks_;
     size_t typed_ = 0;
 };

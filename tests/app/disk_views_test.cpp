@@ -85,7 +85,7 @@ protected:
     }
     std::string block_heading(int block) { return text_at(TABLE_ROW + 6 * block + 1, TABLE_COL + 23, 8); }
 
-    pc::ScriptedFrontend frontend_;
+    test_support::ScriptedFrontend frontend_;
 };
 
 using Values = std::vector<std::string>;

@@ -14,8 +14,8 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/time_source.h"
-#include "support/test_pc.h"
 #include "support/cmos_checksum.h"
+#include "support/test_pc.h"
 
 namespace bios_test {
 

@@ -10,8 +10,8 @@
 #include "pc/battery_file.h"
 #include "pc/memory.h"
 #include "pc/rtc.h"
-#include "support/scripted_frontend.h"
 #include "pc/time_source.h"
+#include "support/scripted_frontend.h"
 #include "pc/timer.h"
 
 namespace pc {
@@ -221,7 +221,7 @@ TEST_F(MachineTest, TypedKeysFillTheBiosRing) {
 
 TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) {
     Machine& pc = make();
-    ScriptedFrontend frontend(3600 * NS_PER_SECOND);
+    test_support::ScriptedFrontend frontend(3600 * NS_PER_SECOND);
     pc.set_frontend(&frontend);
     frontend.queue_text("a\r");
     frontend.queue_pause(5 * NS_PER_SECOND);
@@ -238,7 +238,7 @@ TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) 
     EXPECT_LT(pc.time().now_ns() - start, 5 * NS_PER_SECOND + 2 * TICK_NS);
     EXPECT_GE(looks, 3);
 
-    EXPECT_THROW(read_key(), IdleTimeout);
+    EXPECT_THROW(read_key(), test_support::IdleTimeout);
     EXPECT_GE(pc.time().now_ns() - start, 3605 * NS_PER_SECOND);
 }
 

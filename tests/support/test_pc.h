@@ -39,7 +39,7 @@ public:
     TestPc& operator=(const TestPc&) = delete;
 
     pc::MachineConfig config;
-    pc::ScriptedFrontend frontend;
+    test_support::ScriptedFrontend frontend;
 
     const std::filesystem::path& dir() const { return dir_; }
     std::filesystem::path c_dir() const { return dir_ / "c"; }

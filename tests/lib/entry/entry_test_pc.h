@@ -22,7 +22,7 @@ struct Keys {
     Keys(const char* text)
     {
         for (const char* p = text; *p != '\0'; ++p)
-            words.push_back(pc::key_word_for(*p));
+            words.push_back(test_support::key_word_for(*p));
     }
     Keys(uint16_t word) : words{word} {}
 };

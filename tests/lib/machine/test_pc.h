@@ -41,7 +41,7 @@ using test_support::at_time;
 struct TestPc {
     test_support::TestPc owner{"machine"};
     const std::filesystem::path dir = owner.dir();
-    pc::ScriptedFrontend& frontend = owner.frontend;
+    test_support::ScriptedFrontend& frontend = owner.frontend;
     pc::Machine* machine = nullptr;
 
     explicit TestPc(const std::function<void(pc::MachineConfig&)>& adjust = {},

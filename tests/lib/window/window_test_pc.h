@@ -78,7 +78,7 @@ protected:
     std::vector<std::pair<uint32_t, uint32_t>> tones() { return test_support::take_tones(*machine_); }
 
     test_support::TestPc pc_{"window"};
-    pc::ScriptedFrontend& frontend_ = pc_.frontend;
+    test_support::ScriptedFrontend& frontend_ = pc_.frontend;
     pc::Machine* machine_ = nullptr;
 };
 
