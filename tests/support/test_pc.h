@@ -39,7 +39,7 @@ public:
     TestPc& operator=(const TestPc&) = delete;
 
     pc::MachineConfig config;
-    test_support::ScriptedFrontend frontend;
+    ScriptedFrontend frontend;
 
     const std::filesystem::path& dir() const { return dir_; }
     std::filesystem::path c_dir() const { return dir_ / "c"; }
@@ -47,8 +47,6 @@ public:
     // Builds the PC from `config` and powers it on. An earlier one goes first (detached), so
     // that its battery file is written and free again.
     pc::Machine& boot();
-    pc::Machine& machine() { return *machine_; }
-    bool booted() const { return machine_ != nullptr; }
     // Makes the PC the one the library talks to, until the TestPc goes or boots again.
     void attach();
 
@@ -58,7 +56,6 @@ public:
     void write_battery(const std::vector<uint8_t>& bytes);
 
 private:
-
     std::filesystem::path dir_;
     std::unique_ptr<pc::Machine> machine_;
     bool attached_ = false;

@@ -9,7 +9,6 @@
 #include "../window/window_test_pc.h"
 #include "support/key_words.h"
 
-
 // A key script: texts are typed a character at a time, key words as they stand.
 struct Keys {
     std::vector<uint16_t> words;
