@@ -23,8 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Appended rather than a literal plus a temporary: GCC 12 at -O3 sees a false overlap in the
+// latter (-Wrestrict inside std::string's insert).
 std::string quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
+    std::string text(1, '"');
+    text += path.string();
+    text += '"';
+    return text;
 }
 
 std::string error_text(int error) {

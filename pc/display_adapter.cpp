@@ -1,5 +1,8 @@
 #include "pc/display_adapter.h"
 
+#include <bit>
+#include <cstring>
+
 #include "pc/bios.h"
 #include "pc/memory.h"
 #include "pc/port_bus.h"
@@ -31,6 +34,7 @@ int DisplayAdapter::crtc_count() const {
 }
 
 void DisplayAdapter::power_on() {
+    view_copied_ = false;  // memory starts afresh: copy the page again
     crtc_.fill(0);
     graphics_.fill(0);
     sequencer_.fill(0);
@@ -205,26 +209,55 @@ void DisplayAdapter::write_port(uint16_t port, uint8_t value) {
     }
 }
 
-VideoView DisplayAdapter::view() {
+const VideoView& DisplayAdapter::view() {
     const Memory& memory = machine_.memory();
-    VideoView v;
-    v.mode = memory.peek8(bda::SEGMENT, bda::VIDEO_MODE) & 0x7F;
-    v.text_mode = v.mode <= 3 || v.mode == 7;
-    v.monochrome = v.mode == 7;
+    VideoView& v = view_;
+    const uint8_t mode = memory.peek8(bda::SEGMENT, bda::VIDEO_MODE) & 0x7F;
     int cols = memory.peek8(bda::SEGMENT, bda::COLUMNS);
     int rows = bios_keeps_rows() ? memory.peek8(bda::SEGMENT, bda::ROWS_MINUS_ONE) + 1 : 25;
     // A trampled data area must not make a screen of nothing.
-    v.cols = cols > 0 ? cols : 80;
-    v.rows = rows > 0 ? rows : 25;
+    cols = cols > 0 ? cols : 80;
+    rows = rows > 0 ? rows : 25;
+    const bool text_mode = mode <= 3 || mode == 7;
+    const size_t count = size_t(rows) * size_t(cols);
+    const uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
+    const uint32_t base = Memory::linear(segment, 0) + memory.peek16(bda::SEGMENT, bda::PAGE_OFFSET);
 
-    const size_t count = size_t(v.rows) * size_t(v.cols);
-    v.cells.assign(count, 0x0720);
-    if (v.text_mode) {
-        const uint16_t segment = v.mode == 7 ? 0xB000 : 0xB800;
-        const uint16_t page_offset = memory.peek16(bda::SEGMENT, bda::PAGE_OFFSET);
-        const uint32_t base = Memory::linear(segment, 0) + page_offset;
-        for (size_t i = 0; i < count; ++i) v.cells[i] = memory.read16(uint32_t(base + 2 * i));
+    if (!view_copied_ || mode != v.mode || rows != v.rows || cols != v.cols || base != view_base_) {
+        v.mode = mode;
+        v.text_mode = text_mode;
+        v.monochrome = mode == 7;
+        v.rows = rows;
+        v.cols = cols;
+        v.cells.assign(count, 0x0720);
+        view_base_ = base;
+        view_copied_ = false;
+        ++v.cells_generation;
     }
+    // The page lies below the end of the first MiB for any geometry the data area can hold;
+    // past video memory its writes are not counted, so there it is compared every time.
+    const size_t bytes = count * 2;
+    const bool counted = base + bytes <= Memory::VIDEO_END;
+    if (text_mode && (!view_copied_ || !counted || memory.video_writes() != view_writes_)) {
+        view_writes_ = memory.video_writes();
+        view_copied_ = true;
+        const uint8_t* page = memory.bytes(base);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (std::memcmp(v.cells.data(), page, bytes) != 0) {
+                std::memcpy(v.cells.data(), page, bytes);
+                ++v.cells_generation;
+            }
+        } else {
+            bool changed = false;
+            for (size_t i = 0; i < count; ++i) {
+                const uint16_t cell = uint16_t(page[2 * i] | page[2 * i + 1] << 8);
+                changed |= v.cells[i] != cell;
+                v.cells[i] = cell;
+            }
+            if (changed) ++v.cells_generation;
+        }
+    }
+    view_copied_ = true;
 
     v.cursor_start = crtc_[0x0A] & 0x1F;
     v.cursor_end = crtc_[0x0B] & 0x1F;

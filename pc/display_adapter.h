@@ -70,8 +70,8 @@ public:
     // Whether the adapter answers on the port (with its present configuration).
     bool decodes(uint16_t port) const;
 
-    // What the display shows.
-    VideoView view();
+    // What the display shows; valid until the next call.
+    const VideoView& view();
 
 private:
     int crtc_count() const;
@@ -91,6 +91,11 @@ private:
     uint8_t misc_output_ = 0;
     uint8_t hercules_config_ = 0;
     uint32_t status_reads_ = 0;  // the retrace bits follow the polling
+    // The last view, and where and when its cells were copied.
+    VideoView view_;
+    uint32_t view_base_ = 0;
+    uint64_t view_writes_ = 0;
+    bool view_copied_ = false;
 };
 
 }  // namespace pc

@@ -95,7 +95,10 @@ bool canonical_component(std::string_view component, std::string& out) {
     for (char c : component)
         if (c != '.' && !allowed_in_name(c)) return false;
     out = upper_text(base.substr(0, 8));
-    if (!ext.empty()) out += "." + upper_text(ext.substr(0, 3));
+    if (!ext.empty()) {
+        out += '.';  // appended: a literal plus a temporary trips GCC 12's -Wrestrict at -O3
+        out += upper_text(ext.substr(0, 3));
+    }
     return true;
 }
 

@@ -115,6 +115,7 @@ void Machine::power_on() {
 // ---- program side ---------------------------------------------------------------------------
 
 void Machine::enter() {
+    memory_->settle_pointers();
     deliver_due_ticks();
 }
 
@@ -294,7 +295,7 @@ bool Machine::type_key(uint16_t key_word) {
     return bios_->store_key(key_word);
 }
 
-VideoView Machine::video_view() {
+const VideoView& Machine::video_view() {
     return display_->view();
 }
 

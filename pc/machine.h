@@ -69,6 +69,8 @@ struct VideoView {
     uint8_t cursor_start = 6, cursor_end = 7;
     bool cursor_visible = true;   // false when start line bit 5 is set or the cursor is off screen
     bool text_mode = true;
+    // Moves whenever `cells` or the geometry change; 0: unknown (compare every cell).
+    uint64_t cells_generation = 0;
 };
 
 class Machine : public ProgramSide {
@@ -117,7 +119,8 @@ public:
     // Returns false (and the caller may beep) when the buffer is full.
     bool type_key(uint16_t key_word);
 
-    VideoView video_view();
+    // Valid until the next call; the cells are copied out of video memory only when it changed.
+    const VideoView& video_view();
     std::vector<Tone> take_tones();  // the tones since the last call
     // The RTC chip's bytes as the program would read them (clock registers in the current
     // format), without the transient UIP bit of register A.

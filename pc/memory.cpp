@@ -1,10 +1,23 @@
 #include "pc/memory.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace pc {
 
-Memory::Memory() : bytes_(new uint8_t[SIZE]()) {}
+namespace {
+// calloc: a block this large comes from fresh pages, already zero, with nothing to clear.
+uint8_t* zeroed_bytes() {
+    void* bytes = std::calloc(Memory::SIZE, 1);
+    if (bytes == nullptr) throw std::bad_alloc();
+    return static_cast<uint8_t*>(bytes);
+}
+}  // namespace
+
+void Memory::Release::operator()(uint8_t* bytes) const { std::free(bytes); }
+
+Memory::Memory() : bytes_(zeroed_bytes()) {}
 
 uint16_t Memory::read16(uint32_t linear) const {
     return uint16_t(read8(linear) | (read8(linear + 1) << 8));
@@ -17,6 +30,7 @@ void Memory::write16(uint32_t linear, uint16_t value) {
 
 void Memory::clear() {
     std::memset(bytes_.get(), 0, SIZE);
+    ++video_writes_;
 }
 
 }  // namespace pc

@@ -18,7 +18,11 @@ public:
     }
 
     uint8_t read8(uint32_t linear) const { return bytes_[linear & (SIZE - 1)]; }
-    void write8(uint32_t linear, uint8_t value) { bytes_[linear & (SIZE - 1)] = value; }
+    void write8(uint32_t linear, uint8_t value) {
+        uint8_t& byte = bytes_[linear & (SIZE - 1)];
+        if (byte != value && in_video(linear & (SIZE - 1))) ++video_writes_;
+        byte = value;
+    }
     // Little-endian words; the high byte of a word at FFFFFh is at 00000h.
     uint16_t read16(uint32_t linear) const;
     void write16(uint32_t linear, uint16_t value);
@@ -29,15 +33,50 @@ public:
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) { write16(linear(segment, offset), value); }
 
     // Valid for the bytes from here to the end of the first MiB (no wrap through a pointer).
-    uint8_t* pointer(uint32_t linear) { return bytes_.get() + (linear & (SIZE - 1)); }
+    uint8_t* pointer(uint32_t linear) {
+        linear &= SIZE - 1;
+        // A far pointer reaches the 64 KiB of its segment: handed out there, it may write video
+        // memory, and it counts as a write now and once more at settle_pointers().
+        if (linear < VIDEO_END && linear + 0x10000 > VIDEO_START) note_pointer();
+        return bytes_.get() + linear;
+    }
     uint8_t* pointer(uint16_t segment, uint16_t offset) { return pointer(linear(segment, offset)); }
-    uint8_t* data() { return bytes_.get(); }
+    uint8_t* data() {
+        note_pointer();
+        return bytes_.get();
+    }
+    // The bytes for reading only: no write is counted.
+    const uint8_t* bytes(uint32_t linear) const { return bytes_.get() + (linear & (SIZE - 1)); }
+
+    // Video memory, A0000h-BFFFFh: the display copies the screen out of it only when this
+    // count has moved. It counts the writes that changed a byte there, and each pointer that
+    // could reach it twice: when it is handed out, and at the next settle_pointers(), which the
+    // machine calls whenever the program enters it again, since a block move through the
+    // pointer happens in between.
+    static constexpr uint32_t VIDEO_START = 0xA0000, VIDEO_END = 0xC0000;
+    static bool in_video(uint32_t linear) { return linear - VIDEO_START < VIDEO_END - VIDEO_START; }
+    uint64_t video_writes() const { return video_writes_; }
+    void settle_pointers() {
+        if (!pointer_open_) return;
+        pointer_open_ = false;
+        ++video_writes_;
+    }
 
     // All zero again (power-on).
     void clear();
 
 private:
-    std::unique_ptr<uint8_t[]> bytes_;
+    void note_pointer() {
+        pointer_open_ = true;
+        ++video_writes_;
+    }
+
+    struct Release {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t[], Release> bytes_;
+    uint64_t video_writes_ = 0;
+    bool pointer_open_ = false;
 };
 
 }  // namespace pc

@@ -34,8 +34,11 @@ int ansi_colour(int pc_colour) {
     return (pc_colour & 0x0A) | ((pc_colour & 1) << 2) | ((pc_colour >> 2) & 1);
 }
 
-int nearest_xterm256(Rgb rgb) {
-    static constexpr uint8_t CUBE[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+namespace {
+
+constexpr uint8_t CUBE[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+
+constexpr int nearest_entry(Rgb rgb) {
     auto distance = [&](int r, int g, int b) {
         const int dr = r - rgb.r, dg = g - rgb.g, db = b - rgb.b;
         return dr * dr + dg * dg + db * db;
@@ -60,6 +63,17 @@ int nearest_xterm256(Rgb rgb) {
     return best;
 }
 
+// The search runs over 240 entries: for the PC's 16 colours it is done by the compiler.
+constexpr std::array<uint8_t, 16> VGA_XTERM256 = [] {
+    std::array<uint8_t, 16> table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(nearest_entry(VGA_PALETTE[i]));
+    return table;
+}();
+
+}  // namespace
+
+int nearest_xterm256(Rgb rgb) { return nearest_entry(rgb); }
+
 namespace {
 
 // Relative brightness of a PC colour, for the colourless rendition.
@@ -77,7 +91,7 @@ std::string colour_parameter(int pc_colour, bool foreground, ColourDepth depth) 
                std::to_string(c.b);
     }
     case ColourDepth::xterm256:
-        return std::string(lead) + ";5;" + std::to_string(nearest_xterm256(VGA_PALETTE[pc_colour]));
+        return std::string(lead) + ";5;" + std::to_string(VGA_XTERM256[size_t(pc_colour)]);
     case ColourDepth::ansi16: {
         const int ansi = ansi_colour(pc_colour);
         const int base = ansi < 8 ? (foreground ? 30 : 40) : (foreground ? 90 - 8 : 100 - 8);

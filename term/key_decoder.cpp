@@ -219,6 +219,17 @@ uint16_t alt_key(uint8_t ch) {
     return ascii_key(ch);
 }
 
+int64_t escape_delay_ns(const char* escdelay) {
+    if (escdelay == nullptr || *escdelay == '\0') return ESC_DELAY_NS;
+    int64_t ms = 0;
+    for (const char* p = escdelay; *p; ++p) {
+        if (*p < '0' || *p > '9') return ESC_DELAY_NS;
+        ms = ms * 10 + (*p - '0');
+        if (ms > 10'000) ms = 10'000;
+    }
+    return ms * 1'000'000;
+}
+
 KeyDecoder::KeyDecoder() = default;
 
 void KeyDecoder::add_sequence(std::string_view bytes, uint16_t key_word) {
@@ -248,7 +259,7 @@ std::vector<uint16_t> KeyDecoder::expire(int64_t now_ns) {
 }
 
 int64_t KeyDecoder::deadline_ns() const {
-    return buffer_.empty() ? -1 : buffer_since_ns_ + ESC_DELAY_NS;
+    return buffer_.empty() ? -1 : buffer_since_ns_ + escape_delay_ns_;
 }
 
 KeyDecoder::Match KeyDecoder::match_declared(std::string_view in, size_t& length, uint16_t& key) const {

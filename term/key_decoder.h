@@ -10,8 +10,10 @@
 // as stray characters.
 //
 // A lone Esc cannot be told from the start of a sequence until a little time passes: bytes
-// that may still become a sequence wait until `ESC_DELAY_NS` after they arrived. Time is the
-// caller's (any monotonic clock in nanoseconds), so tests need no real waiting.
+// that may still become a sequence wait until the Esc delay (`ESC_DELAY_NS` unless set, the
+// user's ESCDELAY as curses programs take it) after they arrived. A byte after the Esc that
+// cannot continue a sequence ends the wait at once. Time is the caller's (any monotonic clock
+// in nanoseconds), so tests need no real waiting.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +22,10 @@
 namespace term {
 
 inline constexpr int64_t ESC_DELAY_NS = 30'000'000;
+
+// The Esc delay that ESCDELAY asks for: milliseconds, as in curses, from 0 up to 10 s; unset,
+// empty or not a number: ESC_DELAY_NS.
+int64_t escape_delay_ns(const char* escdelay);
 
 class KeyDecoder {
 public:
@@ -40,6 +46,8 @@ public:
 
     bool pending() const { return !buffer_.empty(); }
 
+    void set_escape_delay_ns(int64_t delay_ns) { escape_delay_ns_ = delay_ns; }
+
 private:
     enum class Match { key, ignored, incomplete, none };
     void decode(std::vector<uint16_t>& keys, bool final);
@@ -54,6 +62,7 @@ private:
     std::vector<Declared> declared_;
     std::string buffer_;
     int64_t buffer_since_ns_ = 0;
+    int64_t escape_delay_ns_ = ESC_DELAY_NS;
 };
 
 // The key word of an ASCII character typed on its own (0 for none): letters and digits with

@@ -1,7 +1,9 @@
 #include "term/screen_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "term/cp437.h"
 
@@ -10,14 +12,22 @@ namespace {
 
 bool blank_char(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
-
-std::string csi(int n, char final) {
-    std::string s = "\x1b[";
-    if (n != 1) append_number(s, n);
-    s += final;
-    return s;
+void append_number(std::string& out, int n) {
+    char digits[12];
+    const int length = std::snprintf(digits, sizeof digits, "%d", n);
+    out.append(digits, size_t(length));
 }
+
+size_t digit_count(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// CSI n <final>, with the parameter left out where it is the default 1.
+void append_csi(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) append_number(out, n);
+    out += final;
+}
+
+size_t csi_length(int n) { return 3 + (n == 1 ? 0 : digit_count(n)); }
 
 // The PC cursor is a block when it starts in the upper half of the character cell.
 bool block_shape(uint8_t start, uint8_t end) { return start * 2 <= end; }
@@ -36,7 +46,7 @@ void ScreenWriter::invalidate() {
     painted_ = false;
     notice_.clear();
     cur_row_ = cur_col_ = -1;
-    rendition_.reset();
+    look_ = -1;
     cursor_visible_.reset();
     cursor_block_.reset();
 }
@@ -44,67 +54,210 @@ void ScreenWriter::invalidate() {
 void ScreenWriter::prepare_renditions(bool monochrome) {
     if (renditions_monochrome_ == monochrome) return;
     renditions_monochrome_ = monochrome;
-    renditions_.resize(256);
-    blank_.resize(256);
+    looks_.clear();
+    blank_key_.clear();
+    // What a blank cell shows: the background, or the foreground when reversed (and then its
+    // brightness, which bold may carry).
+    struct BlankShows {
+        bool reverse, bold;
+        std::string colour;
+        bool operator==(const BlankShows&) const = default;
+    };
+    std::vector<BlankShows> blank_shows;
     for (int a = 0; a < 256; ++a) {
         const CellLook look = look_for_attribute(uint8_t(a), monochrome);
-        renditions_[a] = rendition_for(look, caps_.depth);
-        blank_[a] = look.fg == look.bg && !look.underline;
+        const Rendition r = rendition_for(look, caps_.depth);
+        blank_attribute_[a] = look.fg == look.bg && !look.underline;
+        const auto same = std::find(looks_.begin(), looks_.end(), r);
+        look_of_[a] = int(same - looks_.begin());
+        if (same != looks_.end()) continue;
+        looks_.push_back(r);
+        int key = -1;
+        if (!r.underline) {
+            const BlankShows shows{r.reverse, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
+            const auto known = std::find(blank_shows.begin(), blank_shows.end(), shows);
+            key = int(known - blank_shows.begin());
+            if (known == blank_shows.end()) blank_shows.push_back(shows);
+        }
+        blank_key_.push_back(key);
     }
+    sgr_cache_.clear();
+    sgr_length_.assign((looks_.size() + 1) * looks_.size(), -1);
+    look_ = -1;
     painted_ = false;  // every cell may look different now
 }
 
-void ScreenWriter::move_to(std::string& out, int row, int col) {
-    if (row == cur_row_ && col == cur_col_) return;
-    // Absolute position, always possible.
-    std::string best = "\x1b[";
-    if (row != 0 || col != 0) append_number(best, row + 1);
-    if (col != 0) {
-        best += ';';
-        append_number(best, col + 1);
+std::string_view ScreenWriter::glyph_for(uint16_t cell) const {
+    return is_blank(cell) ? std::string_view(" ") : cp437_glyph(uint8_t(cell));
+}
+
+bool ScreenWriter::is_blank(uint16_t cell) const {
+    return blank_attribute_[cell >> 8] || blank_char(uint8_t(cell));
+}
+
+// Whether the terminal in `look` shows `cell` as the PC does.
+bool ScreenWriter::fits(uint16_t cell, int look) const {
+    const int own = look_of_[cell >> 8];
+    if (own == look) return true;
+    return look >= 0 && is_blank(cell) && blank_key_[own] >= 0 && blank_key_[own] == blank_key_[look];
+}
+
+// A change the eye cannot see (00h for 20h, a character under an invisible attribute, a blank
+// in another foreground) needs no bytes.
+bool ScreenWriter::looks_same(uint16_t a, uint16_t b) const {
+    if (a == b) return true;
+    const bool blank = is_blank(a);
+    if (blank != is_blank(b)) return false;
+    if (!blank) return uint8_t(a) == uint8_t(b) && look_of_[a >> 8] == look_of_[b >> 8];
+    return fits(a, look_of_[b >> 8]);
+}
+
+const std::string& ScreenWriter::sgr(int from, int to) {
+    const uint32_t key = uint32_t(from + 1) << 16 | uint32_t(to);
+    auto [at, added] = sgr_cache_.try_emplace(key);
+    if (added) {
+        at->second = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
+                              : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
     }
-    best += 'H';
-    auto consider = [&](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
+    return at->second;
+}
+
+size_t ScreenWriter::sgr_length(int from, int to) {
+    int16_t& length = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
+    if (length < 0) length = int16_t(sgr(from, to).size());
+    return size_t(length);
+}
+
+void ScreenWriter::set_look(std::string& out, int look) {
+    if (look == look_) return;
+    out += sgr(look_, look);
+    look_ = look;
+}
+
+// The shortest of the usual moves from where the cursor stands to (row, col); on a tie the
+// first of: absolute, CR, forward, the cells between written again, back, column, LF, down or
+// up, row, CR LF.
+ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
+    if (row == cur_row_ && col == cur_col_) return {Move::none, 0};
+    MovePlan best{Move::absolute, 3 + (row != 0 || col != 0 ? digit_count(row + 1) : 0) +
+                                      (col != 0 ? 1 + digit_count(col + 1) : 0)};
+    auto consider = [&](Move kind, size_t length) {
+        if (length < best.length) best = MovePlan{kind, length};
     };
-    if (cur_row_ >= 0 && cur_col_ >= 0) {
-        if (row == cur_row_) {
-            if (col == 0) consider("\r");
-            if (col > cur_col_) {
-                consider(csi(col - cur_col_, 'C'));
-                // Writing the unchanged cells in between again, when they need no SGR change.
-                std::string again;
-                bool possible = rendition_.has_value();
-                for (int c = cur_col_; possible && c < col && again.size() < best.size(); ++c) {
-                    const uint16_t cell = cells_[size_t(row) * cols_ + c];
-                    const uint8_t attr = uint8_t(cell >> 8);
-                    if (renditions_[attr] != *rendition_) {
-                        possible = false;
-                        break;
-                    }
-                    again += blank_[attr] ? std::string_view(" ") : cp437_glyph(uint8_t(cell));
-                }
-                if (possible) consider(again);
-            } else {
-                consider(csi(cur_col_ - col, 'D'));
+    if (cur_row_ < 0 || cur_col_ < 0) return best;
+    if (row == cur_row_) {
+        if (col == 0) consider(Move::cr, 1);
+        if (col > cur_col_) {
+            consider(Move::forward, csi_length(col - cur_col_));
+            // The cells in between again, where the present rendition shows them.
+            size_t again = 0;
+            bool possible = look_ >= 0;
+            for (int c = cur_col_; possible && c < col && again < best.length; ++c) {
+                const uint16_t cell = cells_[size_t(row) * cols_ + c];
+                possible = fits(cell, look_);
+                again += glyph_for(cell).size();
             }
-            consider(csi(col + 1, 'G'));
-        } else if (col == cur_col_) {
-            if (row == cur_row_ + 1) consider("\n");
-            consider(row > cur_row_ ? csi(row - cur_row_, 'B') : csi(cur_row_ - row, 'A'));
-            consider(csi(row + 1, 'd'));
-        } else if (row == cur_row_ + 1 && col == 0) {
-            consider("\r\n");
+            if (possible) consider(Move::again, again);
+        } else {
+            consider(Move::back, csi_length(cur_col_ - col));
         }
+        consider(Move::column, csi_length(col + 1));
+    } else if (col == cur_col_) {
+        if (row == cur_row_ + 1) consider(Move::lf, 1);
+        consider(Move::vertical, csi_length(std::abs(row - cur_row_)));
+        consider(Move::row, csi_length(row + 1));
+    } else if (row == cur_row_ + 1 && col == 0) {
+        consider(Move::crlf, 2);
     }
-    out += best;
+    return best;
+}
+
+void ScreenWriter::move_to(std::string& out, int row, int col) {
+    const MovePlan plan = plan_move(row, col);
+    switch (plan.kind) {
+    case Move::none: return;
+    case Move::absolute:
+        out += "\x1b[";
+        if (row != 0 || col != 0) append_number(out, row + 1);
+        if (col != 0) {
+            out += ';';
+            append_number(out, col + 1);
+        }
+        out += 'H';
+        break;
+    case Move::cr: out += '\r'; break;
+    case Move::crlf: out += "\r\n"; break;
+    case Move::lf: out += '\n'; break;
+    case Move::forward: append_csi(out, col - cur_col_, 'C'); break;
+    case Move::back: append_csi(out, cur_col_ - col, 'D'); break;
+    case Move::column: append_csi(out, col + 1, 'G'); break;
+    case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
+    case Move::row: append_csi(out, row + 1, 'd'); break;
+    case Move::again:
+        for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]);
+        break;
+    }
     cur_row_ = row;
     cur_col_ = col;
 }
 
-void ScreenWriter::set_rendition(std::string& out, const Rendition& r) {
-    out += sgr_change(rendition_, r);
-    rendition_ = r;
+void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols) {
+    move_to(out, run.row, run.col);
+    // Blanks need no rendition change where the present one shows them already.
+    if (!(run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_)))
+        set_look(out, run.look);
+    const size_t row_start = size_t(run.row) * cols_;
+    int c = run.col;
+    while (c < run.end) {
+        const std::string_view glyph = glyph_for(view.cells[row_start + c]);
+        int same = 1;
+        while (c + same < run.end && glyph_for(view.cells[row_start + c + same]) == glyph) ++same;
+        out += glyph;
+        if (same > 1) {
+            if (caps_.repeat && csi_length(same - 1) < glyph.size() * size_t(same - 1)) {
+                append_csi(out, same - 1, 'b');
+            } else {
+                for (int k = 1; k < same; ++k) out += glyph;
+            }
+        }
+        for (int k = 0; k < same; ++k) cells_[row_start + c + k] = view.cells[row_start + c + k];
+        c += same;
+    }
+    if (run.end < term_cols) {
+        cur_col_ = run.end;
+    } else {
+        cur_row_ = cur_col_ = -1;  // at the right margin the terminals disagree
+    }
+}
+
+void ScreenWriter::paint_in_row_order(std::string& out, const pc::VideoView& view, int term_cols) {
+    for (const Run& run : runs_) paint_run(out, run, view, term_cols);
+}
+
+// Greedy: next the run that costs the fewest bytes to reach from where the terminal stands,
+// rendition change and move together; the earlier run on a tie.
+void ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
+    std::vector<size_t> left(runs_.size());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = i;
+    while (!left.empty()) {
+        size_t best = 0, best_cost = SIZE_MAX;
+        for (size_t k = 0; k < left.size(); ++k) {
+            const Run& run = runs_[left[k]];
+            const bool free = run.all_blank && look_ >= 0 &&
+                              fits(view.cells[size_t(run.row) * cols_ + run.col], look_);
+            size_t cost = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
+            if (cost >= best_cost) continue;  // no move makes it cheaper
+            cost += plan_move(run.row, run.col).length;
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = k;
+                if (cost == 0) break;
+            }
+        }
+        const size_t chosen = left[best];
+        left.erase(left.begin() + ptrdiff_t(best));
+        paint_run(out, runs_[chosen], view, term_cols);
+    }
 }
 
 void ScreenWriter::show_notice(std::string& out, const std::string& text, int term_rows, int term_cols) {
@@ -134,7 +287,7 @@ void ScreenWriter::show_notice(std::string& out, const std::string& text, int te
     painted_ = false;
     notice_ = text;
     cur_row_ = cur_col_ = -1;
-    rendition_.reset();
+    look_ = -1;
     cursor_visible_ = false;
 }
 
@@ -182,7 +335,7 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     if (full) {
         out += "\x1b[0m";
         out += caps_.clear;
-        rendition_.reset();
+        look_ = -1;
         cursor_visible_.reset();  // whatever showed before, the cursor is set again
         cursor_block_.reset();
         cur_row_ = cur_col_ = 0;
@@ -192,35 +345,62 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
         cells_.assign(view.cells.begin(), view.cells.begin() + ptrdiff_t(rows) * cols);
     }
 
-    for (int r = 0; r < rows; ++r) {
+    // The PC says when its cells moved: a wake that changed none costs no comparison.
+    const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == cells_generation_;
+    cells_generation_ = view.cells_generation;
+    runs_.clear();
+    for (int r = 0; r < rows && !same_cells; ++r) {
+        const size_t row_start = size_t(r) * cols;
+        if (!full && std::equal(view.cells.begin() + ptrdiff_t(row_start), view.cells.begin() + ptrdiff_t(row_start + cols),
+                                cells_.begin() + ptrdiff_t(row_start)))
+            continue;
         for (int c = 0; c < cols; ++c) {
-            const size_t i = size_t(r) * cols + c;
-            const uint16_t cell = view.cells[i];
-            const uint8_t attr = uint8_t(cell >> 8), ch = uint8_t(cell);
-            const bool blank = blank_[attr] || blank_char(ch);
-            if (!full) {
-                const uint16_t old = cells_[i];
-                if (old == cell) continue;
-                const uint8_t old_attr = uint8_t(old >> 8), old_ch = uint8_t(old);
-                const bool old_blank = blank_[old_attr] || blank_char(old_ch);
-                const bool same_look = old_attr == attr || renditions_[old_attr] == renditions_[attr];
-                // A change the eye cannot see (00h for 20h, a character under an invisible
-                // attribute) needs no bytes.
-                if (same_look && blank == old_blank && (blank || old_ch == ch)) {
-                    cells_[i] = cell;
-                    continue;
-                }
+            const uint16_t cell = view.cells[row_start + c];
+            if (!full && looks_same(cells_[row_start + c], cell)) {
+                cells_[row_start + c] = cell;
+                continue;
             }
-            move_to(out, r, c);
-            set_rendition(out, renditions_[attr]);
-            out += blank ? std::string_view(" ") : cp437_glyph(ch);
-            cells_[i] = cell;
-            if (c + 1 < term_cols) {
-                cur_col_ = c + 1;
+            Run* run = runs_.empty() ? nullptr : &runs_.back();
+            if (run && run->row == r && run->end == c && fits(cell, run->look)) {
+                run->end = c + 1;
+                run->all_blank = run->all_blank && is_blank(cell);
+            } else if (run && run->row == r && run->end == c && run->all_blank &&
+                       fits(view.cells[row_start + run->col], look_of_[cell >> 8])) {
+                // Blanks so far: the look of the first glyph shows them as well.
+                run->look = look_of_[cell >> 8];
+                run->end = c + 1;
+                run->all_blank = is_blank(cell);
             } else {
-                cur_row_ = cur_col_ = -1;  // at the right margin the terminals disagree
+                runs_.push_back(Run{r, c, c + 1, look_of_[cell >> 8], is_blank(cell)});
             }
         }
+    }
+
+    // Row order, and where there are few enough runs to weigh, the order that saves rendition
+    // changes: whichever is shorter goes out.
+    constexpr size_t MAX_RUNS_TO_WEIGH = 160;
+    if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
+        const int row = cur_row_, col = cur_col_, look = look_;
+        const std::vector<uint16_t> before = cells_;
+        std::string in_order;
+        paint_in_row_order(in_order, view, term_cols);
+        const int order_row = cur_row_, order_col = cur_col_, order_look = look_;
+        cur_row_ = row;
+        cur_col_ = col;
+        look_ = look;
+        cells_ = before;
+        std::string fewest;
+        paint_fewest_changes(fewest, view, term_cols);
+        if (in_order.size() < fewest.size()) {
+            out += in_order;
+            cur_row_ = order_row;
+            cur_col_ = order_col;
+            look_ = order_look;
+        } else {
+            out += fewest;
+        }
+    } else {
+        paint_in_row_order(out, view, term_cols);
     }
     painted_ = true;
     update_cursor(out, view);

@@ -1,14 +1,21 @@
 #pragma once
 // Brings the terminal from what it shows to what the PC's display shows, with the fewest bytes:
 // only the cells that changed, a cursor move only where the next cell is not where the
-// terminal's cursor already stands, the shortest of the usual moves, and an SGR sequence only
-// where the rendition changes, with only the parameters that change.
+// terminal's cursor already stands, the shortest of the usual moves, an SGR sequence only
+// where the rendition changes, with only the parameters that change, and REP for a run of one
+// glyph where the terminal has it. A blank cell shows only its background, so it is written in
+// whatever rendition has that background. The changed runs of cells go out in row order or in
+// the order that saves renditions changes, whichever is shorter.
+//
+// Each cell takes two steps: its glyph (glyph_for) and its rendition (the attribute's look),
+// each from a table made once per terminal.
 //
 // The writer assumes an ANSI terminal with autowrap off (the front-end turns it off), so that
 // writing the last column never scrolls.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/machine.h"
@@ -25,6 +32,8 @@ struct TerminalCaps {
     // Cursor shapes (DECSCUSR); empty where the terminal cannot change the shape.
     std::string block_cursor = "\x1b[1 q";
     std::string underline_cursor = "\x1b[3 q";
+    // REP (CSI n b): the terminal repeats the glyph before it.
+    bool repeat = true;
 };
 
 class ScreenWriter {
@@ -42,8 +51,29 @@ public:
     const TerminalCaps& caps() const { return caps_; }
 
 private:
+    // A stretch of changed cells on one row that one rendition can show.
+    struct Run {
+        int row, col, end;
+        int look;
+        bool all_blank;
+    };
+
+    std::string_view glyph_for(uint16_t cell) const;
+    bool is_blank(uint16_t cell) const;
+    bool fits(uint16_t cell, int look) const;
+    bool looks_same(uint16_t a, uint16_t b) const;
+    enum class Move { none, absolute, cr, crlf, lf, forward, back, column, vertical, row, again };
+    struct MovePlan {
+        Move kind;
+        size_t length;
+    };
+    MovePlan plan_move(int row, int col) const;
     void move_to(std::string& out, int row, int col);
-    void set_rendition(std::string& out, const Rendition& r);
+    void set_look(std::string& out, int look);
+    const std::string& sgr(int from, int to);
+    void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols);
+    void paint_in_row_order(std::string& out, const pc::VideoView& view, int term_cols);
+    void paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
     void update_cursor(std::string& out, const pc::VideoView& view);
     void prepare_renditions(bool monochrome);
@@ -53,16 +83,26 @@ private:
     bool painted_ = false;
     int rows_ = 0, cols_ = 0, term_cols_ = 0;
     std::vector<uint16_t> cells_;
+    uint64_t cells_generation_ = 0;  // of the view `cells_` was last brought up to
     std::string notice_;  // the notice the terminal shows, if any
     // The terminal's state as far as we know it.
     int cur_row_ = -1, cur_col_ = -1;  // -1: unknown
-    std::optional<Rendition> rendition_;
+    int look_ = -1;                    // index into looks_; -1: unknown
     std::optional<bool> cursor_visible_;
     std::optional<bool> cursor_block_;
-    // Renditions of the 256 attributes for the current monochrome setting.
+    // The renditions of the 256 attributes for the current monochrome setting, each distinct
+    // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
+    // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).
     std::optional<bool> renditions_monochrome_;
-    std::vector<Rendition> renditions_;
-    std::vector<bool> blank_;  // attributes whose cells show no character (foreground = background)
+    std::vector<Rendition> looks_;
+    std::vector<int> blank_key_;
+    int look_of_[256] = {};
+    bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
+    // SGR sequences between looks, made when first needed; keyed (from + 1) << 16 | to.
+    std::unordered_map<uint32_t, std::string> sgr_cache_;
+    std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
+    size_t sgr_length(int from, int to);
+    std::vector<Run> runs_;
 };
 
 // The notice shown on a terminal too small for the PC's screen.

@@ -204,12 +204,17 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd, 
     caps.block_cursor = terminfo_string("Ss", 1);
     caps.underline_cursor = terminfo_string("Ss", 3);
     if (caps.underline_cursor.empty()) caps.block_cursor.clear();
+    // The writer sends REP itself as ECMA-48 has it (CSI n b after the glyph), which is the form
+    // terminfo entries give; an entry without it, or with another form, gets no REP.
+    const std::string rep = terminfo_string("rep");
+    caps.repeat = rep.find("\x1b[") != std::string::npos && !rep.empty() && rep.back() == 'b';
 
     std::unique_ptr<TerminalFrontend> frontend(new TerminalFrontend(in_fd, out_fd, caps));
     for (const TerminfoKey& key : TERMINFO_KEYS) {
         const std::string bytes = terminfo_string(key.name);
         if (!bytes.empty()) frontend->decoder_.add_sequence(bytes, key.key_word);
     }
+    frontend->decoder_.set_escape_delay_ns(escape_delay_ns(std::getenv("ESCDELAY")));
 
     const std::string smcup = terminfo_string("smcup"), rmcup = terminfo_string("rmcup");
     const std::string smkx = terminfo_string("smkx"), rmkx = terminfo_string("rmkx");
@@ -374,8 +379,10 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
 }
 
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
-    handle_signals(nullptr);
-    const pc::VideoView view = machine.video_view();
+    // Only with a signal noted: a wake pipe left with a byte in it wakes the poll below, which
+    // drains it, so an idle wake needs no read of its own.
+    if (g_terminate_signal || g_resized || g_continued) handle_signals(nullptr);
+    const pc::VideoView& view = machine.video_view();
     refresh(view, error_tones(machine.take_tones()));
 
     pc::TimeSource& time = machine.time();

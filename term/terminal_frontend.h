@@ -19,7 +19,7 @@
 // our own ScreenWriter, not curses' screen: the exact 24-bit VGA colours need no colour-pair
 // bookkeeping, only the cells that changed are sent, and each update is one write() we can
 // count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
-// 30 ms wait for a lone Esc.
+// wait of ESCDELAY milliseconds (30 unless set) for a lone Esc.
 #include <termios.h>
 
 #include <cstdint>

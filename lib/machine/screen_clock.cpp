@@ -40,13 +40,13 @@ void set_timer_vector(uint16_t segment, uint16_t offset)
     issue_interrupt(0x21, r);
 }
 
+// Cell by cell through the PC rather than a block move: the handler runs at every tick and
+// rewrites the same digits 17 times in 18, and a word store of an unchanged cell is no change
+// to the screen, which a pointer handed out could not tell.
 void copy_cells_to_screen(const uint16_t* cells)
 {
-    uint8_t* at = video_memory(clock_offset);
-    for (int i = 0; i < 8; ++i) {
-        at[2 * i] = uint8_t(cells[i]);
-        at[2 * i + 1] = uint8_t(cells[i] >> 8);
-    }
+    pc::ProgramSide& m = attached_machine();
+    for (int i = 0; i < 8; ++i) m.poke16(video_segment, uint16_t(clock_offset + 2 * i), cells[i]);
 }
 
 void set_digits(int cell, int value)

@@ -161,5 +161,42 @@ TEST_F(DisplayTest, ViewShowsTheActivePage) {
     EXPECT_EQ(m().video_view().cursor_row, 1);
 }
 
+// The front-end compares cells only when the generation moves: it must move for every change
+// the screen shows, however it was written, and stay put for a wake that changed nothing.
+TEST_F(DisplayTest, ViewGenerationMovesExactlyWhenTheVisibleCellsChange) {
+    boot(DisplayKind::vga);
+    uint64_t seen = m().video_view().cells_generation;
+    auto moved = [&] {
+        const uint64_t now = m().video_view().cells_generation;
+        const bool result = now != seen;
+        seen = now;
+        return result;
+    };
+    EXPECT_FALSE(moved());
+    m().poke16(0xB800, 2 * 81, 0x1F41);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(cell(1, 1), 0x1F41);
+    m().poke16(0xB800, 2 * 81, 0x1F41);  // the same again
+    EXPECT_FALSE(moved());
+    m().poke16(0xB900, 0, 0x1E42);  // page 1, not shown
+    EXPECT_FALSE(moved());
+
+    // A block move through a pointer shows once the program is back in the PC.
+    m().pointer(0xB800, 0)[0] = 'Z';
+    EXPECT_TRUE(moved());
+    uint8_t* later = m().pointer(0xB800, 2);
+    EXPECT_FALSE(moved());  // nothing written yet
+    later[0] = 'Y';
+    m().peek8(0x0040, 0x0000);  // any entry settles the pointer
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(cell(0, 1) & 0xFF, 'Y');
+
+    call(0x10, 0x0501);  // another page: the geometry moves the generation
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(cell(0, 0), 0x1E42);
+    call(0x10, 0x0200, 0x0100, 0, 0x0102);  // a cursor move changes no cell
+    EXPECT_FALSE(moved());
+}
+
 }  // namespace
 }  // namespace bios_test

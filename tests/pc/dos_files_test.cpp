@@ -198,7 +198,7 @@ TEST_F(DosFiles, ReadOnlyFiles) {
 TEST_F(DosFiles, TwentyHandlesPerProcess) {
     boot();
     std::vector<uint16_t> handles;
-    for (int i = 0; i < Dos::MAX_HANDLES - 5; ++i) handles.push_back(create("F" + std::to_string(i)));
+    for (int i = 0; i < Dos::MAX_HANDLES - 5; ++i) handles.push_back(create(std::string("F").append(std::to_string(i))));
     EXPECT_EQ(handles.front(), 5);
     EXPECT_EQ(handles.back(), 19);
     for (uint16_t ax : {0x3C00, 0x3D00, 0x5B00}) {

@@ -21,5 +21,34 @@ TEST(MemoryTest, SegmentOffsetAddressesAndWrapAtOneMebibyte) {
     EXPECT_EQ(memory.peek16(0x0040, 0x006C), 0);
 }
 
+// The display copies the screen only after this count moves, so a missed write is a screen
+// that never updates, and a counted non-change is an idle wake that copies for nothing.
+TEST(MemoryTest, CountsOnlyTheWritesThatCanChangeVideoMemory) {
+    struct Case {
+        const char* what;
+        void (*act)(Memory&);
+        uint64_t counted;
+    };
+    const Case cases[] = {
+        {"a byte that changes in text memory", [](Memory& m) { m.poke8(0xB800, 0x0010, 0x41); }, 1},
+        {"a word at the last byte of video memory", [](Memory& m) { m.write16(0xBFFFF, 0x4141); }, 1},
+        {"the value already there", [](Memory& m) { m.poke16(0xB800, 0x0010, 0x0000); }, 0},
+        {"a byte below video memory", [](Memory& m) { m.write8(0x9FFFF, 0x41); }, 0},
+        {"a byte of the ROM above it", [](Memory& m) { m.write8(0xC0000, 0x41); }, 0},
+        {"a pointer into text memory, settled", [](Memory& m) { m.pointer(0xB800, 0x00A0); m.settle_pointers(); }, 2},
+        {"a pointer whose segment reaches video memory", [](Memory& m) { m.pointer(0x9001, 0x0000); }, 1},
+        {"a pointer to the transfer buffer, settled", [](Memory& m) { m.pointer(0x2000, 0x0000); m.settle_pointers(); }, 0},
+        {"a second settle after one pointer", [](Memory& m) { m.pointer(0xB000, 0); m.settle_pointers(); m.settle_pointers(); }, 2},
+        {"reading through bytes()", [](Memory& m) { (void)*m.bytes(0xB8000); }, 0},
+        {"clearing at power-on", [](Memory& m) { m.clear(); }, 1},
+    };
+    for (const Case& c : cases) {
+        Memory memory;
+        const uint64_t before = memory.video_writes();
+        c.act(memory);
+        EXPECT_EQ(memory.video_writes() - before, c.counted) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pc

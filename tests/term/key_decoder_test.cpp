@@ -107,6 +107,25 @@ TEST(KeyDecoder, EscOnItsOwn) {
     EXPECT_EQ(decoder.deadline_ns(), -1);
 }
 
+TEST(KeyDecoder, EscDelayFollowsEscdelayInMilliseconds) {
+    const std::pair<const char*, int64_t> cases[] = {
+        {nullptr, ESC_DELAY_NS}, {"", ESC_DELAY_NS},     {"10", 10'000'000}, {"0", 0},
+        {"25ms", ESC_DELAY_NS},  {"-5", ESC_DELAY_NS},   {"99999999999999999999", 10'000'000'000},
+    };
+    for (const auto& [text, ns] : cases) EXPECT_EQ(escape_delay_ns(text), ns) << (text ? text : "unset");
+
+    KeyDecoder decoder;
+    decoder.set_escape_delay_ns(5'000'000);
+    EXPECT_EQ(decoder.feed("\x1b", 1000), Keys{});
+    EXPECT_EQ(decoder.expire(1000 + 5'000'000 - 1), Keys{});
+    EXPECT_EQ(decoder.expire(1000 + 5'000'000), Keys{0x011B});
+    // A byte that cannot go on from Esc ends the wait at once: Alt with it, or Esc and Esc.
+    EXPECT_EQ(decoder.feed("\x1b", 0), Keys{});
+    EXPECT_EQ(decoder.feed("q", 1), Keys{0x1000});
+    EXPECT_EQ(decoder.feed("\x1b\x1b", 2), Keys{0x011B});
+    EXPECT_TRUE(decoder.pending());
+}
+
 TEST(KeyDecoder, EscFollowedLateByALetterIsTwoKeys) {
     KeyDecoder decoder;
     EXPECT_EQ(decoder.feed("\x1b", 0), Keys{});

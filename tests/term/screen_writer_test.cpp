@@ -25,7 +25,19 @@ void set(pc::VideoView& view, int row, int col, uint8_t ch, uint8_t attr) {
     view.cells[size_t(row) * view.cols + col] = uint16_t(attr << 8 | ch);
 }
 
-// The model shows exactly what the PC's screen shows, cursor included.
+// What the eye sees of a rendition on a blank cell: the background, or the foreground when
+// reversed, and an underline.
+struct BlankLook {
+    bool reverse, underline, bold;
+    std::string colour;
+    bool operator==(const BlankLook&) const = default;
+};
+BlankLook blank_look(const Rendition& r) {
+    return {r.reverse, r.underline, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
+}
+
+// The model shows exactly what the PC's screen shows, cursor included; a blank cell in any
+// rendition that shows its background.
 void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth) {
     for (int r = 0; r < view.rows; ++r) {
         for (int c = 0; c < view.cols; ++c) {
@@ -33,8 +45,13 @@ void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth dept
             const CellLook look = look_for_attribute(uint8_t(cell >> 8), view.monochrome);
             const bool hidden = look.fg == look.bg && !look.underline;
             const std::string glyph = hidden ? " " : std::string(cp437_glyph(uint8_t(cell)));
-            ASSERT_EQ(vt.at(r, c).glyph, glyph) << "at " << r << "," << c;
-            ASSERT_EQ(vt.at(r, c).rendition, rendition_for(look, depth)) << "at " << r << "," << c;
+            const uint8_t ch = uint8_t(cell);
+            const bool blank = hidden || ch == 0x00 || ch == 0x20 || ch == 0xFF;
+            ASSERT_EQ(vt.at(r, c).glyph, blank ? " " : glyph) << "at " << r << "," << c;
+            if (blank)
+                ASSERT_EQ(blank_look(vt.at(r, c).rendition), blank_look(rendition_for(look, depth))) << "at " << r << "," << c;
+            else
+                ASSERT_EQ(vt.at(r, c).rendition, rendition_for(look, depth)) << "at " << r << "," << c;
         }
     }
     ASSERT_EQ(vt.cursor_visible, view.cursor_visible);
@@ -76,10 +93,54 @@ TEST(ScreenWriter, ChangedCellsCostTheFewestBytes) {
     set(view, 20, 30, 'd', 0x07);
     EXPECT_EQ(writer.update(view, 25, 80), "a\x1b[14Cb\r\nc\x1b[21;31Hd");
 
-    // A new foreground only: one SGR parameter, and back again.
+    // A new foreground only: one SGR parameter, with the cell in the present rendition first,
+    // so that nothing changes back.
     set(view, 12, 5, 'd', 0x0F);
     set(view, 12, 6, 'e', 0x07);
-    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[13;6H\x1b[97md\x1b[37me");
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[13;7He\x1b[2D\x1b[97md");
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ScreenWriter, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
+    for (const bool repeat : {true, false}) {
+        SCOPED_TRACE(repeat);
+        ScreenWriter writer(TerminalCaps{.depth = ColourDepth::ansi16, .repeat = repeat});
+        VtModel vt(25, 80);
+        pc::VideoView view = make_view();
+        vt.feed(writer.update(view, 25, 80));
+        for (int c = 10; c < 30; ++c) set(view, 4, c, 0xB1, 0x07);  // 20 x U+2592, 3 bytes each
+        for (int c = 40; c < 43; ++c) set(view, 4, c, 'x', 0x07);    // too short to gain
+        const std::string out = writer.update(view, 25, 80);
+        EXPECT_EQ(out.find("\xE2\x96\x92\x1b[19b") != std::string::npos, repeat) << out;
+        EXPECT_NE(out.find("xxx"), std::string::npos) << out;
+        vt.feed(out);
+        expect_shows(vt, view, ColourDepth::ansi16);
+    }
+}
+
+// A pull-down over a backdrop: the frame and text of each row in their own renditions. Row by
+// row that is three changes a row; painted one rendition after the other it is three in all,
+// and blanks ride along in any rendition with their background.
+TEST(ScreenWriter, ChangedRunsGoOutInTheOrderThatSavesRenditionChanges) {
+    ScreenWriter writer(TerminalCaps{.depth = ColourDepth::xterm256});
+    VtModel vt(25, 80);
+    pc::VideoView view = make_view(0x17B1);
+    vt.feed(writer.update(view, 25, 80));
+    for (int r = 1; r <= 6; ++r) {
+        set(view, r, 8, 0xBA, 0x1F);
+        for (int c = 9; c < 26; ++c) set(view, r, c, c % 3 ? 'a' : ' ', 0x1E);
+        set(view, r, 26, 0xBA, 0x1F);
+        set(view, r, 27, ' ', 0x13);  // blue background, as the text's
+    }
+    const std::string out = writer.update(view, 25, 80);
+    EXPECT_EQ(count_of(out, "m"), 2u) << out;  // yellow on blue, then bright white: no change back
+    vt.feed(out);
+    expect_shows(vt, view, ColourDepth::xterm256);
 }
 
 TEST(ScreenWriter, InvisibleChangesCostNothing) {

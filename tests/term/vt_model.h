@@ -40,8 +40,8 @@ public:
                 ++i;
             } else {
                 size_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-                cell(row_, col_) = VtCell{bytes.substr(i, size), sgr_};
-                if (col_ + 1 < cols_) ++col_;  // autowrap off: the last column is overwritten
+                last_glyph_ = bytes.substr(i, size);
+                put(last_glyph_);
                 i += size;
             }
         }
@@ -56,6 +56,11 @@ public:
 
 private:
     VtCell& cell(int row, int col) { return cells_[size_t(row) * cols_ + col]; }
+
+    void put(const std::string& glyph) {
+        cell(row_, col_) = VtCell{glyph, sgr_};
+        if (col_ + 1 < cols_) ++col_;  // autowrap off: the last column is overwritten
+    }
 
     size_t escape(const std::string& s, size_t i) {
         if (i + 1 >= s.size() || s[i + 1] != '[') {
@@ -96,10 +101,15 @@ private:
             else ADD_FAILURE() << "mode " << params;
             break;
         case 'q': cursor_shape = arg(0, 0); break;
+        case 'b':  // REP: the glyph just written, again
+            if (last_glyph_.empty()) ADD_FAILURE() << "REP with no glyph before it";
+            for (int k = 0; k < arg(0, 1); ++k) put(last_glyph_);
+            break;
         case 'm': sgr(n); break;
         default: ADD_FAILURE() << "sequence " << params << final;
         }
         EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) << "cursor off screen";
+        if (final != 'b') last_glyph_.clear();  // REP repeats only a glyph right before it
         return j + 1;
     }
 
@@ -110,7 +120,10 @@ private:
                 std::string& target = p == 38 ? sgr_.fg : sgr_.bg;
                 const size_t count = n[k + 1] == 2 ? 5 : 3;
                 target.clear();
-                for (size_t m = 0; m < count; ++m) target += (m ? ";" : "") + std::to_string(n[k + m]);
+                for (size_t m = 0; m < count; ++m) {
+                    if (m) target += ';';
+                    target += std::to_string(n[k + m]);
+                }
                 k += count - 1;
             } else if (p == 0) sgr_ = Rendition{};
             else if (p == 1) sgr_.bold = true;
@@ -131,6 +144,7 @@ private:
     std::vector<VtCell> cells_;
     int row_ = 0, col_ = 0;
     Rendition sgr_;
+    std::string last_glyph_;
 };
 
 }  // namespace term::testing_support
