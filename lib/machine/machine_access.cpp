@@ -1,8 +1,8 @@
 // The thin wrappers: one machine operation each.
+#include <cstdlib>
+
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
-
-#include <cstdlib>
 
 void enable_interrupts() { attached_machine().set_interrupt_flag(true); }
 
