@@ -41,24 +41,24 @@ int show_cmos_data_view(int row, int col)
     print_at(3, 1, decoded_text);
 
     describe_memory_size('B');
-    print_labelled(4, "Base memory            - ");
+    print_labelled(4, BASE_MEMORY_LABEL);
     describe_memory_size('E');
-    print_labelled(5, "Extended memory        - ");
+    print_labelled(5, EXTENDED_MEMORY_LABEL);
     describe_memory_size('U');
-    print_labelled(6, "Usable extended memory - ");
+    print_labelled(6, USABLE_EXTENDED_MEMORY_LABEL);
     describe_video_adapter();
-    print_labelled(7, "Primary video adapter  - ");
+    print_labelled(7, VIDEO_ADAPTER_LABEL);
     describe_coprocessor();
-    print_labelled(8, "Math coprocessor is ");
+    print_labelled(8, COPROCESSOR_LABEL);
 
     // The clock hook drives one clock at a time: the main one gives way to the view's.
-    print_at(9, 1, "Time -");
+    print_at(9, 1, TIME_LABEL);
     if (clock_running)
         clock_off();
     clock_on(row + 10, col + 9, colour_scheme.window_attr);
 
     describe_cmos_date();
-    print_labelled(10, "Date - ");
+    print_labelled(10, DATE_LABEL);
 
     wait_any_key();
 

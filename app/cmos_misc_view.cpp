@@ -10,37 +10,6 @@ namespace {
 
 constexpr int VIEW_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
-constexpr int ALARM_SECONDS = 0x01;
-constexpr int ALARM_MINUTES = 0x03;
-constexpr int ALARM_HOURS = 0x05;
-constexpr int STATUS_B = 0x0B;
-constexpr int DIAGNOSTIC_STATUS = 0x0E;
-
-struct FlagLine {
-    int row;
-    int mask;
-    const char* label;
-    const char* set;
-    const char* clear;
-};
-
-constexpr FlagLine DIAGNOSTIC_LINES[] = {
-    {1, 0x80, "Batteries ", "failed", "are OK"},
-    {2, 0x40, "Checksum ", "failed", "is OK"},
-    {3, 0x20, "Configuration info is ", "invalid", "OK"},
-    {4, 0x10, "Memory size info is ", "invalid", "OK"},
-    {5, 0x08, "Fixed disk C: ", "failed initialization", "is OK"},
-    {6, 0x04, "Time setting is ", "invalid", "OK"},
-};
-
-constexpr FlagLine STATUS_B_LINES[] = {
-    {10, 0x20, "Alarm (INT 4Ah) is ", "enabled", "disabled"},
-    {11, 0x40, "Periodic Interrupt is ", "enabled", "disabled"},
-    {12, 0x04, "Date mode is ", "binary", "BCD"},
-    {13, 0x02, "Hours mode is ", "24/24", "12/24"},
-    {14, 0x01, "Daylight savings is ", "enabled", "disabled"},
-};
-
 void print_flag_line(const FlagLine& line, int value)
 {
     set_window_cursor(line.row, 2);
@@ -59,13 +28,12 @@ int show_cmos_misc_view(int row, int col)
         return 0;
     print_title(5, colour_scheme.bar_attr, "CMOS data %s", image_status);
 
-    print_here_attr(colour_scheme.emphasis_attr, " CMOS diagnostics:");
+    print_here_attr(colour_scheme.emphasis_attr, DIAGNOSTICS_HEADING);
     for (const FlagLine& line : DIAGNOSTIC_LINES)
         print_flag_line(line, cmos_image.bytes[DIAGNOSTIC_STATUS]);
 
-    print_at_attr(8, 1, colour_scheme.emphasis_attr, "Alarm and other data:");
-    // The alarm bytes are read as BCD whatever the date-mode bit says.
-    printf_at(9, 2, "Alarm time is %.2d:%.2d:%.2d", bcd_to_int(cmos_image.bytes[ALARM_HOURS]),
+    print_at_attr(8, 1, colour_scheme.emphasis_attr, ALARM_HEADING);
+    printf_at(9, 2, ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[ALARM_HOURS]),
               bcd_to_int(cmos_image.bytes[ALARM_MINUTES]),
               bcd_to_int(cmos_image.bytes[ALARM_SECONDS]));
     for (const FlagLine& line : STATUS_B_LINES)

@@ -31,9 +31,10 @@ void show_hex_dump()
     print_title(0, colour_scheme.dump_attr, "CMOS hex dump %s", image_status);
 
     for (int row = 0; row < 4; ++row)
-        print_at_attr(row, 1, colour_scheme.menu_attr, ROW_LABELS[row]);
+        print_at_attr(row, DUMP_LABEL_COLUMN, colour_scheme.menu_attr, ROW_LABELS[row]);
 
     char digits[3];
     for (int i = 0; i < CMOS_IMAGE_SIZE; ++i)
-        print_at(i / 16, 5 + 3 * (i % 16), byte_to_hex2(cmos_image.bytes[i], digits));
+        print_at(i / DUMP_BYTES_PER_ROW, DUMP_FIRST_BYTE_COLUMN + DUMP_BYTE_STEP * (i % DUMP_BYTES_PER_ROW),
+                 byte_to_hex2(cmos_image.bytes[i], digits));
 }

@@ -4,6 +4,7 @@
 #include "app/colour_scheme.h"
 #include "app/field_decoding.h"
 #include "app/hex_dump.h"
+#include "app/setup_bytes.h"
 #include "lib/entry/choice_fields.h"
 #include "lib/entry/number_routines.h"
 #include "lib/entry/text_routines.h"
@@ -14,27 +15,6 @@
 #include "lib/window/window.h"
 
 namespace {
-
-constexpr int DISKETTE_TYPES = 0x10;
-constexpr int FIXED_DISK_TYPES = 0x12;
-constexpr int EQUIPMENT = 0x14;
-constexpr int BASE_MEMORY = 0x15;
-constexpr int EXTENDED_MEMORY = 0x17;
-constexpr int EXTENDED_TYPE_C = 0x19;
-constexpr int EXTENDED_TYPE_D = 0x1A;
-constexpr int USABLE_EXTENDED_MEMORY = 0x30;
-constexpr int INFO_FLAGS = 0x33;
-
-constexpr int EQUIPMENT_DRIVE_A = 0x01;
-constexpr int EQUIPMENT_COPROCESSOR = 0x02;
-constexpr int EQUIPMENT_VIDEO = 0x30;
-constexpr int EQUIPMENT_TWO_DRIVES = 0x40;
-// What the form leaves of the equipment byte before it sets the diskette bits again.
-constexpr int EQUIPMENT_KEPT = 0x3E;
-constexpr int INFO_640K_BASE = 0x80;
-
-// A fixed-disk type from 15 on lives in the extended type byte alone.
-constexpr int EXTENDED_TYPE_NIBBLE = 15;
 
 constexpr int FORM_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 constexpr int FIELD_COLUMN = 22;
@@ -72,75 +52,19 @@ int run_field(const FormField& field)
                       0, 255);
 }
 
-// The choice texts differ in one character each: position 2 for the diskettes, 4 for video.
-int diskette_type(const char* choice)
-{
-    switch (choice[2]) {
-    case '6': return 1;  // " 360K"
-    case '2': return 2;  // "1.2M "
-    case '0': return 3;  // "720K "
-    case '4': return 4;  // "1.44M"
-    default: return 0;   // "None "
-    }
-}
-
-int video_bits(const char* choice)
-{
-    switch (choice[4]) {
-    case '4': return 0x10;  // "CGA 40 Column"
-    case '8': return 0x20;  // "CGA 80 Column"
-    case 'u': return 0x30;  // "Hercules/MDA "
-    default: return 0x00;   // "EGA/VGA/PGA  "
-    }
-}
-
-void store_word(int address, int value)
-{
-    cmos_image.bytes[address] = uint8_t(value);
-    cmos_image.bytes[address + 1] = uint8_t(value >> 8);
-}
-
 }  // namespace
 
 void store_setup_choices()
 {
-    uint8_t* image = cmos_image.bytes;
-
-    int base = text_to_unsigned(base_memory_choices[0]);
-    image[INFO_FLAGS] &= uint8_t(~INFO_640K_BASE);
-    if (base == 640)
-        image[INFO_FLAGS] |= INFO_640K_BASE;
-    store_word(BASE_MEMORY, base);
-
-    int extended = text_to_unsigned(extended_memory_choices[0]);
-    store_word(EXTENDED_MEMORY, extended);
-    store_word(USABLE_EXTENDED_MEMORY, extended);
-
-    image[EQUIPMENT] = uint8_t((image[EQUIPMENT] & ~EQUIPMENT_VIDEO) | video_bits(video_choices[0]));
+    store_base_memory(text_to_unsigned(base_memory_choices[0]));
+    store_extended_memory(text_to_unsigned(extended_memory_choices[0]));
+    store_video_code(video_choice_code(video_choices[0]));
     // Asked again now, not taken from what the form showed on opening.
-    image[EQUIPMENT] &= uint8_t(~EQUIPMENT_COPROCESSOR);
-    if (detect_coprocessor() != 0)
-        image[EQUIPMENT] |= EQUIPMENT_COPROCESSOR;
-
-    image[EQUIPMENT] &= EQUIPMENT_KEPT;
-    image[DISKETTE_TYPES] = 0;
-    if (int type = diskette_type(diskette_a_choices[0])) {
-        image[EQUIPMENT] |= EQUIPMENT_DRIVE_A;
-        image[DISKETTE_TYPES] |= uint8_t(type << 4);
-    }
-    if (int type = diskette_type(diskette_b_choices[0])) {
-        image[EQUIPMENT] |= EQUIPMENT_TWO_DRIVES;
-        image[DISKETTE_TYPES] |= uint8_t(type);
-    }
-
-    // The extended type bytes get every type, also those that fit the nibble.
-    int c_type = fixed_disk_c_type;
-    int d_type = fixed_disk_d_type;
-    int c_nibble = c_type < EXTENDED_TYPE_NIBBLE ? c_type : EXTENDED_TYPE_NIBBLE;
-    int d_nibble = d_type < EXTENDED_TYPE_NIBBLE ? d_type : EXTENDED_TYPE_NIBBLE;
-    image[FIXED_DISK_TYPES] = uint8_t((c_nibble & 0x0F) << 4 | (d_nibble & 0x0F));
-    image[EXTENDED_TYPE_C] = uint8_t(c_type);
-    image[EXTENDED_TYPE_D] = uint8_t(d_type);
+    store_coprocessor(detect_coprocessor() != 0);
+    store_diskette_type('A', diskette_choice_type(diskette_a_choices[0]));
+    store_diskette_type('B', diskette_choice_type(diskette_b_choices[0]));
+    store_fixed_disk_type('C', fixed_disk_c_type);
+    store_fixed_disk_type('D', fixed_disk_d_type);
 }
 
 int run_setup_form(int row, int col)

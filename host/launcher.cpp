@@ -100,12 +100,17 @@ bool is_background(uint8_t code) { return code == 0x00 || code == 0x20 || code =
 void print_screen(pc::Machine& machine) {
     const pc::VideoView view = machine.video_view();
     if (!view.text_mode || view.cells.size() < size_t(view.rows) * size_t(view.cols)) return;
+    // Standard error speaks the locale's character set, as the terminal does.
+    const bool utf8 = term::locale_is_utf8();
     for (int r = 0; r < view.rows; ++r) {
         std::string line;
         size_t used = 0;
         for (int c = 0; c < view.cols; ++c) {
             const uint8_t code = uint8_t(view.cells[size_t(r * view.cols + c)]);
-            line += term::cp437_glyph(code);
+            if (utf8)
+                line += term::cp437_glyph(code);
+            else
+                line += term::cp437_ascii(code).ascii;
             if (!is_background(code)) used = line.size();
         }
         if (used > 0) std::fprintf(stderr, "%s\n", line.substr(0, used).c_str());

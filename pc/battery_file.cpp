@@ -81,7 +81,7 @@ void refuse_unusable(const fs::path& path, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
     if (!BatteryFile::valid_size(uintmax_t(st.st_size)))
         throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
-                           " bytes; a CMOS image has 64, 128 or 256");
+                           " bytes; a CMOS image has 64, 128, 256 or 512");
 }
 
 // May this process write the file? Not without any write bit, even as root, as an editor

@@ -1,6 +1,7 @@
 #pragma once
-// The battery file: the RTC chip's bytes, raw, in CMOS address order, no header; 64, 128 or 256
-// bytes.
+// The battery file: the RTC chip's bytes, raw, in CMOS address order, no header; 64, 128, 256
+// or 512 bytes (emulators keep 512 for some machines: the chip gets the first 256, the rest is
+// kept as it was).
 //
 // One path has one owner: a PC that may write the file holds an exclusive flock on a lock file
 // beside it (".NAME.lock", never replaced or removed), taken before the battery file is opened,
@@ -68,7 +69,7 @@ public:
     // D=80h, a valid checksum, and the clock bytes and century of `local_ns` in BCD.
     static std::vector<uint8_t> default_cmos(int64_t local_ns);
 
-    static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256; }
+    static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256 || size == 512; }
 
     // The lock file and the temporary beside `path`: ".NAME.lock" and ".NAME.new", with NAME
     // shortened (and a hash of the whole name added) where that would not fit a file name.

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "pc/battery_file.h"
@@ -83,7 +84,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
     battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only);
-    rtc_ = std::make_unique<Rtc>(*time_, battery_->bytes());
+    // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged.
+    const std::vector<uint8_t>& image = battery_->bytes();
+    rtc_ = std::make_unique<Rtc>(*time_, std::vector<uint8_t>(image.begin(), image.begin() + std::min<size_t>(image.size(), 256)));
     rtc_->attach(*ports_);
     timer_ = std::make_unique<Timer>(*time_);
     timer_->attach(*ports_);
@@ -310,7 +313,10 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 void Machine::flush_battery() {
     // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
     if (!rtc_->dirty() || battery_->read_only()) return;
-    battery_->write(rtc_->bytes());  // throws BatteryError, the chip staying dirty
+    std::vector<uint8_t> bytes = rtc_->bytes();
+    const std::vector<uint8_t>& kept = battery_->bytes();
+    if (kept.size() > bytes.size()) bytes.insert(bytes.end(), kept.begin() + bytes.size(), kept.end());
+    battery_->write(bytes);  // throws BatteryError, the chip staying dirty
     rtc_->mark_clean();
     internals_->battery_error.clear();
 }

@@ -112,7 +112,7 @@ void add(std::string& out, const std::string& parameter) {
 
 }  // namespace
 
-Rendition rendition_for(const CellLook& look, ColourDepth depth) {
+Rendition rendition_for(const CellLook& look, ColourDepth depth, int no_colour_video) {
     Rendition r;
     r.underline = look.underline;
     if (depth == ColourDepth::none) {
@@ -125,6 +125,8 @@ Rendition rendition_for(const CellLook& look, ColourDepth depth) {
     r.fg = colour_parameter(look.fg, true, depth);
     r.bg = colour_parameter(look.bg, false, depth);
     if (depth == ColourDepth::ansi8) r.bold = look.fg >= 8;
+    if (no_colour_video & NCV_UNDERLINE) r.underline = false;
+    if (no_colour_video & NCV_BOLD) r.bold = false;
     return r;
 }
 

@@ -67,7 +67,11 @@ struct Rendition {
     bool operator==(const Rendition&) const = default;
 };
 
-Rendition rendition_for(const CellLook& look, ColourDepth depth);
+// `no_colour_video` is terminfo's ncv: the video attributes the terminal cannot show together
+// with colours (the Linux console shows an underline as a colour of its own). Those are left
+// out wherever the depth has colours.
+inline constexpr int NCV_UNDERLINE = 2, NCV_BOLD = 32;
+Rendition rendition_for(const CellLook& look, ColourDepth depth, int no_colour_video = 0);
 
 // The escape sequence that takes the terminal from `from` (nothing: unknown) to `to`, with
 // only the parameters that change; empty when nothing changes.

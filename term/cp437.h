@@ -19,4 +19,15 @@ std::string_view cp437_glyph(uint8_t code);
 // codes: a pasted ☺ must not arrive as Ctrl+A.
 int unicode_to_cp437(char32_t ch);
 
+// How `code` shows on a terminal whose locale is not UTF-8. `acs` lists the characters of the
+// terminal's alternate character set that draw it, by their VT100 names in terminfo's acsc
+// ('q' a horizontal line, 'a' the checkerboard ...), best first, empty where that set has
+// nothing like it; `ascii` is the nearest ASCII look-alike, for the rest and for a terminal
+// without those characters. Printable ASCII is itself; 00h and FFh are spaces.
+struct Cp437Ascii {
+    const char* acs;
+    char ascii;
+};
+Cp437Ascii cp437_ascii(uint8_t code);
+
 }  // namespace term

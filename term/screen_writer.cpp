@@ -40,13 +40,37 @@ std::string size_notice(int need_cols, int need_rows, int term_cols, int term_ro
            std::to_string(term_rows) + ".";
 }
 
-ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
+ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) { prepare_glyphs(); }
+
+void ScreenWriter::prepare_glyphs() {
+    const bool acs = !caps_.utf8 && !caps_.enter_acs.empty() && !caps_.leave_acs.empty();
+    for (int code = 0; code < 256; ++code) {
+        Glyph& g = glyphs_[code];
+        if (caps_.utf8) {
+            const std::string_view utf8 = cp437_glyph(uint8_t(code));
+            g.size = uint8_t(utf8.copy(g.bytes, sizeof g.bytes));
+            continue;
+        }
+        const Cp437Ascii choice = cp437_ascii(uint8_t(code));
+        g.bytes[0] = choice.ascii;
+        g.size = 1;
+        for (const char* name = choice.acs; acs && *name && !g.acs; ++name) {
+            for (size_t i = 0; i + 1 < caps_.acs_pairs.size(); i += 2) {
+                if (caps_.acs_pairs[i] != *name) continue;
+                g.bytes[0] = caps_.acs_pairs[i + 1];
+                g.acs = true;
+                break;
+            }
+        }
+    }
+}
 
 void ScreenWriter::invalidate() {
     painted_ = false;
     notice_.clear();
     cur_row_ = cur_col_ = -1;
     look_ = -1;
+    acs_.reset();
     cursor_visible_.reset();
     cursor_block_.reset();
 }
@@ -66,7 +90,7 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
     std::vector<BlankShows> blank_shows;
     for (int a = 0; a < 256; ++a) {
         const CellLook look = look_for_attribute(uint8_t(a), monochrome);
-        const Rendition r = rendition_for(look, caps_.depth);
+        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
         blank_attribute_[a] = look.fg == look.bg && !look.underline;
         const auto same = std::find(looks_.begin(), looks_.end(), r);
         look_of_[a] = int(same - looks_.begin());
@@ -87,8 +111,21 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
     painted_ = false;  // every cell may look different now
 }
 
-std::string_view ScreenWriter::glyph_for(uint16_t cell) const {
-    return is_blank(cell) ? std::string_view(" ") : cp437_glyph(uint8_t(cell));
+const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
+    return glyphs_[is_blank(cell) ? 0x20 : uint8_t(cell)];
+}
+
+void ScreenWriter::put_glyph(std::string& out, const Glyph& glyph) {
+    if (acs_ != glyph.acs) {
+        out += glyph.acs ? caps_.enter_acs : caps_.leave_acs;
+        acs_ = glyph.acs;
+    }
+    out += glyph.view();
+}
+
+void ScreenWriter::leave_acs(std::string& out) {
+    if (acs_ != false) out += caps_.leave_acs;
+    acs_ = false;
 }
 
 bool ScreenWriter::is_blank(uint16_t cell) const {
@@ -149,13 +186,14 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
         if (col == 0) consider(Move::cr, 1);
         if (col > cur_col_) {
             consider(Move::forward, csi_length(col - cur_col_));
-            // The cells in between again, where the present rendition shows them.
+            // The cells in between again, where the present rendition and character set show them.
             size_t again = 0;
-            bool possible = look_ >= 0;
+            bool possible = look_ >= 0 && acs_.has_value();
             for (int c = cur_col_; possible && c < col && again < best.length; ++c) {
                 const uint16_t cell = cells_[size_t(row) * cols_ + c];
-                possible = fits(cell, look_);
-                again += glyph_for(cell).size();
+                const Glyph& glyph = glyph_for(cell);
+                possible = fits(cell, look_) && glyph.acs == *acs_;
+                again += glyph.size;
             }
             if (possible) consider(Move::again, again);
         } else {
@@ -194,7 +232,7 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
     case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
     case Move::row: append_csi(out, row + 1, 'd'); break;
     case Move::again:
-        for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]);
+        for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]).view();
         break;
     }
     cur_row_ = row;
@@ -209,15 +247,15 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
     const size_t row_start = size_t(run.row) * cols_;
     int c = run.col;
     while (c < run.end) {
-        const std::string_view glyph = glyph_for(view.cells[row_start + c]);
+        const Glyph& glyph = glyph_for(view.cells[row_start + c]);
         int same = 1;
         while (c + same < run.end && glyph_for(view.cells[row_start + c + same]) == glyph) ++same;
-        out += glyph;
+        put_glyph(out, glyph);
         if (same > 1) {
-            if (caps_.repeat && csi_length(same - 1) < glyph.size() * size_t(same - 1)) {
+            if (caps_.repeat && csi_length(same - 1) < glyph.size * size_t(same - 1)) {
                 append_csi(out, same - 1, 'b');
             } else {
-                for (int k = 1; k < same; ++k) out += glyph;
+                for (int k = 1; k < same; ++k) out += glyph.view();
             }
         }
         for (int k = 0; k < same; ++k) cells_[row_start + c + k] = view.cells[row_start + c + k];
@@ -262,6 +300,7 @@ void ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& v
 
 void ScreenWriter::show_notice(std::string& out, const std::string& text, int term_rows, int term_cols) {
     out += "\x1b[0m";
+    leave_acs(out);
     out += caps_.clear;
     out += caps_.hide_cursor;
     // Broken into lines at spaces where it is wider than the terminal, centred.
@@ -381,13 +420,16 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     constexpr size_t MAX_RUNS_TO_WEIGH = 160;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
         const int row = cur_row_, col = cur_col_, look = look_;
+        const std::optional<bool> acs = acs_;
         const std::vector<uint16_t> before = cells_;
         std::string in_order;
         paint_in_row_order(in_order, view, term_cols);
         const int order_row = cur_row_, order_col = cur_col_, order_look = look_;
+        const std::optional<bool> order_acs = acs_;
         cur_row_ = row;
         cur_col_ = col;
         look_ = look;
+        acs_ = acs;
         cells_ = before;
         std::string fewest;
         paint_fewest_changes(fewest, view, term_cols);
@@ -396,6 +438,7 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
             cur_row_ = order_row;
             cur_col_ = order_col;
             look_ = order_look;
+            acs_ = order_acs;
         } else {
             out += fewest;
         }

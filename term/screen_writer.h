@@ -8,7 +8,9 @@
 // the order that saves renditions changes, whichever is shorter.
 //
 // Each cell takes two steps: its glyph (glyph_for) and its rendition (the attribute's look),
-// each from a table made once per terminal.
+// each from a table made once per terminal. Where the locale is not UTF-8, frames and blocks
+// are glyphs of the terminal's alternate character set, switched in and out only where the
+// next glyph needs the other set, and every other code above 7Fh is its ASCII look-alike.
 //
 // The writer assumes an ANSI terminal with autowrap off (the front-end turns it off), so that
 // writing the last column never scrolls.
@@ -34,6 +36,12 @@ struct TerminalCaps {
     std::string underline_cursor = "\x1b[3 q";
     // REP (CSI n b): the terminal repeats the glyph before it.
     bool repeat = true;
+    // The locale's character set is UTF-8. Otherwise the alternate character set serves where
+    // the terminal has one: acsc's pairs (VT100 name, the terminal's byte) and smacs/rmacs.
+    bool utf8 = true;
+    std::string acs_pairs{}, enter_acs{}, leave_acs{};
+    // terminfo's ncv: the video attributes the terminal cannot show together with colours.
+    int no_colour_video = 0;
 };
 
 class ScreenWriter {
@@ -58,7 +66,18 @@ private:
         bool all_blank;
     };
 
-    std::string_view glyph_for(uint16_t cell) const;
+    // What one code shows as: its bytes, in the alternate character set or not.
+    struct Glyph {
+        char bytes[4] = {};
+        uint8_t size = 0;
+        bool acs = false;
+        std::string_view view() const { return std::string_view(bytes, size); }
+        bool operator==(const Glyph&) const = default;
+    };
+    void prepare_glyphs();
+    const Glyph& glyph_for(uint16_t cell) const;
+    void put_glyph(std::string& out, const Glyph& glyph);
+    void leave_acs(std::string& out);
     bool is_blank(uint16_t cell) const;
     bool fits(uint16_t cell, int look) const;
     bool looks_same(uint16_t a, uint16_t b) const;
@@ -88,8 +107,10 @@ private:
     // The terminal's state as far as we know it.
     int cur_row_ = -1, cur_col_ = -1;  // -1: unknown
     int look_ = -1;                    // index into looks_; -1: unknown
+    std::optional<bool> acs_;          // the alternate character set is on
     std::optional<bool> cursor_visible_;
     std::optional<bool> cursor_block_;
+    Glyph glyphs_[256];  // by code: what the terminal's character set makes of it
     // The renditions of the 256 attributes for the current monochrome setting, each distinct
     // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
     // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).

@@ -1,9 +1,12 @@
 #include "term/terminal_frontend.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -168,6 +171,12 @@ constexpr TerminfoKey TERMINFO_KEYS[] = {
 
 }  // namespace
 
+bool locale_is_utf8() {
+    setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+}
+
 std::string terminal_problem(int in_fd, int out_fd) {
     if (!isatty(in_fd) || !isatty(out_fd)) return "no terminal (standard input and output must be a terminal)";
     const char* term_name = std::getenv("TERM");
@@ -196,6 +205,15 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd, 
     const bool rgb = terminfo_flag("RGB") || terminfo_flag("Tc") || terminfo_number("RGB") > 0 ||
                      !terminfo_string("RGB").empty();
     caps.depth = detect_colour_depth(std::getenv("COLORTERM"), rgb, terminfo_number("colors"));
+    // NO_COLOR asks for no colour at all: the monochrome looks in the terminal's own colours.
+    if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour) caps.depth = ColourDepth::none;
+    caps.no_colour_video = std::max(terminfo_number("ncv"), 0);
+    caps.utf8 = locale_is_utf8();
+    if (!caps.utf8) {
+        caps.acs_pairs = terminfo_string("acsc");
+        caps.enter_acs = terminfo_string("smacs");
+        caps.leave_acs = terminfo_string("rmacs");
+    }
     caps.clear = or_default(terminfo_string("clear"), "\x1b[H\x1b[2J");
     caps.hide_cursor = terminfo_string("civis");
     caps.show_cursor = terminfo_string("cnorm");
@@ -219,9 +237,11 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd, 
     const std::string smcup = terminfo_string("smcup"), rmcup = terminfo_string("rmcup");
     const std::string smkx = terminfo_string("smkx"), rmkx = terminfo_string("rmkx");
     frontend->enter_screen_ = smcup;
-    frontend->enter_ = smkx + or_default(terminfo_string("rmam"), "\x1b[?7l") + caps.clear;
+    // enacs designates the line-drawing set where smacs only selects it (screen's SO).
+    const std::string enacs = caps.enter_acs.empty() ? std::string() : terminfo_string("enacs");
+    frontend->enter_ = smkx + enacs + or_default(terminfo_string("rmam"), "\x1b[?7l") + caps.clear;
     std::string& leave = frontend->leave_;
-    leave = or_default(terminfo_string("sgr0"), "\x1b[0m");
+    leave = caps.leave_acs + or_default(terminfo_string("sgr0"), "\x1b[0m");
     leave += rmkx;
     leave += or_default(terminfo_string("smam"), "\x1b[?7h");
     if (!caps.block_cursor.empty()) leave += or_default(terminfo_string("Se"), "\x1b[0 q");

@@ -19,7 +19,9 @@
 // our own ScreenWriter, not curses' screen: the exact 24-bit VGA colours need no colour-pair
 // bookkeeping, only the cells that changed are sent, and each update is one write() we can
 // count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
-// wait of ESCDELAY milliseconds (30 unless set) for a lone Esc.
+// wait of ESCDELAY milliseconds (30 unless set) for a lone Esc. NO_COLOR (set, not empty)
+// sends no colour at all; the locale's LC_CTYPE decides between UTF-8 and the terminal's
+// alternate character set with ASCII look-alikes.
 #include <termios.h>
 
 #include <cstdint>
@@ -41,6 +43,9 @@ struct Terminated {
 // Why `in_fd` / `out_fd` cannot show a full screen, in one line (empty when they can): they
 // must be terminals and TERM must name one, known to terminfo, that can place its cursor.
 std::string terminal_problem(int in_fd = 0, int out_fd = 1);
+
+// Whether the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, LANG, as setlocale reads them).
+bool locale_is_utf8();
 
 // Block (over a re-exec) and unblock the signals that the front-end turns into Terminated.
 void block_terminating_signals();

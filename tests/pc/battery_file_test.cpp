@@ -117,7 +117,7 @@ TEST(BatteryFileTest, CreatedOnFirstUseInTheDefaultDirectory) {
 TEST(BatteryFileTest, WriteReplacesTheFileAndReadsBackOfEverySize) {
     TempDir dir;
     fs::path path = dir.path / "chip.nvr";
-    for (size_t size : {64u, 128u, 256u}) {
+    for (size_t size : {64u, 128u, 256u, 512u}) {
         SCOPED_TRACE(size);
         write_file(path, std::vector<uint8_t>(size, 0xFF));
         std::vector<uint8_t> bytes(size);
@@ -210,7 +210,7 @@ TEST(BatteryFileTest, TheLockEndsWithTheFile) {
 
 TEST(BatteryFileTest, RefusesOtherSizesAndUnreadablePathsUntouched) {
     TempDir dir;
-    for (size_t size : {0u, 63u, 65u, 512u}) {
+    for (size_t size : {0u, 63u, 65u, 1024u}) {
         SCOPED_TRACE(size);
         fs::path path = dir.path / ("image" + std::to_string(size));
         std::vector<uint8_t> bytes(size, 0x5A);

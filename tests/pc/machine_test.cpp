@@ -266,5 +266,25 @@ TEST_F(MachineTest, BatteryFileFollowsTheChipAtSleepAndIsLocked) {
     }
 }
 
+TEST_F(MachineTest, A512ByteImageGivesTheChipItsFirst256AndKeepsTheRest) {
+    std::vector<uint8_t> image = BatteryFile::default_cmos(0);
+    image.resize(512);
+    for (size_t i = 256; i < 512; ++i) image[i] = uint8_t(i * 3);
+    {
+        std::ofstream out(config_.battery_file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    Machine& pc = make();
+    EXPECT_EQ(pc.rtc().size(), 256u);
+    pc.out8(0x72, 0x7F);
+    pc.out8(0x73, 0xA5);  // the chip's last byte
+    key_check();
+    key_check();
+    std::vector<uint8_t> after = battery_file();
+    ASSERT_EQ(after.size(), 512u);
+    EXPECT_EQ(after[0xFF], 0xA5);
+    EXPECT_TRUE(std::equal(after.begin() + 256, after.end(), image.begin() + 256));
+}
+
 }  // namespace
 }  // namespace pc

@@ -1,6 +1,7 @@
 // The CMOS I/O commands against the chip and the battery file, and the reboot prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,28 @@ TEST(CmosIo, UpdateWritesTheRepairedChecksumAndTheTimeToChipAndBattery)
     ASSERT_EQ(battery.size(), 64u);
     for (int i = 0x0E; i < 0x3F; ++i)
         EXPECT_EQ(battery[i], r.cmos[i]) << std::hex << i;
+}
+
+// An emulator's 512-byte image: the chip holds the first 256 bytes, the rest rides along.
+TEST(CmosIo, UpdateOfA512ByteImageKeepsItsUpperHalfByteForByte)
+{
+    ScenarioOptions options;
+    std::vector<uint8_t> image = battery_with_bad_checksum();
+    image.resize(512);
+    for (int i = 256; i < 512; ++i)
+        image[i] = uint8_t(i * 7 + 3);
+    options.battery = image;
+    auto s = in_cmos_io_menu(options);
+    s->key("u");
+    expect_flash(s->now(), "Done");
+    s->advance_ms(1000);
+
+    auto battery = s->battery();
+    ASSERT_EQ(battery.size(), 512u);
+    EXPECT_TRUE(std::equal(battery.begin() + 256, battery.end(), image.begin() + 256));
+    const uint16_t sum = pattern_sum();
+    EXPECT_EQ(battery[0x2E], sum >> 8) << "the update itself reached the file";
+    EXPECT_EQ(battery[0x2F], sum & 0xFF);
 }
 
 TEST(CmosIo, RestoreBringsBackTheStartUpBytesWithTheirOwnChecksum)

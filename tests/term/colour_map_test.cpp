@@ -95,5 +95,18 @@ TEST(ColourMap, SgrChangesOnlyWhatDiffers) {
     EXPECT_EQ(sgr_change(u, n), "\x1b[22;24m");
 }
 
+// ncv: what the terminal cannot show with colours is left out, and only where there are colours.
+TEST(ColourMap, AttributesTheTerminalForbidsWithColourAreLeftOut) {
+    const CellLook underlined = look_for_attribute(0x01, true);
+    const CellLook bright = look_for_attribute(0x0F, false);
+    constexpr int LINUX_NCV = 18;  // underline and dim
+    EXPECT_FALSE(rendition_for(underlined, ColourDepth::ansi8, LINUX_NCV).underline);
+    EXPECT_EQ(rendition_for(underlined, ColourDepth::ansi8, LINUX_NCV).fg, "37");
+    EXPECT_TRUE(rendition_for(underlined, ColourDepth::ansi8).underline);
+    EXPECT_TRUE(rendition_for(underlined, ColourDepth::none, LINUX_NCV).underline);
+    EXPECT_TRUE(rendition_for(bright, ColourDepth::ansi8, LINUX_NCV).bold);
+    EXPECT_FALSE(rendition_for(bright, ColourDepth::ansi8, NCV_BOLD).bold);
+}
+
 }  // namespace
 }  // namespace term

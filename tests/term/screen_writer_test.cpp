@@ -10,6 +10,7 @@
 namespace term {
 namespace {
 
+using testing_support::VtCell;
 using testing_support::VtModel;
 
 pc::VideoView make_view(uint16_t fill = 0x0720, int rows = 25, int cols = 80) {
@@ -36,18 +37,37 @@ BlankLook blank_look(const Rendition& r) {
     return {r.reverse, r.underline, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
 }
 
+// The line-drawing pairs of a VT100-like terminal's acsc, and its smacs / rmacs.
+const TerminalCaps VT100_LINES{.utf8 = false,
+                               .acs_pairs = "``aaffggjjkkllmmnnooqqssttuuvvwwxxyyzz{{||}}~~++,,--..00hh",
+                               .enter_acs = "\x1b(0",
+                               .leave_acs = "\x1b(B"};
+
+// The glyph a terminal with `caps` shows for `code`, and whether in its line-drawing set.
+VtCell glyph_shown(uint8_t code, const TerminalCaps& caps) {
+    if (caps.utf8) return VtCell{std::string(cp437_glyph(code)), {}, false};
+    const Cp437Ascii choice = cp437_ascii(code);
+    for (const char* name = choice.acs; *name && !caps.enter_acs.empty(); ++name) {
+        for (size_t at = 0; at + 1 < caps.acs_pairs.size(); at += 2) {
+            if (caps.acs_pairs[at] == *name) return VtCell{caps.acs_pairs.substr(at + 1, 1), {}, true};
+        }
+    }
+    return VtCell{std::string(1, choice.ascii), {}, false};
+}
+
 // The model shows exactly what the PC's screen shows, cursor included; a blank cell in any
 // rendition that shows its background.
-void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth) {
+void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth, const TerminalCaps& caps = {}) {
     for (int r = 0; r < view.rows; ++r) {
         for (int c = 0; c < view.cols; ++c) {
             const uint16_t cell = view.cells[size_t(r) * view.cols + c];
             const CellLook look = look_for_attribute(uint8_t(cell >> 8), view.monochrome);
             const bool hidden = look.fg == look.bg && !look.underline;
-            const std::string glyph = hidden ? " " : std::string(cp437_glyph(uint8_t(cell)));
             const uint8_t ch = uint8_t(cell);
             const bool blank = hidden || ch == 0x00 || ch == 0x20 || ch == 0xFF;
-            ASSERT_EQ(vt.at(r, c).glyph, blank ? " " : glyph) << "at " << r << "," << c;
+            const VtCell shown = glyph_shown(blank ? 0x20 : ch, caps);
+            ASSERT_EQ(vt.at(r, c).glyph, shown.glyph) << "at " << r << "," << c;
+            ASSERT_EQ(vt.at(r, c).acs, shown.acs) << "at " << r << "," << c;
             if (blank)
                 ASSERT_EQ(blank_look(vt.at(r, c).rendition), blank_look(rendition_for(look, depth))) << "at " << r << "," << c;
             else
@@ -242,16 +262,20 @@ TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
         ColourDepth depth;
         bool monochrome;
         int term_rows, term_cols;
+        bool line_drawing = false;  // no UTF-8: VT100 lines and look-alikes
     };
     const Setup setups[] = {
         {ColourDepth::truecolor, false, 25, 80}, {ColourDepth::xterm256, false, 30, 100},
         {ColourDepth::ansi16, false, 25, 80},    {ColourDepth::ansi8, false, 25, 80},
         {ColourDepth::none, false, 25, 81},      {ColourDepth::truecolor, true, 25, 80},
+        {ColourDepth::ansi16, false, 25, 80, true},
     };
     std::mt19937 random(1234);
     for (const Setup& setup : setups) {
         SCOPED_TRACE(int(setup.depth));
-        ScreenWriter writer(TerminalCaps{.depth = setup.depth});
+        TerminalCaps caps = setup.line_drawing ? VT100_LINES : TerminalCaps{};
+        caps.depth = setup.depth;
+        ScreenWriter writer(caps);
         VtModel vt(setup.term_rows, setup.term_cols);
         pc::VideoView view = make_view(0x0720);
         view.monochrome = setup.monochrome;
@@ -269,9 +293,76 @@ TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
             view.cursor_row = int(random() % 25);
             view.cursor_col = int(random() % 80);
             vt.feed(writer.update(view, setup.term_rows, setup.term_cols));
-            expect_shows(vt, view, setup.depth);
+            expect_shows(vt, view, setup.depth, caps);
             if (HasFatalFailure()) return;
         }
+    }
+}
+
+// Without UTF-8 a frame goes out as one stretch of line drawing, switched in and out once, and
+// text beside it as ASCII: no byte above 7Fh outside the line-drawing set.
+TEST(ScreenWriter, WithoutUtf8FramesAndShadesAreLineDrawingAndTextIsAscii) {
+    ScreenWriter writer(VT100_LINES);
+    VtModel vt(25, 80);
+    pc::VideoView view = make_view();
+    const uint8_t row[] = {0xC9, 0xCD, 0xCD, 0xBB, 0x82, 0xB1, 0xB1, 'A', 0xE1};
+    for (int c = 0; c < int(std::size(row)); ++c) set(view, 3, 10 + c, row[c], 0x1F);
+    const std::string bytes = writer.update(view, 25, 80);
+    vt.feed(bytes);
+    expect_shows(vt, view, ColourDepth::truecolor, VT100_LINES);
+    EXPECT_EQ(vt.at(3, 10), (VtCell{"l", vt.at(3, 10).rendition, true}));
+    EXPECT_EQ(vt.at(3, 14).glyph, "e");
+    EXPECT_TRUE(vt.at(3, 15).acs);
+    EXPECT_EQ(vt.at(3, 18), (VtCell{"B", vt.at(3, 18).rendition, false}));
+    EXPECT_EQ(vt.high_bytes_outside_acs, 0);
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\x1b(0"), 2);  // the frame, the shade
+    EXPECT_EQ(count("\x1b(B"), 3);  // and once first: what the terminal had on is unknown
+
+    // A notice is plain text, whatever set the screen left on.
+    set(view, 3, 18, 0xB1, 0x1F);
+    vt.feed(writer.update(view, 25, 80));
+    EXPECT_TRUE(vt.at(3, 18).acs);
+    vt.feed(writer.update(view, 20, 80));
+    for (int r = 0; r < 20; ++r) {
+        for (int c = 0; c < 80; ++c) ASSERT_FALSE(vt.at(r, c).acs) << r << "," << c;
+    }
+}
+
+// The nearest the terminal has: the checkerboard, else the board, else the ASCII look-alike;
+// a Linux console's own byte for it inside its alternate set.
+TEST(ScreenWriter, ShadeAndCornerAsTheTerminalHasThem) {
+    struct Case {
+        const char* terminal;
+        std::string pairs, enter;
+        uint8_t code;
+        VtCell shown;
+    };
+    const Case cases[] = {
+        {"a VT100", VT100_LINES.acs_pairs, "\x1b(0", 0xB1, {"a", {}, true}},
+        {"one without the checkerboard", "hhllqq", "\x1b(0", 0xB1, {"h", {}, true}},
+        {"one without either", "llqq", "\x1b(0", 0xB1, {":", {}, false}},
+        {"one without the alternate set", VT100_LINES.acs_pairs, "", 0xB1, {":", {}, false}},
+        {"one without the alternate set", VT100_LINES.acs_pairs, "", 0xC9, {"+", {}, false}},
+        {"a Linux console", "a\xb1l\xda", "\x1b(0", 0xB1, {"\xb1", {}, true}},
+        {"a Linux console", "a\xb1l\xda", "\x1b(0", 0xC9, {"\xda", {}, true}},
+    };
+    for (const Case& c : cases) {
+        TerminalCaps caps = VT100_LINES;
+        caps.acs_pairs = c.pairs;
+        caps.enter_acs = c.enter;
+        ScreenWriter writer(caps);
+        VtModel vt(25, 80);
+        pc::VideoView view = make_view();
+        set(view, 0, 0, c.code, 0x07);
+        vt.feed(writer.update(view, 25, 80));
+        EXPECT_EQ(vt.at(0, 0).glyph, c.shown.glyph) << c.terminal << " " << int(c.code);
+        EXPECT_EQ(vt.at(0, 0).acs, c.shown.acs) << c.terminal << " " << int(c.code);
+        EXPECT_EQ(vt.high_bytes_outside_acs, 0) << c.terminal;
     }
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "pc/time_source.h"
+#include "vt_model.h"
 
 namespace term {
 namespace {
@@ -118,8 +119,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::unique_ptr<pc::Machine> machine(bool virtual_time) {
+    std::unique_ptr<pc::Machine> machine(bool virtual_time, pc::DisplayKind display = pc::DisplayKind::vga) {
         pc::MachineConfig config;
+        config.display = display;
         config.battery_file = dir_ / "cmos.bin";
         config.drives[2] = dir_;
         config.time.kind = virtual_time ? pc::TimeConfig::Kind::virtual_ : pc::TimeConfig::Kind::real;
@@ -399,6 +401,27 @@ TEST_F(TerminalFrontendTest, CrashOrForgottenRestoreStillRestoresTheTerminal) {
         EXPECT_TRUE(after.c_lflag & ECHO) << crash;
         close(slave);
         close(master);
+    }
+}
+
+// The Linux console shows an underline as a colour of its own (its ncv says so): with colours
+// the monochrome underline is left out there, and kept where the terminal can show both.
+TEST_F(TerminalFrontendTest, UnderlineWithColourOnlyWhereTheTerminalShowsBoth) {
+    for (const auto& [term_name, underline] : {std::pair{"linux", false}, std::pair{"xterm-256color", true}}) {
+        SCOPED_TRACE(term_name);
+        Environment env(term_name, nullptr);
+        Pty pty;
+        auto m = machine(false, pc::DisplayKind::mda);
+        auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+        testing_support::VtModel vt(25, 80);
+        vt.feed(pty.take());
+        m->poke16(0xB000, 0, 0x0155);  // 'U' underlined
+        frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+        vt.feed(pty.take());
+        EXPECT_EQ(vt.at(0, 0).glyph, "U");
+        EXPECT_FALSE(vt.at(0, 0).rendition.fg.empty());
+        EXPECT_EQ(vt.at(0, 0).rendition.underline, underline);
+        frontend->restore();
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A small model of an ANSI terminal with autowrap off: enough of one to check what the screen
-// writer emits by what it would show. Sequences it does not know fail the test.
+// writer emits by what it would show. Sequences it does not know fail the test. The VT100's
+// line-drawing set is designated with ESC ( 0 / ESC ) 0 and selected with SI / SO; a cell
+// written in it keeps its byte and `acs`.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +15,7 @@ namespace term::testing_support {
 struct VtCell {
     std::string glyph = " ";
     Rendition rendition;  // default colours: fg and bg empty
+    bool acs = false;
     bool operator==(const VtCell&) const = default;
 };
 
@@ -35,10 +38,19 @@ public:
             } else if (b == '\a') {
                 ++bells;
                 ++i;
+            } else if (b == 0x0E || b == 0x0F) {
+                shifted_ = b == 0x0E;
+                ++i;
             } else if (b < 0x20) {
                 ADD_FAILURE() << "control byte " << int(b);
                 ++i;
+            } else if (line_drawing()) {
+                if (b > 0x7F) ++high_bytes_outside_ascii;
+                last_glyph_ = bytes.substr(i, 1);
+                put(last_glyph_);
+                ++i;
             } else {
+                if (b > 0x7F) ++high_bytes_outside_acs;
                 size_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
                 last_glyph_ = bytes.substr(i, size);
                 put(last_glyph_);
@@ -53,16 +65,26 @@ public:
     bool cursor_visible = true;
     int cursor_shape = 0;  // DECSCUSR parameter last set
     int bells = 0;
+    // Bytes above 7Fh outside the line-drawing set (UTF-8 or stray), and inside it.
+    int high_bytes_outside_acs = 0, high_bytes_outside_ascii = 0;
+    int colour_sgr = 0;  // SGR parameters that set a colour, 39 and 49 included
 
 private:
     VtCell& cell(int row, int col) { return cells_[size_t(row) * cols_ + col]; }
 
+    bool line_drawing() const { return shifted_ ? g1_graphics_ : g0_graphics_; }
+
     void put(const std::string& glyph) {
-        cell(row_, col_) = VtCell{glyph, sgr_};
+        cell(row_, col_) = VtCell{glyph, sgr_, line_drawing()};
         if (col_ + 1 < cols_) ++col_;  // autowrap off: the last column is overwritten
     }
 
     size_t escape(const std::string& s, size_t i) {
+        if (i + 2 < s.size() && (s[i + 1] == '(' || s[i + 1] == ')')) {
+            (s[i + 1] == '(' ? g0_graphics_ : g1_graphics_) = s[i + 2] == '0';
+            return i + 3;
+        }
+        if (i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == '>')) return i + 2;  // keypad mode
         if (i + 1 >= s.size() || s[i + 1] != '[') {
             ADD_FAILURE() << "unknown escape at " << i;
             return s.size();
@@ -98,7 +120,12 @@ private:
         case 'J': for (VtCell& c : cells_) c = VtCell{}; break;
         case 'h': case 'l':
             if (priv && arg(0, 0) == 25) cursor_visible = final == 'h';
+            else if (priv ? arg(0, 0) == 1049 || arg(0, 0) == 1 || arg(0, 0) == 7 || arg(0, 0) == 12 : arg(0, 0) == 34) {}
             else ADD_FAILURE() << "mode " << params;
+            break;
+        case 't': break;  // window title stack
+        case 'c':         // the Linux console's cursor size
+            if (!priv) ADD_FAILURE() << "sequence " << params << final;
             break;
         case 'q': cursor_shape = arg(0, 0); break;
         case 'b':  // REP: the glyph just written, again
@@ -116,6 +143,7 @@ private:
     void sgr(const std::vector<int>& n) {
         for (size_t k = 0; k < n.size(); ++k) {
             const int p = n[k] < 0 ? 0 : n[k];
+            if ((p >= 30 && p <= 49) || (p >= 90 && p <= 107)) ++colour_sgr;
             if (p == 38 || p == 48) {
                 std::string& target = p == 38 ? sgr_.fg : sgr_.bg;
                 const size_t count = n[k + 1] == 2 ? 5 : 3;
@@ -145,6 +173,7 @@ private:
     int row_ = 0, col_ = 0;
     Rendition sgr_;
     std::string last_glyph_;
+    bool g0_graphics_ = false, g1_graphics_ = false, shifted_ = false;
 };
 
 }  // namespace term::testing_support

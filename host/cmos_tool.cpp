@@ -1,0 +1,268 @@
+#include "host/cmos_tool.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "app/cmos_image.h"
+#include "pc/battery_file.h"
+#include "pc/machine.h"
+#include "pc/time_source.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Command {
+    std::string name;
+    bool json = false;
+    bool fix = false;
+    size_t size = 64;
+    std::vector<std::string> operands;
+};
+
+struct Refusal {
+    std::string message;
+};
+
+// Opens an image through the battery file's rules. Reading takes no lock, so a file that a
+// running ZELTIR holds can be looked into; writing takes the lock, which refuses such a file. A
+// missing file is refused either way (only `new` makes files): the battery file would create one.
+std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writing = false) {
+    if (file.empty()) throw Refusal{"a file name is empty"};
+    try {
+        std::error_code ec;
+        if (!writing || !fs::exists(fs::symlink_status(file, ec)))
+            return std::make_unique<pc::BatteryFile>(file, 0, true);
+        return std::make_unique<pc::BatteryFile>(file, 0);
+    } catch (const pc::StartupError& e) {
+        throw Refusal{e.what()};
+    }
+}
+
+void write_image(pc::BatteryFile& image, const std::vector<uint8_t>& bytes) {
+    if (bytes == image.bytes()) return;
+    try {
+        image.write(bytes);
+    } catch (const pc::BatteryError& e) {
+        throw Refusal{e.what()};
+    }
+}
+
+void repair_checksum(std::vector<uint8_t>& bytes) {
+    uint16_t sum = computed_checksum(bytes);
+    bytes[CMOS_CHECKSUM_HIGH] = uint8_t(sum >> 8);
+    bytes[CMOS_CHECKSUM_LOW] = uint8_t(sum);
+}
+
+std::optional<size_t> image_size(std::string_view text) {
+    for (size_t size : {64u, 128u, 256u, 512u})
+        if (text == std::to_string(size)) return size;
+    return std::nullopt;
+}
+
+// COMMAND [options] operands; options anywhere before "--".
+Command parse(const std::vector<std::string>& args) {
+    Command c;
+    c.name = args[0];
+    bool options_end = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_end || arg.size() < 2 || arg[0] != '-') {
+            c.operands.push_back(arg);
+            continue;
+        }
+        std::string option = arg;
+        std::optional<std::string> value;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            option = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (option == "--") {
+            options_end = true;
+        } else if (option == "--json" && c.name == "show" && !value) {
+            c.json = true;
+        } else if (option == "--fix" && c.name == "checksum" && !value) {
+            c.fix = true;
+        } else if (option == "--size" && c.name == "new") {
+            if (!value) {
+                if (i + 1 == args.size()) throw Refusal{"--size needs a value: 64, 128, 256 or 512"};
+                value = args[++i];
+            }
+            std::optional<size_t> size = image_size(*value);
+            if (!size) throw Refusal{"--size " + *value + " is refused; an image has 64, 128, 256 or 512 bytes"};
+            c.size = *size;
+        } else {
+            throw Refusal{"unknown option " + option + " for " + c.name + " (see zeltir-cmos --help)"};
+        }
+    }
+    return c;
+}
+
+void need_files(const Command& c, size_t least, size_t most, const char* what) {
+    if (c.operands.size() < least || c.operands.size() > most)
+        throw Refusal{c.name + " takes " + what + " (see zeltir-cmos --help)"};
+}
+
+// Several files: each one's block starts with its name.
+void each_file(const Command& c, std::ostream& out, std::ostream& err, int& result,
+               const std::function<std::string(const std::string&, const std::vector<uint8_t>&)>& show) {
+    bool headed = c.operands.size() > 1 && !c.json;
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+        const std::string& file = c.operands[i];
+        try {
+            std::vector<uint8_t> bytes = open_image(file)->bytes();
+            if (headed) out << (i > 0 ? "\n" : "") << file << ":\n";
+            out << show(file, bytes);
+        } catch (const Refusal& r) {
+            out.flush();
+            err << "zeltir-cmos: " << r.message << "\n";
+            result = TOOL_REFUSED;
+        }
+    }
+}
+
+int run(const Command& c, std::ostream& out, std::ostream& err) {
+    int result = TOOL_YES;
+    if (c.name == "show") {
+        need_files(c, 1, SIZE_MAX, "one or more FILEs");
+        each_file(c, out, err, result, [&](const std::string& file, const std::vector<uint8_t>& bytes) {
+            return c.json ? describe_image_json(bytes, file) : describe_image(bytes);
+        });
+        return result;
+    }
+    if (c.name == "dump") {
+        need_files(c, 1, SIZE_MAX, "one or more FILEs");
+        each_file(c, out, err, result, [](const std::string&, const std::vector<uint8_t>& bytes) { return dump_image(bytes); });
+        return result;
+    }
+    if (c.name == "checksum") {
+        need_files(c, 1, SIZE_MAX, "one or more FILEs");
+        bool mismatch = false;
+        for (const std::string& file : c.operands) {
+            try {
+                std::unique_ptr<pc::BatteryFile> image = open_image(file, c.fix);
+                std::vector<uint8_t> bytes = image->bytes();
+                if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
+                if (c.fix) {
+                    repair_checksum(bytes);
+                    write_image(*image, bytes);
+                } else {
+                    mismatch = true;
+                }
+            } catch (const Refusal& r) {
+                err << "zeltir-cmos: " << r.message << "\n";
+                result = TOOL_REFUSED;
+            }
+        }
+        return result != TOOL_YES ? result : mismatch ? TOOL_NO : TOOL_YES;
+    }
+    if (c.name == "set") {
+        need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
+        std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
+        std::vector<uint8_t> bytes = image->bytes();
+        bool named_checksum = false;
+        // Every assignment is checked before anything is written.
+        for (size_t i = 1; i < c.operands.size(); ++i)
+            if (std::string why = apply_setting(bytes, c.operands[i], named_checksum); !why.empty())
+                throw Refusal{why + "; nothing written"};
+        // A checksum byte set by hand is what the user wants in the file.
+        if (!named_checksum) repair_checksum(bytes);
+        write_image(*image, bytes);
+        return TOOL_YES;
+    }
+    if (c.name == "diff") {
+        need_files(c, 2, 2, "two FILEs");
+        std::vector<uint8_t> a = open_image(c.operands[0])->bytes();
+        std::vector<uint8_t> b = open_image(c.operands[1])->bytes();
+        std::string lines = diff_images(a, b);
+        out << lines;
+        return lines.empty() ? TOOL_YES : TOOL_NO;
+    }
+    if (c.name == "new") {
+        need_files(c, 1, 1, "one FILE");
+        const std::string& file = c.operands[0];
+        if (file.empty()) throw Refusal{"a file name is empty"};
+        // A link to nothing is left to the battery file, which refuses it.
+        std::error_code ec;
+        if (fs::exists(file, ec)) throw Refusal{"\"" + file + "\" exists already; new makes a file that is not there"};
+        try {
+            // The battery file creates itself with the launcher's 386 AT, locked, never over a
+            // file that appeared meanwhile; a larger image adds zero bytes to it.
+            pc::BatteryFile image(file, pc::host_local_now_ns());
+            std::vector<uint8_t> bytes = image.bytes();
+            bytes.resize(c.size, 0);
+            write_image(image, bytes);
+        } catch (const pc::StartupError& e) {
+            throw Refusal{e.what()};
+        }
+        return TOOL_YES;
+    }
+    throw Refusal{"unknown command \"" + c.name + "\"; the commands are show, dump, checksum, set, diff and new"};
+}
+
+}  // namespace
+
+std::string cmos_tool_usage() {
+    return "Usage: zeltir-cmos COMMAND [options] FILE...\n"
+           "       zeltir-cmos --help | -h | --version\n"
+           "\n"
+           "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
+           "64, 128, 256 or 512 bytes), in ZELTIR's own words.\n"
+           "\n"
+           "  show [--json] FILE...       the decoded settings, then the checksum state\n"
+           "  dump FILE...                every byte in hex; a checksum that does not match in [ ]\n"
+           "  checksum [--fix] FILE...    exit 0 when the stored checksum matches, 1 when not;\n"
+           "                              --fix writes the computed one\n"
+           "  set FILE NAME=VALUE...      change settings, then repair the checksum:\n"
+           "      diskette-a, diskette-b  none, 360K, 1.2M, 720K, 1.44M\n"
+           "      disk-c, disk-d          a fixed disk type, 0 (none) to 255\n"
+           "      base-memory             256K, 512K, 640K\n"
+           "      extended-memory         a size in K, 0 to 65535\n"
+           "      video                   ega-vga, cga40, cga80, mda\n"
+           "      fpu                     yes, no\n"
+           "      byte:HH                 any byte by its address, a value 00 to FF (hex)\n"
+           "  diff A B                    the bytes that differ; exit 0 when equal, 1 when not\n"
+           "  new [--size 64|128|256|512] FILE\n"
+           "                              a fresh image of a typical 386 AT\n"
+           "\n"
+           "  -h, --help                  this text\n"
+           "  --version                   the version\n"
+           "\n"
+           "Exit status: 0 yes or done, 1 no, 2 refused (one line on standard error, nothing\n"
+           "written). A running zeltir's file can be read but is refused for writing.\n";
+}
+
+std::string cmos_tool_version() {
+    return std::string("ZELTIR 1.1\n") + "zeltir-cmos " ZELTIR_BUILD_VERSION ", built " __DATE__ "\n";
+}
+
+int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") {
+            out << cmos_tool_usage();
+            return TOOL_YES;
+        }
+        if (arg == "--version") {
+            out << cmos_tool_version();
+            return TOOL_YES;
+        }
+    }
+    if (args.empty()) {
+        err << "zeltir-cmos: a command is missing (see zeltir-cmos --help)\n";
+        return TOOL_REFUSED;
+    }
+    try {
+        return run(parse(args), out, err);
+    } catch (const Refusal& r) {
+        err << "zeltir-cmos: " << r.message << "\n";
+        return TOOL_REFUSED;
+    }
+}
+
+}  // namespace host

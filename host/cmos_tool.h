@@ -1,0 +1,54 @@
+#pragma once
+// zeltir-cmos: the CMOS images that zeltir runs on (battery files and emulators' images of 64,
+// 128, 256 or 512 bytes) from the shell, in ZELTIR's own words. The words come from the
+// program's decoding tables and describe operations, which read the program's cmos_image: the
+// first 64 bytes of an image are put there before they are called. Files are read and written
+// through the battery file's rules (pc/battery_file.h): its lock, its atomic replacement and its
+// refusals.
+//
+//   zeltir-cmos show [--json] FILE...    zeltir-cmos set FILE NAME=VALUE...
+//   zeltir-cmos dump FILE...             zeltir-cmos diff A B
+//   zeltir-cmos checksum [--fix] FILE... zeltir-cmos new [--size 64|128|256|512] FILE
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Exit codes: the answer yes (or done), the answer no (a checksum that does not match, images
+// that differ), and a refusal (usage, a file that cannot be used, a setting that is not known).
+constexpr int TOOL_YES = 0;
+constexpr int TOOL_NO = 1;
+constexpr int TOOL_REFUSED = 2;
+
+// The whole command line less the program name. Results go to `out`, every refusal to `err`
+// as one line "zeltir-cmos: ...".
+int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+std::string cmos_tool_usage();
+// "ZELTIR 1.1" and the build's version line.
+std::string cmos_tool_version();
+
+// show: the data view's lines, the misc view's lines, then the checksum line.
+std::string describe_image(const std::vector<uint8_t>& bytes);
+// show --json: the same as one JSON object on one line.
+std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file);
+// dump: every byte in the hex dump panel's layout, the checksum bytes bracketed when they do
+// not match the sum.
+std::string dump_image(const std::vector<uint8_t>& bytes);
+// diff: one line per differing address; empty when the images are equal.
+std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// The sum of 10h-2Dh and the word stored at 2Eh (high) and 2Fh (low).
+uint16_t computed_checksum(const std::vector<uint8_t>& bytes);
+uint16_t stored_checksum(const std::vector<uint8_t>& bytes);
+
+// set: applies one NAME=VALUE to `bytes`. Returns "" when done, else the reason for the refusal
+// (naming what is accepted), `bytes` then unchanged. `named_checksum` is set when the
+// assignment named byte 2Eh or 2Fh itself.
+std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignment,
+                          bool& named_checksum);
+
+}  // namespace host

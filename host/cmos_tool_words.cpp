@@ -1,0 +1,275 @@
+// What zeltir-cmos prints of an image: the views' words, the panel's dump, the byte editor's
+// descriptions. Each operation puts the image's first 64 bytes into cmos_image and lets the
+// program's own operations read them.
+#include "host/cmos_tool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/cmos_data_view.h"
+#include "app/cmos_image.h"
+#include "app/cmos_misc_view.h"
+#include "app/field_decoding.h"
+#include "app/hex_dump.h"
+#include "lib/entry/number_routines.h"
+
+namespace host {
+
+namespace {
+
+// The labels that the drive lines' describe operations put before their values.
+constexpr size_t DRIVE_LABEL_LENGTH = 25;
+
+void load_image(const std::vector<uint8_t>& bytes) {
+    std::copy_n(bytes.begin(), CMOS_IMAGE_SIZE, cmos_image.bytes);
+}
+
+template <typename... Args>
+std::string format(const char* format, Args... args) {
+    char text[DECODED_TEXT_SIZE];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+std::string hex_word(unsigned value) {
+    return format("%.4Xh", value);
+}
+
+// The clock bytes are BCD to the program, as the date and the alarm are.
+std::string clock_time_text() {
+    return format("%.2d:%.2d:%.2d", bcd_to_int(cmos_image.bytes[CMOS_HOURS]),
+                  bcd_to_int(cmos_image.bytes[CMOS_MINUTES]), bcd_to_int(cmos_image.bytes[CMOS_SECONDS]));
+}
+
+std::string alarm_line() {
+    return format(ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[ALARM_HOURS]),
+                  bcd_to_int(cmos_image.bytes[ALARM_MINUTES]), bcd_to_int(cmos_image.bytes[ALARM_SECONDS]));
+}
+
+const char* flag_words(const FlagLine& line, int value) {
+    return (value & line.mask) != 0 ? line.set : line.clear;
+}
+
+std::string checksum_line(const std::vector<uint8_t>& bytes) {
+    uint16_t stored = stored_checksum(bytes);
+    uint16_t computed = computed_checksum(bytes);
+    return "CMOS checksum - stored " + hex_word(stored) + ", computed " + hex_word(computed) +
+           (stored == computed ? ", OK" : ", does not match");
+}
+
+// ---- JSON ----------------------------------------------------------------------------------
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += format("\\u%.4x", c);
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Members of one object, written as they are added.
+class JsonObject {
+public:
+    JsonObject& number(const char* key, long value) { return raw(key, std::to_string(value)); }
+    JsonObject& boolean(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
+    JsonObject& text(const char* key, std::string_view value) { return raw(key, json_string(value)); }
+    JsonObject& object(const char* key, const JsonObject& value) { return raw(key, value.str()); }
+    std::string str() const { return "{" + members_ + "}"; }
+
+private:
+    JsonObject& raw(const char* key, const std::string& value) {
+        if (!members_.empty()) members_ += ", ";
+        members_ += json_string(key) + ": " + value;
+        return *this;
+    }
+    std::string members_;
+};
+
+template <size_t N>
+JsonObject flags_object(const FlagLine (&lines)[N], int value) {
+    JsonObject flags;
+    flags.number("raw", value);
+    for (const FlagLine& line : lines)
+        flags.object(line.name, JsonObject().boolean("set", (value & line.mask) != 0).text("text", flag_words(line, value)));
+    return flags;
+}
+
+std::string value_words() {
+    return std::string(decoded_text);
+}
+
+std::string drive_words() {
+    size_t length = std::strlen(decoded_text);
+    return std::string(decoded_text + std::min(length, DRIVE_LABEL_LENGTH));
+}
+
+unsigned image_word(int address) {
+    return cmos_image.bytes[address] | cmos_image.bytes[address + 1] << 8;
+}
+
+}  // namespace
+
+uint16_t computed_checksum(const std::vector<uint8_t>& bytes) {
+    load_image(bytes);
+    checksum_differs();
+    return checksum_sum;
+}
+
+uint16_t stored_checksum(const std::vector<uint8_t>& bytes) {
+    return uint16_t(bytes[CMOS_CHECKSUM_HIGH] << 8 | bytes[CMOS_CHECKSUM_LOW]);
+}
+
+std::string describe_image(const std::vector<uint8_t>& bytes) {
+    load_image(bytes);
+    std::string out;
+    auto line = [&out](const std::string& text) { out += text + "\n"; };
+    auto labelled = [&](const char* label) { line(label + value_words()); };
+
+    describe_diskette_drive('A');
+    line(value_words());
+    describe_diskette_drive('B');
+    line(value_words());
+    describe_fixed_disk('C');
+    line(value_words());
+    describe_fixed_disk('D');
+    line(value_words());
+    describe_memory_size('B');
+    labelled(BASE_MEMORY_LABEL);
+    describe_memory_size('E');
+    labelled(EXTENDED_MEMORY_LABEL);
+    describe_memory_size('U');
+    labelled(USABLE_EXTENDED_MEMORY_LABEL);
+    describe_video_adapter();
+    labelled(VIDEO_ADAPTER_LABEL);
+    describe_coprocessor();
+    labelled(COPROCESSOR_LABEL);
+    // Where the view runs the PC's clock, the image's own clock bytes.
+    line(std::string(TIME_LABEL) + " " + clock_time_text());
+    describe_cmos_date();
+    labelled(DATE_LABEL);
+
+    // The screen's headings stand one column in; a line of the shell starts at its text.
+    line(DIAGNOSTICS_HEADING + std::strspn(DIAGNOSTICS_HEADING, " "));
+    int diagnostics = cmos_image.bytes[DIAGNOSTIC_STATUS];
+    for (const FlagLine& flag : DIAGNOSTIC_LINES)
+        line(std::string(flag.label) + flag_words(flag, diagnostics));
+    line(ALARM_HEADING);
+    line(alarm_line());
+    int status_b = cmos_image.bytes[STATUS_B];
+    for (const FlagLine& flag : STATUS_B_LINES)
+        line(std::string(flag.label) + flag_words(flag, status_b));
+
+    line(checksum_line(bytes));
+    return out;
+}
+
+std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file) {
+    load_image(bytes);
+    JsonObject image;
+    image.text("file", file).number("size", long(bytes.size()));
+
+    int code = describe_diskette_drive('A');
+    image.object("diskette_a", JsonObject().number("code", code).text("text", drive_words()));
+    code = describe_diskette_drive('B');
+    image.object("diskette_b", JsonObject().number("code", code).text("text", drive_words()));
+    int type = describe_fixed_disk('C');
+    image.object("disk_c", JsonObject().number("type", type).text("text", drive_words()));
+    type = describe_fixed_disk('D');
+    image.object("disk_d", JsonObject().number("type", type).text("text", drive_words()));
+
+    describe_memory_size('B');
+    image.object("base_memory", JsonObject().number("kilobytes", image_word(0x15)).text("text", value_words()));
+    describe_memory_size('E');
+    image.object("extended_memory", JsonObject().number("kilobytes", image_word(0x17)).text("text", value_words()));
+    describe_memory_size('U');
+    image.object("usable_extended_memory", JsonObject().number("kilobytes", image_word(0x30)).text("text", value_words()));
+    code = describe_video_adapter();
+    image.object("video", JsonObject().number("code", code).text("text", value_words()));
+    int installed = describe_coprocessor();
+    image.object("coprocessor", JsonObject().boolean("installed", installed != 0).text("text", value_words()));
+
+    const uint8_t* b = cmos_image.bytes;
+    image.object("time", JsonObject()
+                             .number("hours", bcd_to_int(b[CMOS_HOURS]))
+                             .number("minutes", bcd_to_int(b[CMOS_MINUTES]))
+                             .number("seconds", bcd_to_int(b[CMOS_SECONDS]))
+                             .text("text", clock_time_text()));
+    describe_cmos_date();
+    image.object("date", JsonObject()
+                             .number("day", bcd_to_int(b[CMOS_DAY_OF_MONTH]))
+                             .number("month", bcd_to_int(b[CMOS_MONTH]))
+                             .number("year", bcd_to_int(b[CMOS_YEAR]))
+                             .text("text", value_words()));
+    image.object("alarm", JsonObject()
+                              .number("hours", bcd_to_int(b[ALARM_HOURS]))
+                              .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
+                              .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
+                              .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
+                                                   bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
+    image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[DIAGNOSTIC_STATUS]));
+    image.object("register_b", flags_object(STATUS_B_LINES, b[STATUS_B]));
+
+    uint16_t stored = stored_checksum(bytes);
+    uint16_t computed = computed_checksum(bytes);
+    image.object("checksum", JsonObject().number("stored", stored).number("computed", computed).boolean("ok", stored == computed));
+    return image.str() + "\n";
+}
+
+std::string dump_image(const std::vector<uint8_t>& bytes) {
+    bool marked = stored_checksum(bytes) != computed_checksum(bytes);
+    // The panel's labels have two digits; an image of more than 256 bytes needs three.
+    int label_digits = bytes.size() > 256 ? 3 : 2;
+    std::string out;
+    for (size_t row = 0; row * DUMP_BYTES_PER_ROW < bytes.size(); ++row) {
+        // The panel's interior, less the blank column before the label.
+        std::string line(size_t(DUMP_FIRST_BYTE_COLUMN + DUMP_BYTE_STEP * DUMP_BYTES_PER_ROW), ' ');
+        std::string label = format("%.*X:", label_digits, unsigned(row * DUMP_BYTES_PER_ROW));
+        line.replace(0, label.size(), label);
+        size_t first = size_t(DUMP_FIRST_BYTE_COLUMN - DUMP_LABEL_COLUMN) + label.size() - 3;
+        for (int i = 0; i < DUMP_BYTES_PER_ROW; ++i) {
+            size_t address = row * DUMP_BYTES_PER_ROW + size_t(i);
+            char digits[3];
+            size_t column = first + size_t(DUMP_BYTE_STEP * i);
+            if (column + 3 > line.size()) line.resize(column + 3, ' ');
+            line.replace(column, 2, byte_to_hex2(bytes[address], digits));
+            // The two checksum bytes stand between brackets in the blanks around them.
+            if (marked && address == CMOS_CHECKSUM_HIGH) line[column - 1] = '[';
+            if (marked && address == CMOS_CHECKSUM_LOW) line[column + 2] = ']';
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    if (marked)
+        out += "[2Eh-2Fh] checksum " + hex_word(stored_checksum(bytes)) + " does not match the sum " +
+               hex_word(computed_checksum(bytes)) + "\n";
+    return out;
+}
+
+std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::string out;
+    size_t common = std::min(a.size(), b.size());
+    int digits = std::max(a.size(), b.size()) > 256 ? 3 : 2;
+    for (size_t address = 0; address < common; ++address) {
+        if (a[address] == b[address]) continue;
+        const char* description =
+            address < size_t(CMOS_IMAGE_SIZE) ? CMOS_BYTE_DESCRIPTIONS[address] : "Beyond the AT's 64 bytes";
+        out += format("%.*Xh  %.2X  %.2X  %s\n", digits, unsigned(address), a[address], b[address], description);
+    }
+    // The longer image's tail has no counterpart to compare with.
+    if (a.size() != b.size())
+        out += format("%.*Xh-%.*Xh  only in %s (%zu bytes)\n", digits, unsigned(common), digits,
+                      unsigned(std::max(a.size(), b.size()) - 1), a.size() > b.size() ? "A" : "B",
+                      std::max(a.size(), b.size()) - common);
+    return out;
+}
+
+}  // namespace host

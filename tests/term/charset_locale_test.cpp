@@ -1,0 +1,221 @@
+// ZELTIR itself on a terminal whose locale is not UTF-8, and with NO_COLOR set: the bytes it
+// sends to a pseudo-terminal, read with the small terminal model, and what tmux shows of them.
+// Both wait for the first screen: the backdrop and the framed note at the bottom.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vt_model.h"
+
+namespace term {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing_support::VtCell;
+using testing_support::VtModel;
+
+constexpr const char* FIRST_SCREEN_TEXT = "save original CMOS data";
+
+// Variables set for ZELTIR on top of ours; a null value unsets one.
+using Env = std::vector<std::pair<const char*, const char*>>;
+
+void apply(const Env& env) {
+    for (const auto& [name, value] : env) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+}
+
+class CharsetOnATerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zeltir-charset-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        cmos_ = (dir_ / "cmos.bin").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // What ZELTIR sends to an 80x25 pseudo-terminal until its first screen stands and the line
+    // has been quiet for a while.
+    std::string first_screen(const Env& env) {
+        int master = -1;
+        winsize ws{25, 80, 0, 0};
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+        if (pid == 0) {
+            apply(env);
+            unsetenv("COLORTERM");
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            execl(ZELTIR_BINARY, ZELTIR_BINARY, "--cmos", cmos_.c_str(), "--no-printer", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string out;
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        for (bool complete = false; Clock::now() < deadline;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, complete ? 300 : 100) <= 0) {
+                if (complete) break;
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            out.append(buffer, size_t(n));
+            complete = out.find(FIRST_SCREEN_TEXT) != std::string::npos;
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(master);
+        EXPECT_NE(out.find(FIRST_SCREEN_TEXT), std::string::npos) << "no first screen";
+        return out;
+    }
+
+    fs::path dir_;
+    std::string cmos_;
+};
+
+// The note's frame as the line-drawing set draws it: corners, lines and the sides.
+void expect_line_drawn_note(const VtModel& vt) {
+    struct Place {
+        int row, col;
+        const char* glyph;
+    };
+    for (const Place& p : {Place{19, 12, "l"}, Place{19, 13, "q"}, Place{19, 68, "k"}, Place{20, 12, "x"},
+                           Place{24, 12, "m"}, Place{24, 67, "q"}, Place{24, 68, "j"}, Place{1, 0, "a"},
+                           Place{18, 79, "a"}, Place{20, 69, "a"}}) {
+        EXPECT_EQ(vt.at(p.row, p.col).glyph, p.glyph) << p.row << "," << p.col;
+        EXPECT_TRUE(vt.at(p.row, p.col).acs) << p.row << "," << p.col;
+    }
+    EXPECT_EQ(vt.at(21, 22).glyph, "U");
+    EXPECT_FALSE(vt.at(21, 22).acs);
+}
+
+TEST_F(CharsetOnATerminal, WithoutUtf8FramesAndBackdropAreLineDrawingAndNoByteStrays) {
+    const std::string bytes = first_screen({{"TERM", "screen"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", nullptr}});
+    VtModel vt(25, 80);
+    vt.feed(bytes);
+    expect_line_drawn_note(vt);
+    EXPECT_EQ(vt.high_bytes_outside_acs, 0);
+    EXPECT_GT(vt.colour_sgr, 0);
+}
+
+// no-color.org: set and not empty, no colour at all; the looks are reverse and bold.
+TEST_F(CharsetOnATerminal, NoColorSendsNoColour) {
+    struct Case {
+        Env env;
+        bool colour;
+    };
+    const Case cases[] = {
+        {{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"NO_COLOR", "1"}}, false},
+        {{{"TERM", "screen"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", "1"}}, false},
+        {{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"NO_COLOR", ""}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.env[0].second) + " NO_COLOR=" + c.env[3].second);
+        VtModel vt(25, 80);
+        vt.feed(first_screen(c.env));
+        EXPECT_EQ(vt.colour_sgr > 0, c.colour);
+        bool reverse = false;
+        for (int r = 0; r < 25; ++r) {
+            for (int col = 0; col < 80; ++col) reverse = reverse || vt.at(r, col).rendition.reverse;
+        }
+        EXPECT_EQ(reverse, !c.colour);
+        EXPECT_EQ(vt.at(1, 0).glyph, std::string(c.env[1].second) == "C" ? "a" : "▒");
+    }
+}
+
+// tmux as the terminal, at 80x25, with a server of its own.
+class Tmux {
+public:
+    Tmux() : socket_("zeltir-charset-" + std::to_string(getpid())) {}
+    ~Tmux() { run({"kill-server"}); }
+
+    static bool available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+    // tmux -L <ours> args..., its standard output.
+    std::string run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            unsetenv("TMUX");  // a tmux around the tests is not ours
+            execvp("tmux", argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+        close(out[0]);
+        waitpid(pid, nullptr, 0);
+        return text;
+    }
+
+    // The screen's lines; with `escapes`, tmux's own escapes for renditions and the character set.
+    std::vector<std::string> capture(bool escapes = false) const {
+        std::vector<std::string> args{"capture-pane", "-p", "-t", "zeltir"};
+        if (escapes) args.push_back("-e");
+        const std::string text = run(args);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+private:
+    std::string socket_;
+};
+
+TEST_F(CharsetOnATerminal, InTmuxWithoutUtf8TheMainScreenShowsLineDrawing) {
+    if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    tmux.run({"new-session", "-d", "-s", "zeltir", "-x", "80", "-y", "25", "-c", dir_.string(), "env",
+              "-u", "NO_COLOR", "-u", "COLORTERM", "LANG=C", "LC_ALL=C", "TERM=screen", ZELTIR_BINARY,
+              "--cmos", cmos_, "--no-printer"});
+    std::vector<std::string> lines;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(15); Clock::now() < deadline;) {
+        lines = tmux.capture();
+        if (lines.size() >= 25 && lines[22].find(FIRST_SCREEN_TEXT) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_GE(lines.size(), 25u);
+    EXPECT_EQ(lines[1], std::string(80, 'a'));
+    EXPECT_EQ(lines[19], std::string(12, 'a') + "l" + std::string(55, 'q') + "k" + std::string(11, 'a'));
+    EXPECT_EQ(lines[21], std::string(12, 'a') + "x         Use arrow keys to navigate through menus.     x" +
+                             std::string(11, 'a'));
+    EXPECT_EQ(lines[24], std::string(12, 'a') + "m" + std::string(55, 'q') + "j" + std::string(11, 'a'));
+
+    // tmux took those letters as line drawing (SO), and the note's text as text (SI).
+    const std::vector<std::string> escaped = tmux.capture(true);
+    ASSERT_GE(escaped.size(), 25u);
+    EXPECT_NE(escaped[1].find("\x0e" "aaaa"), std::string::npos);
+    EXPECT_NE(escaped[21].find("\x0f"), std::string::npos);
+    EXPECT_LT(escaped[21].find("\x0f"), escaped[21].find("Use arrow keys"));
+    for (const std::string& line : lines) {
+        for (const char ch : line) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << line;
+    }
+}
+
+}  // namespace
+}  // namespace term
