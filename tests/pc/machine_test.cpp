@@ -1,7 +1,6 @@
 #include "pc/machine.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +10,9 @@
 #include "pc/memory.h"
 #include "pc/rtc.h"
 #include "pc/time_source.h"
-#include "support/scripted_frontend.h"
 #include "pc/timer.h"
+#include "support/scripted_frontend.h"
+#include "support/test_pc.h"
 
 namespace pc {
 namespace {
@@ -24,22 +24,9 @@ constexpr int64_t TICK_NS = 54'925'401;
 
 class MachineTest : public ::testing::Test {
 protected:
-    MachineTest() {
-        std::string pattern = (fs::temp_directory_path() / "zeltir-machine-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        config_.battery_file = root_ / "cmos.bin";
-        config_.drives[2] = root_;
-        config_.printer.kind = PrinterConfig::Kind::none;
-        config_.time.kind = TimeConfig::Kind::virtual_;
-        config_.time.start_local_seconds = compose_time(1994, 3, 17, 12, 0, 0);
-    }
-    ~MachineTest() override {
-        pc_.reset();
-        fs::remove_all(root_);
-    }
+    MachineTest() { config_.printer.kind = PrinterConfig::Kind::none; }
     Machine& make(bool power_on = true) {
-        pc_.reset();
-        pc_ = std::make_unique<Machine>(config_);
+        pc_ = &owner_.build();
         if (power_on) pc_->power_on();
         return *pc_;
     }
@@ -60,9 +47,9 @@ protected:
         return regs.ax;
     }
 
-    fs::path root_;
-    MachineConfig config_;
-    std::unique_ptr<Machine> pc_;
+    test_support::TestPc owner_{"machine"};
+    MachineConfig& config_ = owner_.config;
+    Machine* pc_ = nullptr;
 };
 
 TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {

@@ -41,11 +41,16 @@ void TestPc::shut_down()
     machine_.reset();
 }
 
-pc::Machine& TestPc::boot()
+pc::Machine& TestPc::build()
 {
     shut_down();
     machine_ = std::make_unique<pc::Machine>(config);
-    machine_->power_on();
+    return *machine_;
+}
+
+pc::Machine& TestPc::boot()
+{
+    build().power_on();
     machine_->set_frontend(&frontend);
     return *machine_;
 }

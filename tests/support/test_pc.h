@@ -44,9 +44,12 @@ public:
     const std::filesystem::path& dir() const { return dir_; }
     std::filesystem::path c_dir() const { return dir_ / "c"; }
 
-    // Builds the PC from `config` and powers it on. An earlier one goes first (detached), so
-    // that its battery file is written and free again.
+    // Builds the PC from `config` and powers it on, the scripted front-end set. An earlier one
+    // goes first (detached), so that its battery file is written and free again.
     pc::Machine& boot();
+    // The same PC, not yet powered on and with no front-end, for the tests of the machine and
+    // of the terminal front-end themselves.
+    pc::Machine& build();
     // Makes the PC the one the library talks to, until the TestPc goes or boots again.
     void attach();
 
