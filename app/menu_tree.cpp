@@ -1,5 +1,7 @@
 #include "app/menu_tree.h"
 
+#include <iterator>
+
 #include "app/colour_scheme.h"
 #include "app/commands.h"
 #include "lib/entry/text_routines.h"
@@ -45,6 +47,14 @@ MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos,
 const char* info_items[] = {"Help", "Who and why ?"};
 MenuHandler info_handlers[] = {show_help, show_who_and_why};
 
+// Every item has its handler (or its sub-menu) at the same place.
+static_assert(std::size(bar_items) == std::size(bar_sub_menus));
+static_assert(std::size(file_items) == std::size(file_handlers));
+static_assert(std::size(view_items) == std::size(view_handlers));
+static_assert(std::size(setup_items) == std::size(setup_handlers));
+static_assert(std::size(cmos_io_items) == std::size(cmos_io_handlers));
+static_assert(std::size(info_items) == std::size(info_handlers));
+
 constexpr int PULL_DOWN_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
 void init_pull_down(MenuRecord* menu, const char** items, int count, MenuHandler* handlers)
@@ -74,7 +84,7 @@ void init_menus()
     menu_bar.top_row = 0;
     menu_bar.items = bar_items;
     menu_bar.disabled_mask = 0;
-    menu_bar.item_count = 5;
+    menu_bar.item_count = uint16_t(std::size(bar_items));
     menu_bar.normal_attr = colour_scheme.bar_attr;
     menu_bar.highlight_attr = colour_scheme.bar_select_attr;
     menu_bar.disabled_attr = 0;
@@ -86,11 +96,11 @@ void init_menus()
     menu_bar.selected = -1;  // first item highlighted, no pull-down open
     menu_bar.window = nullptr;
 
-    init_pull_down(&file_menu, file_items, 4, file_handlers);
-    init_pull_down(&view_menu, view_items, 5, view_handlers);
-    init_pull_down(&setup_menu, setup_items, 2, setup_handlers);
-    init_pull_down(&cmos_io_menu, cmos_io_items, 6, cmos_io_handlers);
-    init_pull_down(&info_menu, info_items, 2, info_handlers);
+    init_pull_down(&file_menu, file_items, int(std::size(file_items)), file_handlers);
+    init_pull_down(&view_menu, view_items, int(std::size(view_items)), view_handlers);
+    init_pull_down(&setup_menu, setup_items, int(std::size(setup_items)), setup_handlers);
+    init_pull_down(&cmos_io_menu, cmos_io_items, int(std::size(cmos_io_items)), cmos_io_handlers);
+    init_pull_down(&info_menu, info_items, int(std::size(info_items)), info_handlers);
 }
 
 namespace {

@@ -277,6 +277,13 @@ void Machine::cpu_loop(uint32_t count) {
     note_activity();
 }
 
+// The coprocessor answers at once: its instructions are not entries that deliver ticks.
+void Machine::fninit() { fpu_->fninit(); }
+std::optional<uint16_t> Machine::fnstcw() { return fpu_->fnstcw(); }
+void Machine::fldcw(uint16_t control_word) { fpu_->fldcw(control_word); }
+void Machine::fdisi() { fpu_->fdisi(); }
+bool Machine::fpu_infinities_compare_equal() { return fpu_->infinities_compare_equal(); }
+
 // ---- front-end side -------------------------------------------------------------------------
 
 void Machine::set_frontend(Frontend* frontend) {

@@ -1,11 +1,8 @@
 #pragma once
 // The PC: owns every device and firmware area and is the only door the program has to them.
 //
-// The program (through lib/machine) uses nothing but the "program side" below: ports, memory
-// at segment:offset, software interrupts with a register block, the interrupt flag, a far
-// jump and far call, and routines of its own installed at far addresses. Every entry from the
-// program first delivers the timer ticks that are due while the interrupt flag is set, the way
-// a real interrupt arrives between two instructions.
+// The program (through lib/machine) sees nothing but its program side (pc/program_side.h),
+// which the machine implements.
 //
 // The front-end side (term/, the scenario harness, host/) looks at the machine between the
 // program's steps: when the PC sleeps it calls Frontend::sleep, which brings the display up
@@ -13,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pc/machine_config.h"
+#include "pc/program_side.h"
 #include "pc/registers.h"
 
 namespace pc {
@@ -74,18 +73,7 @@ struct VideoView {
     uint64_t cells_generation = 0;
 };
 
-// Where things lie in the first MiB.
-//   0000:0000 interrupt vector table      0040:0000 BIOS data area
-//   0070:0000 DOS (native entry points)   1000:0000 the program's installed routines
-//   1F00:0000 the program segment prefix  2000:0000 transfer buffer, 64 KiB, for the DOS and
-//   A000/B000/B800 video memory             BIOS calls that take a buffer (DS:DX, ES:BX)
-//   F000:0000 BIOS ROM (fixed-disk table at F000:E401, reset entry F000:FFF0)
-inline constexpr FarAddress TRANSFER_BUFFER{0x2000, 0x0000};
-inline constexpr uint32_t TRANSFER_BUFFER_SIZE = 0x10000;
-inline constexpr uint16_t PSP_SEGMENT = 0x1F00;
-inline constexpr FarAddress RESET_ENTRY{0xF000, 0xFFF0};
-
-class Machine {
+class Machine : public ProgramSide {
 public:
     explicit Machine(MachineConfig config);
     ~Machine();
@@ -97,43 +85,31 @@ public:
     // the RTC chip (battery-backed) keeps its bytes and its clock.
     void power_on();
 
-    // ---- program side -------------------------------------------------------------------
-    uint8_t in8(uint16_t port);
-    uint16_t in16(uint16_t port);
-    void out8(uint16_t port, uint8_t value);
-    void out16(uint16_t port, uint16_t value);
-
-    uint8_t peek8(uint16_t segment, uint16_t offset);
-    uint16_t peek16(uint16_t segment, uint16_t offset);
-    void poke8(uint16_t segment, uint16_t offset, uint8_t value);
-    void poke16(uint16_t segment, uint16_t offset, uint16_t value);
-    // A pointer into the first MiB for block moves; valid for the bytes up to the end of it.
-    uint8_t* pointer(uint16_t segment, uint16_t offset);
-
-    // Software interrupt `number` with the registers in `regs` (changed in place, flags
-    // included); returns the flags afterwards. Dispatches through the interrupt vector table.
-    uint16_t interrupt(uint8_t number, Registers& regs);
-
-    void set_interrupt_flag(bool enabled);
-    bool interrupt_flag() const;
-
-    // Transfer control to segment:offset. F000:FFF0 resets the machine (throws MachineReset).
-    [[noreturn]] void far_jump(FarAddress target);
-    // Call the routine at a far address as a FAR CALL would, and return when it returns.
-    void far_call(FarAddress target, Registers& regs);
-    // Call an interrupt handler at a far address as PUSHF + CALL FAR would: how a hooked
-    // handler chains to the previous one.
-    void call_handler(FarAddress target, Registers& regs);
-
-    // Install a routine of the program at a far address of its own, so that it can be put in
-    // the interrupt vector table; the PC calls it back when that address is entered.
-    // Interrupt handlers run with the interrupt flag cleared, as on entry through an IDT gate.
-    FarAddress install_routine(std::function<void(Registers&)> routine);
-
-    // A busy loop of `count` LOOP instructions: costs PC time (2,801 counts = 1 ms on this PC),
-    // the ticks on the way delivered at their time. A virtual clock moves on; a real one is
-    // slept on.
-    void cpu_loop(uint32_t count);
+    // ---- program side (pc/program_side.h) ---------------------------------------------
+    uint8_t in8(uint16_t port) override;
+    uint16_t in16(uint16_t port) override;
+    void out8(uint16_t port, uint8_t value) override;
+    void out16(uint16_t port, uint16_t value) override;
+    uint8_t peek8(uint16_t segment, uint16_t offset) override;
+    uint16_t peek16(uint16_t segment, uint16_t offset) override;
+    void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
+    void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
+    uint8_t* pointer(uint16_t segment, uint16_t offset) override;
+    uint16_t interrupt(uint8_t number, Registers& regs) override;
+    void set_interrupt_flag(bool enabled) override;
+    bool interrupt_flag() const override;
+    // F000:FFF0 throws MachineReset.
+    [[noreturn]] void far_jump(FarAddress target) override;
+    void far_call(FarAddress target, Registers& regs) override;
+    void call_handler(FarAddress target, Registers& regs) override;
+    FarAddress install_routine(std::function<void(Registers&)> routine) override;
+    // A virtual clock moves on; a real one is slept on.
+    void cpu_loop(uint32_t count) override;
+    void fninit() override;
+    std::optional<uint16_t> fnstcw() override;
+    void fldcw(uint16_t control_word) override;
+    void fdisi() override;
+    bool fpu_infinities_compare_equal() override;
 
     // ---- front-end side -----------------------------------------------------------------
     void set_frontend(Frontend* frontend);

@@ -1,7 +1,6 @@
 // The wrappers that combine BIOS services, the keyboard buffer and the coprocessor.
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
-#include "pc/fpu.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ int printer_ready()
 
 void stuff_keys(const char* text)
 {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     const bool interrupts_were_on = m.interrupt_flag();
     m.set_interrupt_flag(false);
     poke_word(BDA, KEY_HEAD, KEY_BUFFER_FIRST);
@@ -50,7 +49,7 @@ void stuff_keys(const char* text)
 
 int detect_coprocessor()
 {
-    pc::Fpu& fpu = attached_machine().fpu();
+    pc::ProgramSide& fpu = attached_machine();
     // FNSTCW stores nothing when no coprocessor answers, so the word's high byte stays 0.
     uint16_t control = 0x0000;
     fpu.fninit();
@@ -67,5 +66,5 @@ int detect_coprocessor()
     // After FNINIT the 80287 closes the number line projectively (+inf = -inf); the 80387
     // knows only the affine closure.
     fpu.fninit();
-    return fpu.infinities_compare_equal() ? 287 : 387;
+    return fpu.fpu_infinities_compare_equal() ? 287 : 387;
 }

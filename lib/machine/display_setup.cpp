@@ -159,7 +159,7 @@ int crtc_present(int port)
 
 void load_screen_geometry(int mode)
 {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     cell_height = m.peek8(BDA, 0x0085);
     screen_cols = m.peek8(BDA, 0x004A);
     screen_rows = uint8_t(m.peek8(BDA, 0x0084) + 1);

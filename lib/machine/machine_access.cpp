@@ -1,4 +1,6 @@
 // The thin wrappers: one machine operation each.
+#include <cstdlib>
+
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
 
@@ -31,6 +33,9 @@ void out_word(int port, int value) { attached_machine().out16(uint16_t(port), ui
 void far_jump(int segment, int offset)
 {
     attached_machine().far_jump(pc::FarAddress{uint16_t(segment), uint16_t(offset)});
+    // A jump has no way back (the PC restarts or ends the program), though a call through the
+    // program side cannot say so to the compiler.
+    std::abort();
 }
 
 void far_call(int segment, int offset)

@@ -4,7 +4,7 @@
 
 #include "lib/machine/display_state.h"
 #include "lib/machine/machine_link.h"
-#include "pc/machine.h"
+#include "pc/program_side.h"
 
 // The BIOS data area: video fields, keyboard buffer, tick count and midnight flag.
 inline constexpr uint16_t BDA = 0x0040;

@@ -4,19 +4,19 @@
 #include <cstdlib>
 
 #include "lib/machine/machine_internal.h"
-#include "pc/machine.h"
+#include "pc/program_side.h"
 
 namespace {
-pc::Machine* linked_machine = nullptr;
+pc::ProgramSide* linked_machine = nullptr;
 }
 
-void attach_machine(pc::Machine* machine)
+void attach_machine(pc::ProgramSide* machine)
 {
     linked_machine = machine;
     forget_clock_routine();
 }
 
-pc::Machine& attached_machine()
+pc::ProgramSide& attached_machine()
 {
     if (linked_machine == nullptr) {
         // A library call before the launcher attached the PC: a wiring fault, not a state the

@@ -45,7 +45,7 @@ void set_timer_vector(uint16_t segment, uint16_t offset)
 // to the screen, which a pointer handed out could not tell.
 void copy_cells_to_screen(const uint16_t* cells)
 {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     for (int i = 0; i < 8; ++i) m.poke16(video_segment, uint16_t(clock_offset + 2 * i), cells[i]);
 }
 
@@ -91,7 +91,7 @@ void clock_off()
 
 void clock_handler()
 {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     // The BIOS counts the tick and runs its own chain before the clock reads the count.
     pc::Registers chain;
     m.call_handler(pc::FarAddress{previous_timer_handler.segment, previous_timer_handler.offset}, chain);

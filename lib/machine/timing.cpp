@@ -37,7 +37,7 @@ uint32_t read_ticks()
     // A tick between the two halves could carry into the high word: the high word is read
     // on both sides of the low one, and the pair again when it moved. (Holding interrupts
     // off instead would make a wait read the count one tick late whenever the PC idles.)
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     for (;;) {
         const uint16_t high = m.peek16(BDA, TICK_COUNT + 2);
         const uint16_t low = m.peek16(BDA, TICK_COUNT);

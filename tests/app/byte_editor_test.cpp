@@ -7,7 +7,8 @@
 #include "app/hex_dump.h"
 #include "app_fixture.h"
 #include "lib/machine/key_codes.h"
-#include "pc/scripted_frontend.h"
+#include "support/cmos_checksum.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ protected:
         EXPECT_EQ(run_byte_editor(4, 17), 0);
         EXPECT_TRUE(frontend_.empty());
     }
-    static uint16_t ch(char c) { return pc::key_word_for(c); }
+    static uint16_t ch(char c) { return test_support::key_word_for(c); }
 
-    pc::ScriptedFrontend frontend_;
+    test_support::ScriptedFrontend frontend_;
     std::vector<Look> looks_;
     size_t typed_ = 0;
 };
@@ -188,9 +189,7 @@ TEST_F(ByteEditorTest, EnterWritesTheChipWithChecksumAndDosTime)
     EXPECT_EQ(cmos_image.bytes[0x00], 0x00) << "the seconds come from DOS, not from the keys";
     EXPECT_EQ(cmos_image.bytes[0x3F], 0x77);
     EXPECT_EQ(cmos_image.bytes[0x10], 0x44);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += cmos_image.bytes[i];
+    const unsigned sum = cmos_checksum(cmos_image.bytes);
     EXPECT_EQ(cmos_image.bytes[0x2E], (sum >> 8) & 0xFF) << "the typed 00 gave way to the sum";
     EXPECT_EQ(cmos_image.bytes[0x2F], sum & 0xFF);
 

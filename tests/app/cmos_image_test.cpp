@@ -22,7 +22,7 @@ class CmosImageTest : public AppTest {
 protected:
     void SetUp() override
     {
-        start_machine(local_seconds(2024, 3, 5, 14, 7, 9));
+        start_machine(at_time(2024, 3, 5, 14, 7, 9));
         open_dump_window();
     }
     std::vector<uint8_t> chip() { return machine().cmos_bytes(); }
@@ -136,7 +136,7 @@ TEST_F(CmosImageTest, TheStampFollowsTheImagesRegisterB)
 
 class SundayStampTest : public AppTest {
 protected:
-    void SetUp() override { start_machine(local_seconds(2024, 3, 10, 0, 0, 5)); }
+    void SetUp() override { start_machine(at_time(2024, 3, 10, 0, 0, 5)); }
 };
 
 TEST_F(SundayStampTest, SundayIsStoredAsDayZero)

@@ -6,7 +6,7 @@
 #include "app/cmos_commands.h"
 #include "app_fixture.h"
 #include "lib/machine/screen_clock.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ protected:
     void on_wait(std::function<void()> look) { frontend_.set_on_sleep([look](pc::Machine&) { look(); }); }
     void queue_enter() { frontend_.queue_key(0x1C0D); }
 
-    pc::ScriptedFrontend frontend_;
+    test_support::ScriptedFrontend frontend_;
 };
 
 TEST_F(CommandsTest, ErrorBoxCentresItsMessageAndWaitsForAKey)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
         AppTest::TearDown();
     }
 
-    pc::ScriptedFrontend frontend_;
+    test_support::ScriptedFrontend frontend_;
 };
 
 // Holds the process's file size limit low while it lives: a write past it stores only part of

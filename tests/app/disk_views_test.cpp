@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "lib/window/text_output.h"
 #include "pc/registers.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ protected:
     }
     std::string block_heading(int block) { return text_at(TABLE_ROW + 6 * block + 1, TABLE_COL + 23, 8); }
 
-    pc::ScriptedFrontend frontend_;
+    test_support::ScriptedFrontend frontend_;
 };
 
 using Values = std::vector<std::string>;

@@ -1,13 +1,11 @@
 #pragma once
-// A PC of its own for the BIOS and display adapter tests: a battery file in a fresh temporary
-// directory (the typical AT's CMOS, edited as a test likes), virtual time, the display asked
-// for, no printer unless a test wants one.
+// The BIOS and display adapter tests' PC (tests/support/test_pc.h): the typical AT's CMOS in
+// its battery file, edited as a test likes, the display asked for, no printer unless a test
+// wants one.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,8 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/time_source.h"
+#include "support/cmos_checksum.h"
+#include "support/test_pc.h"
 
 namespace bios_test {
 
@@ -23,39 +23,17 @@ namespace fs = std::filesystem;
 
 using CmosEdit = std::function<void(std::vector<uint8_t>&)>;
 
-// Store a correct checksum over 10h-2Dh.
-inline void fix_checksum(std::vector<uint8_t>& cmos) {
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += cmos[size_t(i)];
-    cmos[0x2E] = uint8_t(sum >> 8);
-    cmos[0x2F] = uint8_t(sum);
-}
-
 class BiosTest : public ::testing::Test {
 protected:
-    BiosTest() {
-        std::string pattern = (fs::temp_directory_path() / "zeltir-bios-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        config_.battery_file = root_ / "cmos.bin";
-        config_.drives[2] = root_;
-        config_.time.kind = pc::TimeConfig::Kind::virtual_;
-        config_.time.start_local_seconds = pc::compose_time(1994, 3, 17, 12, 0, 0);
-        config_.printer.kind = pc::PrinterConfig::Kind::none;
-    }
-    ~BiosTest() override {
-        machine_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    BiosTest() { config_.printer.kind = pc::PrinterConfig::Kind::none; }
 
     // Power on with the typical CMOS, changed by `edit` first (the checksum is not repaired).
     pc::Machine& boot(const CmosEdit& edit = {}) {
         auto cmos = pc::BatteryFile::default_cmos(*config_.time.start_local_seconds * pc::NS_PER_SECOND);
         if (edit) edit(cmos);
-        machine_.reset();  // it writes its own CMOS back as it goes
-        write_battery(cmos);
-        machine_ = std::make_unique<pc::Machine>(config_);
-        machine_->power_on();
+        pc_.shut_down();  // it writes its own CMOS back as it goes
+        pc_.write_battery(cmos);
+        machine_ = &pc_.boot();
         return *machine_;
     }
     pc::Machine& boot(pc::DisplayKind display, int rows = 25) {
@@ -63,12 +41,7 @@ protected:
         config_.rows = rows;
         return boot();
     }
-    void write_battery(const std::vector<uint8_t>& cmos) {
-        FILE* f = std::fopen(config_.battery_file.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(cmos.data(), 1, cmos.size(), f);
-        std::fclose(f);
-    }
+    void write_battery(const std::vector<uint8_t>& cmos) { pc_.write_battery(cmos); }
     pc::Machine& m() { return *machine_; }
 
     pc::Registers call(uint8_t interrupt, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
@@ -89,16 +62,13 @@ protected:
     }
     // The characters of a screen row, as text.
     std::string row_text(int row, int first = 0, int count = 80) {
-        pc::VideoView v = machine_->video_view();
-        std::string text;
-        for (int col = first; col < first + count && col < v.cols; ++col)
-            text.push_back(char(v.cells[size_t(row * v.cols + col)] & 0xFF));
-        return text;
+        return test_support::view_text(machine_->video_view(), row, first, count);
     }
 
-    fs::path root_;
-    pc::MachineConfig config_;
-    std::unique_ptr<pc::Machine> machine_;
+    test_support::TestPc pc_{"bios"};
+    const fs::path root_ = pc_.dir();
+    pc::MachineConfig& config_ = pc_.config;
+    pc::Machine* machine_ = nullptr;
 };
 
 }  // namespace bios_test

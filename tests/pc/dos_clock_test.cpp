@@ -1,7 +1,7 @@
 // The DOS date and time (INT 21h 2Ah, 2Ch) and the CLOCK$ device, with virtual time.
 #include "dos_test_fixture.h"
-#include "pc/scripted_frontend.h"
 #include "pc/timer.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(DosClock, TimeStepsWithTheTicks) {
 
 TEST_F(DosClock, RepeatedReadsWithinATickLetThePcSleep) {
     start_at(1994, 3, 17, 8, 0, 0);
-    pc::ScriptedFrontend frontend;
+    test_support::ScriptedFrontend frontend;
     m().set_frontend(&frontend);
     int first = time();
     int reads = 0;

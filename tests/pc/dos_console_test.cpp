@@ -1,7 +1,7 @@
 // CON: character output (INT 21h 02h, handles 1 and 2) through the BIOS teletype, and line
 // input from the keyboard on handle 0.
 #include "dos_test_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ TEST_F(DosConsole, OutputGoesThroughTheTeletype) {
 TEST_F(DosConsole, LineInputIsEchoedAndEndsWithEnter) {
     boot();
     home();
-    pc::ScriptedFrontend frontend;
+    test_support::ScriptedFrontend frontend;
     m().set_frontend(&frontend);
     frontend.queue_text("dirx");
-    frontend.queue_key(pc::key_word_for('\b'));
+    frontend.queue_key(test_support::key_word_for('\b'));
     frontend.queue_text("\r");
     // The line comes in pieces as large as asked for, CR LF at its end.
     EXPECT_EQ(read(0, 2), "di");

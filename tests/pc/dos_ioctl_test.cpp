@@ -35,7 +35,7 @@ class DosIoctl : public DosTest {
 protected:
     // The typical CMOS with some bytes changed, for the next boot.
     void set_cmos(std::initializer_list<std::pair<int, uint8_t>> bytes) {
-        machine_.reset();  // it would write its own CMOS back when it goes
+        pc_.shut_down();  // it would write its own CMOS back when it goes
         std::vector<uint8_t> cmos = pc::BatteryFile::default_cmos(0);
         for (auto [address, value] : bytes) cmos[size_t(address)] = value;
         std::ofstream(config_.battery_file, std::ios::binary)

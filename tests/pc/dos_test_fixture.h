@@ -1,19 +1,19 @@
 #pragma once
-// A PC of its own for the DOS and printer tests: C: (and, when asked, A: and D:) in a fresh
-// temporary directory, a battery file there, virtual time, a file printer.
+// The DOS and printer tests' PC (tests/support/test_pc.h): C: (and, when asked, A: and D:) in
+// its temporary directory, a file printer, and calls that pass names and data through the
+// transfer buffer.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/time_source.h"
+#include "support/test_pc.h"
 
 namespace dos_test {
 
@@ -25,29 +25,10 @@ protected:
     static constexpr uint16_t NAME = 0x0000;  // where call_name puts the name
     static constexpr uint16_t DATA = 0x0200;  // a data buffer
 
-    DosTest() {
-        std::string pattern = (fs::temp_directory_path() / "zeltir-dos-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        c_dir_ = root_ / "c";
-        fs::create_directory(c_dir_);
-        config_.battery_file = root_ / "cmos.bin";
-        config_.drives[2] = c_dir_;
-        config_.time.kind = pc::TimeConfig::Kind::virtual_;
-        config_.time.start_local_seconds = pc::compose_time(1994, 3, 17, 14, 25, 31);
-        config_.printer.kind = pc::PrinterConfig::Kind::file;
-        config_.printer.file = root_ / "printer.txt";
-    }
-    ~DosTest() override {
-        machine_.reset();
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
+    DosTest() { config_.time.start_local_seconds = pc::compose_time(1994, 3, 17, 14, 25, 31); }
 
     pc::Machine& boot() {
-        machine_.reset();  // the battery file is free again
-        machine_ = std::make_unique<pc::Machine>(config_);
-        machine_->power_on();
+        machine_ = &pc_.boot();  // an earlier one goes first: the battery file is free again
         return *machine_;
     }
     pc::Machine& m() { return *machine_; }
@@ -116,9 +97,11 @@ protected:
         return names;
     }
 
-    fs::path root_, c_dir_;
-    pc::MachineConfig config_;
-    std::unique_ptr<pc::Machine> machine_;
+    test_support::TestPc pc_{"dos"};
+    const fs::path root_ = pc_.dir();
+    const fs::path c_dir_ = pc_.c_dir();
+    pc::MachineConfig& config_ = pc_.config;
+    pc::Machine* machine_ = nullptr;
 };
 
 }  // namespace dos_test

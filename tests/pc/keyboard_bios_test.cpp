@@ -1,5 +1,5 @@
 #include "bios_test_fixture.h"
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 namespace bios_test {
 namespace {
@@ -58,7 +58,7 @@ TEST_F(KeyboardBiosTest, TypedKeysFollowTheBuffersStartAndEndWords) {
 }
 
 TEST_F(KeyboardBiosTest, ReadWaitsForTheFrontEndToTypeAKey) {
-    pc::ScriptedFrontend frontend;
+    test_support::ScriptedFrontend frontend;
     m().set_frontend(&frontend);
     frontend.queue_pause(2 * pc::NS_PER_SECOND);
     frontend.queue_key(0x1C0D);
@@ -71,7 +71,7 @@ TEST_F(KeyboardBiosTest, ReadWaitsForTheFrontEndToTypeAKey) {
 }
 
 TEST_F(KeyboardBiosTest, RepeatedEmptyChecksLetThePcSleep) {
-    pc::ScriptedFrontend frontend;
+    test_support::ScriptedFrontend frontend;
     m().set_frontend(&frontend);
     check();
     EXPECT_EQ(frontend.sleeps(), 0u);

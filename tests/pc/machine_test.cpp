@@ -1,7 +1,6 @@
 #include "pc/machine.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +9,10 @@
 #include "pc/battery_file.h"
 #include "pc/memory.h"
 #include "pc/rtc.h"
-#include "pc/scripted_frontend.h"
 #include "pc/time_source.h"
 #include "pc/timer.h"
+#include "support/scripted_frontend.h"
+#include "support/test_pc.h"
 
 namespace pc {
 namespace {
@@ -24,22 +24,9 @@ constexpr int64_t TICK_NS = 54'925'401;
 
 class MachineTest : public ::testing::Test {
 protected:
-    MachineTest() {
-        std::string pattern = (fs::temp_directory_path() / "zeltir-machine-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        config_.battery_file = root_ / "cmos.bin";
-        config_.drives[2] = root_;
-        config_.printer.kind = PrinterConfig::Kind::none;
-        config_.time.kind = TimeConfig::Kind::virtual_;
-        config_.time.start_local_seconds = compose_time(1994, 3, 17, 12, 0, 0);
-    }
-    ~MachineTest() override {
-        pc_.reset();
-        fs::remove_all(root_);
-    }
+    MachineTest() { config_.printer.kind = PrinterConfig::Kind::none; }
     Machine& make(bool power_on = true) {
-        pc_.reset();
-        pc_ = std::make_unique<Machine>(config_);
+        pc_ = &owner_.build();
         if (power_on) pc_->power_on();
         return *pc_;
     }
@@ -60,9 +47,9 @@ protected:
         return regs.ax;
     }
 
-    fs::path root_;
-    MachineConfig config_;
-    std::unique_ptr<Machine> pc_;
+    test_support::TestPc owner_{"machine"};
+    MachineConfig& config_ = owner_.config;
+    Machine* pc_ = nullptr;
 };
 
 TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
@@ -221,7 +208,7 @@ TEST_F(MachineTest, TypedKeysFillTheBiosRing) {
 
 TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) {
     Machine& pc = make();
-    ScriptedFrontend frontend(3600 * NS_PER_SECOND);
+    test_support::ScriptedFrontend frontend(3600 * NS_PER_SECOND);
     pc.set_frontend(&frontend);
     frontend.queue_text("a\r");
     frontend.queue_pause(5 * NS_PER_SECOND);
@@ -238,7 +225,7 @@ TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) 
     EXPECT_LT(pc.time().now_ns() - start, 5 * NS_PER_SECOND + 2 * TICK_NS);
     EXPECT_GE(looks, 3);
 
-    EXPECT_THROW(read_key(), IdleTimeout);
+    EXPECT_THROW(read_key(), test_support::IdleTimeout);
     EXPECT_GE(pc.time().now_ns() - start, 3605 * NS_PER_SECOND);
 }
 

@@ -148,7 +148,7 @@ TEST_F(BiosTest, DiagnosticBitsForEquipmentAndMemory) {
             cmos[0x14] = uint8_t((cmos[0x14] & ~0x30) | c.display_bits);
             cmos[0x15] = uint8_t(c.base_memory);
             cmos[0x16] = uint8_t(c.base_memory >> 8);
-            fix_checksum(cmos);
+            store_cmos_checksum(cmos);
         });
         EXPECT_EQ(m().cmos_bytes()[0x0E], c.expected);
     }
@@ -182,7 +182,7 @@ TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
             cmos[0x12] = c.types;
             cmos[0x19] = c.ext_c;
             cmos[0x1A] = c.ext_d;
-            fix_checksum(cmos);
+            store_cmos_checksum(cmos);
         });
         auto expected = [](int type) {
             return pc::FarAddress{0xF000, uint16_t(0xE401 + (type ? type - 1 : 0) * 16)};
@@ -205,7 +205,7 @@ TEST_F(BiosTest, RomFromTheDiskTableToTheLastTypeIsTheSameWhateverTheCmos) {
     boot([](std::vector<uint8_t>& cmos) {
         cmos[0x10] = 0x13;  // 360K A:, 720K B:
         cmos[0x12] = 0x12;
-        fix_checksum(cmos);
+        store_cmos_checksum(cmos);
     });
     EXPECT_EQ(rom_bytes(), typical);
     const pc::FarAddress diskette = m().vector(0x1E);

@@ -2,44 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
+using scenario::hex2;
+using scenario::sounded;
 
 namespace {
-
-// The PC measures a tone from the timer divisor that sound_tone programs: 1,331,000 / Hz, a
-// little below the frequency asked for.
-uint32_t sounded(uint32_t hz)
-{
-    return uint32_t(std::lround(1193182.0 / double(1331000 / hz)));
-}
-
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
-std::string hex2(int v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 4) & 15], digits[v & 15]};
-}
-
-std::string dump_cell(const Report& r, int address)
-{
-    return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
-}
 
 // A 64-byte battery whose stored checksum (12h 34h) does not match its bytes.
 std::vector<uint8_t> battery_with_bad_checksum()
@@ -56,14 +32,7 @@ std::vector<uint8_t> battery_with_bad_checksum()
     return b;
 }
 
-uint16_t pattern_sum()
-{
-    auto b = battery_with_bad_checksum();
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    return uint16_t(sum);
-}
+uint16_t pattern_sum() { return cmos_checksum(battery_with_bad_checksum().data()); }
 
 // Past the welcome (12:00:03 on Thursday 17 March 1994) with the CMOS I/O pull-down open.
 std::unique_ptr<Scenario> in_cmos_io_menu(ScenarioOptions options = {})

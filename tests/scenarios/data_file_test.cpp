@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Report;
 using scenario::Scenario;
@@ -21,20 +22,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
 // The 64 bytes as the hex dump panel shows them.
 Bytes dump_bytes(const Report& r)
 {
     Bytes bytes;
     for (int address = 0; address < 64; ++address) {
-        std::string digits = cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
+        std::string digits = dump_cell(r, address);
         bytes.push_back(uint8_t(std::stoi(digits, nullptr, 16)));
     }
     return bytes;
@@ -61,11 +54,9 @@ Bytes cmos_file(bool good_checksum = true)
     b[0x0D] = 0x80;
     for (int i = 0x10; i <= 0x2D; ++i)
         b[i] = uint8_t(0x40 + i);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum + (good_checksum ? 0 : 1));
+    store_cmos_checksum(b);
+    if (!good_checksum)
+        ++b[0x2F];
     b[0x32] = 0x19;
     b[0x3F] = 0x5A;
     return b;

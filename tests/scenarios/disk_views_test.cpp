@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Scenario;
 using scenario::ScenarioOptions;
@@ -30,11 +31,7 @@ std::vector<uint8_t> cmos_with_disks(uint8_t types, uint8_t ext_c, uint8_t ext_d
     b[0x18] = 0x0C;
     b[0x19] = ext_c;
     b[0x1A] = ext_d;
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[size_t(i)];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum);
+    store_cmos_checksum(b);
     b[0x31] = 0x0C;
     b[0x32] = 0x19;
     b[0x33] = 0x80;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -135,6 +136,23 @@ std::string read_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::string cp437_to_utf8(uint8_t code) { return utf8(CP437[code]); }
+
+std::string cells_text(const Report& r, int row, int col, int length) {
+    std::string s;
+    for (int i = 0; i < length; ++i) s += char(r.char_at(row, col + i));
+    return s;
+}
+
+std::string hex2(int value) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(value >> 4) & 15], digits[value & 15]};
+}
+
+std::string dump_cell(const Report& r, int address) {
+    return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
+}
+
+uint32_t sounded(uint32_t hz) { return uint32_t(std::lround(1193182.0 / double(1331000 / hz))); }
 
 uint16_t key_word_for(std::string_view name) {
     for (const NamedKey& k : NAMED_KEYS)

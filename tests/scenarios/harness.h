@@ -5,9 +5,9 @@
 //
 //   Scenario s;                       // starts ZELTIR, waits for its first wait
 //   s.advance_ms(3000);               // the welcome wait runs out
-//   s.key("Alt+F"); s.key("Enter");
-//   EXPECT_EQ(s.now().row_text(0).substr(0, 10), "ZELTIR 1.1");
-//   s.expect_screen("main_menu");     // tests/scenarios/golden/main_menu.txt
+//   s.key("Space");                   // the File pull-down opens
+//   EXPECT_EQ(cells_text(s.now(), 0, 68, 10), "ZELTIR 1.1");
+//   s.expect_screen("menu_file");     // tests/scenarios/golden/menu_file.txt
 //
 //   ScenarioOptions o;                // (fields by name: -Wextra refuses designated
 //   o.program_args = {"/?"};          //  initialisers that leave fields out)
@@ -68,6 +68,17 @@ struct Report {
 
 // Code page 437 to UTF-8, for one character code.
 std::string cp437_to_utf8(uint8_t code);
+
+// The characters of `length` cells from (row, col), as code page 437 bytes.
+std::string cells_text(const Report& r, int row, int col, int length);
+// A byte as two upper-case hex digits, the way the hex dump writes it.
+std::string hex2(int value);
+// The two digits the hex dump shows for CMOS byte `address` (16 to a row from row 20,
+// column 18, three columns apart).
+std::string dump_cell(const Report& r, int address);
+// The frequency the PC reports for a tone the program asks for at `hz`: the timer counts
+// the divisor sound_tone derives from 1,331,000, a little below the frequency asked for.
+uint32_t sounded(uint32_t hz);
 
 // A BIOS key word (scan code * 256 + character) for a key name: "Enter", "Esc", "Tab",
 // "ShiftTab", "Backspace", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",

@@ -62,15 +62,6 @@ bool shows_help_line(const Report& r, int i, const std::string& text)
     return r.row_text(4 + i).find("║ " + text) != std::string::npos;
 }
 
-// The characters of `length` cells from (row, col), as code page 437 bytes.
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
 std::string read_file(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

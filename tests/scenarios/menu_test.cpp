@@ -2,7 +2,6 @@
 // Quit and the command-line request for help.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,26 +13,12 @@ using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
 using scenario::Tone;
+using scenario::sounded;
 
 namespace {
 
-// The PC measures a tone from the timer divisor that sound_tone programs: 1,331,000 / Hz, a
-// little below the frequency asked for.
-uint32_t sounded(uint32_t hz)
-{
-    return uint32_t(std::lround(1193182.0 / double(1331000 / hz)));
-}
-
 // Colour attributes of the menus.
 constexpr uint8_t BAR = 0x61, BAR_SELECT = 0x16, MENU = 0x71, MENU_SELECT = 0x17;
-
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
 
 // Past the welcome, in the bar with " File " highlighted and no pull-down open.
 std::unique_ptr<Scenario> at_menu(ScenarioOptions options = {})

@@ -2,7 +2,6 @@
 // puts into the image (and Update CMOS then into the chip).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
+using scenario::sounded;
 
 namespace {
 
@@ -20,22 +20,9 @@ namespace {
 constexpr int FIELD_COL = 40;
 int field_row(int field) { return 6 + field; }
 
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
 int dump_byte(const Report& r, int address)
 {
-    return std::stoi(cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2), nullptr, 16);
-}
-
-uint32_t sounded(uint32_t hz)
-{
-    return uint32_t(std::lround(1193182.0 / double(1331000 / hz)));
+    return std::stoi(dump_cell(r, address), nullptr, 16);
 }
 
 // The field whose first cell carries the highlight, 0 when none does.

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Scenario;
 using scenario::ScenarioOptions;
+using scenario::hex2;
 
 namespace {
 
@@ -22,30 +24,12 @@ std::vector<uint8_t> patterned_battery()
     b[0x0D] = 0x80;
     for (int i = 0x10; i <= 0x2D; ++i)
         b[i] = uint8_t(0xA0 + i);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum);
+    store_cmos_checksum(b);
     for (int i = 0x30; i <= 0x3E; ++i)
         b[i] = uint8_t(0x30 + i);
     b[0x32] = 0x19;
     b[0x3F] = 0xEE;
     return b;
-}
-
-std::string hex2(int v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 4) & 15], digits[v & 15]};
-}
-
-std::string cells_text(const scenario::Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
 }
 
 TEST(StartUp, WelcomeThenDumpClockAndTitleOnColourDisplay)
@@ -123,10 +107,10 @@ TEST(StartUp, HexDumpShowsTheBatteryBytesAndNever3Fh)
     // The clock registers 00h-09h follow the PC's time and POST rewrites the diagnostic byte;
     // the rest comes from the file.
     for (int i = 0x0F; i < 0x3F; ++i)
-        EXPECT_EQ(cells_text(r, 20 + i / 16, 18 + 3 * (i % 16), 2), hex2(b[i])) << std::hex << i;
-    EXPECT_EQ(cells_text(r, 20, 18 + 3 * 14, 2), hex2(r.cmos[0x0E]));
-    EXPECT_EQ(cells_text(r, 20, 18 + 3 * 4, 2), "12") << "hours of the PC's clock";
-    EXPECT_EQ(cells_text(r, 23, 18 + 3 * 15, 2), "00");
+        EXPECT_EQ(dump_cell(r, i), hex2(b[i])) << std::hex << i;
+    EXPECT_EQ(dump_cell(r, 0x0E), hex2(r.cmos[0x0E]));
+    EXPECT_EQ(dump_cell(r, 0x04), "12") << "hours of the PC's clock";
+    EXPECT_EQ(dump_cell(r, 0x3F), "00");
     EXPECT_EQ(cells_text(r, 19, 29, 24), "CMOS hex dump (original)");
     auto now = s.battery();
     ASSERT_EQ(now.size(), 64u);

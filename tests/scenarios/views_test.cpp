@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
 
 namespace {
-
-std::string cells_text(const Report& r, int row, int col, int length)
-{
-    std::string s;
-    for (int i = 0; i < length; ++i)
-        s += char(r.char_at(row, col + i));
-    return s;
-}
-
-std::string dump_cell(const Report& r, int address)
-{
-    return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
-}
 
 const std::string BACKDROP(8, '\xB1');
 
@@ -52,11 +40,7 @@ std::vector<uint8_t> unusual_battery()
     b[0x30] = 0x00;
     b[0x31] = 0x3C;
     b[0x32] = 0x19;
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += b[i];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum);
+    store_cmos_checksum(b);
     return b;
 }
 
@@ -275,9 +259,7 @@ TEST(ByteEditor, EnterWritesTheChipAndTheBatteryButNot3Fh)
     EXPECT_FALSE(r.cursor_visible);
     EXPECT_EQ(r.cmos[0x14], 0x41);
     EXPECT_EQ(s->battery()[0x14], 0x41);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += r.cmos[i];
+    const unsigned sum = cmos_checksum(r.cmos.data());
     EXPECT_EQ(r.cmos[0x2E], sum >> 8);
     EXPECT_EQ(r.cmos[0x2F], sum & 0xFF);
     EXPECT_EQ(s->battery()[0x2F], sum & 0xFF);

@@ -14,13 +14,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "pc/time_source.h"
+#include "support/test_pc.h"
 #include "vt_model.h"
 
 namespace term {
@@ -111,21 +111,15 @@ private:
 
 class TerminalFrontendTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zeltir-term-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::unique_ptr<pc::Machine> machine(bool virtual_time, pc::DisplayKind display = pc::DisplayKind::vga) {
-        pc::MachineConfig config;
-        config.display = display;
-        config.battery_file = dir_ / "cmos.bin";
-        config.drives[2] = dir_;
-        config.time.kind = virtual_time ? pc::TimeConfig::Kind::virtual_ : pc::TimeConfig::Kind::real;
-        auto m = std::make_unique<pc::Machine>(config);
+    // A fresh PC for each call (the one before goes), with no front-end until the test gives it
+    // one; on the host's clock unless `virtual_time`.
+    pc::Machine* machine(bool virtual_time, pc::DisplayKind display = pc::DisplayKind::vga) {
+        pc_.config.display = display;
+        if (!virtual_time) {
+            pc_.config.time.kind = pc::TimeConfig::Kind::real;
+            pc_.config.time.start_local_seconds.reset();
+        }
+        pc::Machine* m = &pc_.build();
         m->power_on();
         return m;
     }
@@ -150,7 +144,7 @@ protected:
         m.out8(0x61, saved);
     }
 
-    std::filesystem::path dir_;
+    test_support::TestPc pc_{"term"};
 };
 
 TEST_F(TerminalFrontendTest, RefusesWhatIsNoTerminal) {

@@ -27,25 +27,25 @@ namespace {
 
 constexpr uint8_t PROBE_CMOS_ADDRESS = 0x40;
 
-[[noreturn]] void dos_exit(pc::Machine& m, int code) {
+[[noreturn]] void dos_exit(pc::ProgramSide& m, int code) {
     pc::Registers r;
     r.ax = uint16_t(0x4C00 | (code & 0xFF));
     m.interrupt(0x21, r);
     std::abort();  // 4Ch does not return
 }
 
-uint8_t read_cmos(pc::Machine& m, uint8_t address) {
+uint8_t read_cmos(pc::ProgramSide& m, uint8_t address) {
     m.out8(0x70, address);
     return m.in8(0x71);
 }
 
-void write_cmos(pc::Machine& m, uint8_t address, uint8_t value) {
+void write_cmos(pc::ProgramSide& m, uint8_t address, uint8_t value) {
     m.out8(0x70, address);
     m.out8(0x71, value);
 }
 
 int probe_main(int argc, char** argv) {
-    pc::Machine& m = attached_machine();
+    pc::ProgramSide& m = attached_machine();
     std::string mode = argc > 1 ? argv[1] : "";
     int n = argc > 2 ? std::atoi(argv[2]) : 0;
     if (mode == "exit") dos_exit(m, n);

@@ -95,7 +95,7 @@ TEST_F(ChoiceFieldsTest, AnyOtherKeyEndsEitherFieldAndIsReturned)
 {
     const std::pair<uint16_t, int> keys[] = {
         {K_ENTER, KEY_ENTER}, {K_ESC, KEY_ESC},     {K_UP, KEY_UP},          {K_DOWN, KEY_DOWN},
-        {K_LEFT, KEY_LEFT},   {K_RIGHT, KEY_RIGHT}, {pc::key_word_for('x'), 'x'}, {K_F1, KEY_F1},
+        {K_LEFT, KEY_LEFT},   {K_RIGHT, KEY_RIGHT}, {test_support::key_word_for('x'), 'x'}, {K_F1, KEY_F1},
     };
     for (const auto& [word, code] : keys) {
         SCOPED_TRACE(code);

@@ -7,12 +7,7 @@
 #include <vector>
 
 #include "../window/window_test_pc.h"
-
-// BIOS key words (scan code << 8 | character) of the keys the tests type.
-inline constexpr uint16_t K_ENTER = 0x1C0D, K_ESC = 0x011B, K_TAB = 0x0F09, K_SHIFT_TAB = 0x0F00,
-                          K_BACKSPACE = 0x0E08, K_HOME = 0x4700, K_END = 0x4F00, K_LEFT = 0x4B00,
-                          K_RIGHT = 0x4D00, K_UP = 0x4800, K_DOWN = 0x5000, K_PGUP = 0x4900,
-                          K_PGDN = 0x5100, K_INS = 0x5200, K_DEL = 0x5300, K_F1 = 0x3B00;
+#include "support/key_words.h"
 
 // A key script: texts are typed a character at a time, key words as they stand.
 struct Keys {
@@ -26,7 +21,7 @@ struct Keys {
     Keys(const char* text)
     {
         for (const char* p = text; *p != '\0'; ++p)
-            words.push_back(pc::key_word_for(*p));
+            words.push_back(test_support::key_word_for(*p));
     }
     Keys(uint16_t word) : words{word} {}
 };
@@ -37,13 +32,6 @@ protected:
     {
         for (uint16_t word : keys.words)
             frontend_.queue_key(word);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> tones()
-    {
-        std::vector<std::pair<uint32_t, uint32_t>> result;
-        for (const pc::Tone& tone : machine_->take_tones())
-            result.emplace_back(tone.frequency_hz, tone.duration_ms);
-        return result;
     }
     // The refusal tone as the PC reports it.
     static std::pair<uint32_t, uint32_t> refusal_tone() { return {uint32_t(reported_hz(1400) + 0.5), 3}; }

@@ -173,7 +173,7 @@ TEST_F(LineEditorTest, KeysTypedAheadOfTheEndingKeyAreDiscarded)
         if (typed)
             return;
         typed = true;
-        for (uint16_t word : {pc::key_word_for('a'), K_ENTER, pc::key_word_for('z'), K_DOWN})
+        for (uint16_t word : {test_support::key_word_for('a'), K_ENTER, test_support::key_word_for('z'), K_DOWN})
             machine.type_key(word);
     });
     EXPECT_EQ(edit("", 8, 0, {}), "a");

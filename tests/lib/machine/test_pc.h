@@ -1,19 +1,14 @@
-// A PC of the tests' own, on virtual time, attached to the library with the library's state
-// back at its load-time values.
+// The machine tests' PC (tests/support/test_pc.h) with the library's state back at its
+// load-time values, and helpers that reach memory without entering the PC.
 #pragma once
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <string>
 
 #include "lib/machine/machine_services.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "pc/scripted_frontend.h"
-#include "pc/time_source.h"
+#include "support/test_pc.h"
 
 inline void reset_library_state()
 {
@@ -40,45 +35,23 @@ inline void reset_library_state()
     install_screen_driver();
 }
 
-inline int64_t at_time(int year, int month, int day, int hour, int minute, int second)
-{
-    return pc::compose_time(year, month, day, hour, minute, second);
-}
+using test_support::at_time;
 
+// The machine tests' PC: attached, with the library's state back at its load-time values.
 struct TestPc {
-    std::filesystem::path dir;
-    pc::ScriptedFrontend frontend;
-    std::unique_ptr<pc::Machine> machine;
+    test_support::TestPc owner{"machine"};
+    const std::filesystem::path dir = owner.dir();
+    test_support::ScriptedFrontend& frontend = owner.frontend;
+    pc::Machine* machine = nullptr;
 
     explicit TestPc(const std::function<void(pc::MachineConfig&)>& adjust = {},
-                    int64_t start_seconds = pc::DEFAULT_VIRTUAL_START_SECONDS)
+                    int64_t start_seconds = test_support::TEST_START)
     {
-        static int serial = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("zeltir-machine-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "c");
-        pc::MachineConfig config;
-        config.battery_file = dir / "cmos.bin";
-        config.drives[2] = dir / "c";
-        config.printer.kind = pc::PrinterConfig::Kind::file;
-        config.printer.file = dir / "printer.txt";
-        config.time.kind = pc::TimeConfig::Kind::virtual_;
-        config.time.start_local_seconds = start_seconds;
-        if (adjust) adjust(config);
-        machine = std::make_unique<pc::Machine>(config);
-        machine->power_on();
-        machine->set_frontend(&frontend);
-        attach_machine(machine.get());
+        owner.config.time.start_local_seconds = start_seconds;
+        if (adjust) adjust(owner.config);
+        machine = &owner.boot();
+        owner.attach();
         reset_library_state();
-    }
-
-    ~TestPc()
-    {
-        attach_machine(nullptr);
-        machine.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     pc::Memory& memory() { return machine->memory(); }

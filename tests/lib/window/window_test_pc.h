@@ -1,13 +1,11 @@
 #pragma once
-// A PC of the window tests' own: virtual time, a scripted front-end, the display set up as at
-// start-up, and helpers that read and fill video memory directly.
+// The window tests' PC (tests/support/test_pc.h) with the display set up as at start-up, and
+// helpers that read and fill video memory directly.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/machine/display_setup.h"
@@ -16,27 +14,14 @@
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
 #include "pc/machine.h"
-#include "pc/scripted_frontend.h"
-#include "pc/time_source.h"
+#include "support/test_pc.h"
 
 class WindowTestPc : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zeltir-window-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        pc::MachineConfig config;
-        config.time.kind = pc::TimeConfig::Kind::virtual_;
-        // Midday, so that no wait on the DOS clock runs into midnight.
-        config.time.start_local_seconds = pc::compose_time(1994, 3, 17, 12, 0, 0);
-        config.battery_file = dir_ / "cmos.bin";
-        config.drives[2] = dir_;
-        machine_ = std::make_unique<pc::Machine>(config);
-        machine_->power_on();
-        machine_->set_frontend(&frontend_);
-        attach_machine(machine_.get());
+        machine_ = &pc_.boot();
+        pc_.attach();
         setup_display();
         set_frame_style(&DEFAULT_FRAME_STYLE);
         screen_attr = 0x07;
@@ -52,27 +37,18 @@ protected:
                 top = top->above;
             close_window(top);
         }
-        attach_machine(nullptr);
-        machine_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     static constexpr int ROWS = 25, COLS = 80;
 
-    uint16_t cell(int row, int col) { return machine_->peek16(0xB800, uint16_t((row * COLS + col) * 2)); }
+    uint16_t cell(int row, int col) { return test_support::page_cell(*machine_, row, col); }
     uint8_t char_at(int row, int col) { return uint8_t(cell(row, col)); }
     uint8_t attr_at(int row, int col) { return uint8_t(cell(row, col) >> 8); }
     void set_cell(int row, int col, uint16_t value)
     {
         machine_->poke16(0xB800, uint16_t((row * COLS + col) * 2), value);
     }
-    std::string text_at(int row, int col, int length)
-    {
-        std::string text;
-        for (int i = 0; i < length; ++i)
-            text += char(char_at(row, col + i));
-        return text;
-    }
+    std::string text_at(int row, int col, int length) { return test_support::page_text(*machine_, row, col, length); }
 
     std::vector<uint16_t> screen()
     {
@@ -98,13 +74,12 @@ protected:
         return uint16_t(attr << 8 | ch);
     }
 
-    // The PC's report of a tone asked for at `hz`: the timer counts the divisor the speaker code
-    // derives from its own constant.
-    static double reported_hz(int hz) { return 1193182.0 / (1331000 / hz); }
+    static double reported_hz(int hz) { return test_support::reported_hz(hz); }
+    std::vector<std::pair<uint32_t, uint32_t>> tones() { return test_support::take_tones(*machine_); }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<pc::Machine> machine_;
-    pc::ScriptedFrontend frontend_;
+    test_support::TestPc pc_{"window"};
+    test_support::ScriptedFrontend& frontend_ = pc_.frontend;
+    pc::Machine* machine_ = nullptr;
 };
 
 // Where two screens differ, for a readable failure.

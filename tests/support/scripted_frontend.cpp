@@ -1,10 +1,10 @@
-#include "pc/scripted_frontend.h"
+#include "support/scripted_frontend.h"
 
 #include <string>
 
 #include "pc/time_source.h"
 
-namespace pc {
+namespace test_support {
 
 namespace {
 
@@ -56,15 +56,15 @@ void ScriptedFrontend::queue_pause(int64_t ns) {
     queue_.push_back(Item{false, 0, ns});
 }
 
-void ScriptedFrontend::wait_until(Machine& machine, int64_t ns, bool idle) {
-    TimeSource& time = machine.time();
+void ScriptedFrontend::wait_until(pc::Machine& machine, int64_t ns, bool idle) {
+    pc::TimeSource& time = machine.time();
     int64_t before = time.now_ns();
     if (ns > before) time.sleep_until(ns);
     int64_t waited = time.now_ns() - before;
     if (idle && waited > 0) idle_ns_ += waited;
 }
 
-void ScriptedFrontend::sleep(Machine& machine, int64_t deadline_ns) {
+void ScriptedFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     ++sleeps_;
     if (on_sleep_) on_sleep_(machine);
 
@@ -95,9 +95,9 @@ void ScriptedFrontend::sleep(Machine& machine, int64_t deadline_ns) {
     // Nothing typed for too long: either nothing is left to type, or the program never reads
     // the keys it has been given.
     if (idle_ns_ >= max_idle_ns_)
-        throw IdleTimeout("the PC has waited " + std::to_string(idle_ns_ / NS_PER_SECOND) + " s of PC time " +
+        throw IdleTimeout("the PC has waited " + std::to_string(idle_ns_ / pc::NS_PER_SECOND) + " s of PC time " +
                           (queue_.empty() ? "with no key left to type" : "without reading the keys typed"));
     wait_until(machine, deadline_ns, true);
 }
 
-}  // namespace pc
+}  // namespace test_support
