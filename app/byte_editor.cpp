@@ -29,6 +29,7 @@ constexpr int LAST_ROW = 3;
 constexpr int COLUMN_STEP = 3;
 constexpr int ROW_STEP = 16;
 
+// clang-format off
 constexpr const char* HELP_LINES[] = {
     "Use arrows, Home and End keys",
     "to locate desired bytes.",
@@ -43,12 +44,10 @@ constexpr const char* HELP_LINES[] = {
     "See Technical Reference if not",
     "sure about the values below.",
 };
+// clang-format on
 constexpr int HELP_BAR_ROWS = 6;
 
-int is_hex_digit(int key)
-{
-    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F');
-}
+int is_hex_digit(int key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'F'); }
 
 void go_to(int index, int row, int column)
 {
@@ -137,9 +136,9 @@ void act_on_key(int key)
 
 int run_byte_editor(int row, int col)
 {
-    WindowRecord* help = open_window(row, col, row + 13, col + 36, colour_scheme.window_attr,
-                                     colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                     HELP_FLAGS);
+    WindowRecord* help =
+        open_window(row, col, row + 13, col + 36, colour_scheme.window_attr,
+                    colour_scheme.window_attr, colour_scheme.shadow_attr, HELP_FLAGS);
     if (help == nullptr)
         return 0;
     for (int line = 0; line < int(sizeof HELP_LINES / sizeof HELP_LINES[0]); ++line) {

@@ -41,8 +41,9 @@ int reboot_machine(int row, int col)
 {
     // A key typed before the question was asked must not answer it.
     flush_keys();
-    WindowRecord* box = open_window(row, col, row + 2, col + 49, 0x47, 0x47,
-                                    colour_scheme.shadow_attr, WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* box =
+        open_window(row, col, row + 2, col + 49, 0x47, 0x47, colour_scheme.shadow_attr,
+                    WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
     if (box != nullptr) {
         print_title(0, 0x0C, "Checking for strong will");
         print_at(0, 1, "Press ENETER to reboot (anything else aborts)");

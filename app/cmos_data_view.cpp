@@ -24,9 +24,9 @@ void print_labelled(int row, const char* label)
 
 int show_cmos_data_view(int row, int col)
 {
-    WindowRecord* view = open_window(row, col, row + 12, col + 46, colour_scheme.window_attr,
-                                     colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                     VIEW_FLAGS);
+    WindowRecord* view =
+        open_window(row, col, row + 12, col + 46, colour_scheme.window_attr,
+                    colour_scheme.window_attr, colour_scheme.shadow_attr, VIEW_FLAGS);
     if (view == nullptr)
         return 0;
     print_title(5, colour_scheme.bar_attr, "CMOS data %s", image_status);

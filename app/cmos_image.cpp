@@ -44,8 +44,8 @@ int checksum_differs()
     for (int address = CMOS_CHECKSUM_FIRST; address <= CMOS_CHECKSUM_LAST; ++address)
         sum = uint16_t(sum + cmos_image.bytes[address]);
     checksum_sum = sum;
-    uint16_t stored = uint16_t(cmos_image.bytes[CMOS_CHECKSUM_HIGH] << 8 |
-                               cmos_image.bytes[CMOS_CHECKSUM_LOW]);
+    uint16_t stored =
+        uint16_t(cmos_image.bytes[CMOS_CHECKSUM_HIGH] << 8 | cmos_image.bytes[CMOS_CHECKSUM_LOW]);
     return sum != stored ? 1 : 0;
 }
 
@@ -69,10 +69,7 @@ int bcd_to_int(int bcd)
     return ((bcd >> 4) & 0x0F) * 10 + (bcd & 0x0F);
 }
 
-int int_to_bcd(int value)
-{
-    return (((value / 10) << 4) | (value % 10)) & 0xFF;
-}
+int int_to_bcd(int value) { return (((value / 10) << 4) | (value % 10)) & 0xFF; }
 
 namespace {
 

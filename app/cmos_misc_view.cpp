@@ -21,9 +21,9 @@ void print_flag_line(const FlagLine& line, int value)
 
 int show_cmos_misc_view(int row, int col)
 {
-    WindowRecord* view = open_window(row, col, row + 16, col + 37, colour_scheme.window_attr,
-                                     colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                     VIEW_FLAGS);
+    WindowRecord* view =
+        open_window(row, col, row + 16, col + 37, colour_scheme.window_attr,
+                    colour_scheme.window_attr, colour_scheme.shadow_attr, VIEW_FLAGS);
     if (view == nullptr)
         return 0;
     print_title(5, colour_scheme.bar_attr, "CMOS data %s", image_status);

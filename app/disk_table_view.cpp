@@ -30,6 +30,7 @@ constexpr int ENTRY_HEADS = 2;
 constexpr int ENTRY_PRECOMPENSATION = 5;
 constexpr int ENTRY_SECTORS = 14;
 
+// clang-format off
 constexpr const char* LABEL_LINES[5] = {
     "Cylinders :           Cylinders :",
     "Heads     :           Heads     :",
@@ -37,14 +38,12 @@ constexpr const char* LABEL_LINES[5] = {
     "Pre-comp. :           Pre-comp. :",
     "Size (Kb) :           Size (Kb) :",
 };
+// clang-format on
 
 constexpr int C_VALUE_COL = 15;
 constexpr int D_VALUE_COL = 37;
 
-int block_row(int block)
-{
-    return 6 * block + 1;
-}
+int block_row(int block) { return 6 * block + 1; }
 
 // The vector points at the entry of the drive's own type; the table starts (t - 1) entries
 // before it.
@@ -71,7 +70,8 @@ void show_disk_type_entry(int entry_offset, FarPointer table, int row, int col)
     // Halving heads x sectors first drops the odd half kilobyte of each cylinder.
     uint32_t size = uint32_t(cylinders) * uint32_t((heads * sectors) / 2);
 
-    bool valid = cylinders >= 100 && cylinders <= 2048 && sectors >= 10 && heads >= 2 && heads <= 16;
+    bool valid =
+        cylinders >= 100 && cylinders <= 2048 && sectors >= 10 && heads >= 2 && heads <= 16;
     if (!valid) {
         cylinders = 0;
         heads = 0;

@@ -7,6 +7,7 @@
 
 char decoded_text[DECODED_TEXT_SIZE];
 
+// clang-format off
 const char* const CMOS_BYTE_DESCRIPTIONS[64] = {
     "Seconds",                    // 00h
     "Alarm seconds",
@@ -48,6 +49,7 @@ const char* const CMOS_BYTE_DESCRIPTIONS[64] = {
     "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",         // 34h-39h
     "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",         // 3Ah-3Fh
 };
+// clang-format on
 
 namespace {
 
@@ -64,35 +66,48 @@ constexpr int EQUIPMENT_COPROCESSOR = 0x02;
 
 // Codes 5-15 have no text: the line ends after its label.
 constexpr const char* DISKETTE_TEXTS[16] = {
-    "None", "360K 5.25 inch", "1.2M 5.25 inch", "720K 3.5 inch", "1.44M 3.5 inch",
-    "", "", "", "", "", "", "", "", "", "", "",
+    "None",
+    "360K 5.25 inch",
+    "1.2M 5.25 inch",
+    "720K 3.5 inch",
+    "1.44M 3.5 inch",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 constexpr const char* VIDEO_TEXTS[4] = {
-    "EGA/PGA/VGA", "CGA 40 column mode", "CGA 80 column mode", "MDA/Hercules mono",
+    "EGA/PGA/VGA",
+    "CGA 40 column mode",
+    "CGA 80 column mode",
+    "MDA/Hercules mono",
 };
 
-int image_byte(int address)
-{
-    return cmos_image.bytes[address];
-}
+int image_byte(int address) { return cmos_image.bytes[address]; }
 
-int image_word(int address)
-{
-    return image_byte(address) | (image_byte(address + 1) << 8);
-}
+int image_word(int address) { return image_byte(address) | (image_byte(address + 1) << 8); }
 
 // The choice lists' texts; the field swaps them in place, so they are arrays, not literals.
 char diskette_a_texts[5][6] = {"None ", " 360K", "1.2M ", "720K ", "1.44M"};
 char diskette_b_texts[5][6] = {"None ", " 360K", "1.2M ", "720K ", "1.44M"};
 char video_texts[4][14] = {"EGA/VGA/PGA  ", "CGA 40 Column", "CGA 80 Column", "Hercules/MDA "};
 char base_memory_texts[3][5] = {"256K", "512K", "640K"};
+// clang-format off
 char extended_memory_texts[32][7] = {
     "0     ", "384K  ", "512K  ", "1024K ", "1536K ", "2048K ", "2560K ", "3072K ",
     "3584K ", "4096K ", "4608K ", "5120K ", "5632K ", "6144K ", "6656K ", "7168K ",
     "7680K ", "8192K ", "8704K ", "9216K ", "9728K ", "10240K", "10752K", "11264K",
     "11776K", "12288K", "12800k", "13312K", "13824K", "14336K", "14848K", "15360K",
 };
+// clang-format on
 
 }  // namespace
 
@@ -135,10 +150,12 @@ int describe_fixed_disk(int letter)
     int type = 0;
     if (letter == 'C') {
         type = types >> 4;
-        if (type == 15) type = image_byte(EXTENDED_TYPE_C);
+        if (type == 15)
+            type = image_byte(EXTENDED_TYPE_C);
     } else {
         type = types & 0x0F;
-        if (type == 15) type = image_byte(EXTENDED_TYPE_D);
+        if (type == 15)
+            type = image_byte(EXTENDED_TYPE_D);
     }
     int used = snprintf(decoded_text, sizeof decoded_text, "Fixed disk drive %c:    - ", letter);
     if (type == 0)
@@ -150,7 +167,9 @@ int describe_fixed_disk(int letter)
 
 int describe_memory_size(int kind)
 {
-    int address = kind == 'B' ? BASE_MEMORY : kind == 'E' ? EXTENDED_MEMORY : USABLE_EXTENDED_MEMORY;
+    int address = kind == 'B'   ? BASE_MEMORY
+                  : kind == 'E' ? EXTENDED_MEMORY
+                                : USABLE_EXTENDED_MEMORY;
     int size = int16_t(image_word(address));
     snprintf(decoded_text, sizeof decoded_text, "%dK", size);
     return size;

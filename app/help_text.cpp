@@ -1,6 +1,7 @@
 #include "app/help_text.h"
 
 // 0x10 and 0x11 are the arrowheads that point at a menu's name.
+// clang-format off
 const char* const HELP_TEXT[HELP_LINE_COUNT] = {
     // Introduction and the feature list.
     "ZELTIR is intended to help all the people that have difficulties",
@@ -80,3 +81,4 @@ const char* const HELP_TEXT[HELP_LINE_COUNT] = {
     "",
     "Sorry, no more help...",
 };
+// clang-format on

@@ -35,6 +35,7 @@ void show_hex_dump()
 
     char digits[3];
     for (int i = 0; i < CMOS_IMAGE_SIZE; ++i)
-        print_at(i / DUMP_BYTES_PER_ROW, DUMP_FIRST_BYTE_COLUMN + DUMP_BYTE_STEP * (i % DUMP_BYTES_PER_ROW),
+        print_at(i / DUMP_BYTES_PER_ROW,
+                 DUMP_FIRST_BYTE_COLUMN + DUMP_BYTE_STEP * (i % DUMP_BYTES_PER_ROW),
                  byte_to_hex2(cmos_image.bytes[i], digits));
 }

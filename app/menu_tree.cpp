@@ -30,8 +30,8 @@ const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write f
                             "Quit"};
 MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos, quit_program};
 
-const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
-                            "DOS disk data", "BIOS disk data"};
+const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data", "DOS disk data",
+                            "BIOS disk data"};
 MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_cmos_misc_view,
                                show_dos_disk_view, show_bios_disk_view};
 
@@ -39,10 +39,10 @@ const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
 MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};
 
 // The empty text is a separator line, never selectable.
-const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "",
-                               "Reboot", clock_item_text};
+const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "", "Reboot",
+                               clock_item_text};
 MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos, nullptr,
-                                  reboot_machine, toggle_clock};
+                                  reboot_machine,        toggle_clock};
 
 const char* info_items[] = {"Help", "Who and why ?"};
 MenuHandler info_handlers[] = {show_help, show_who_and_why};

@@ -76,10 +76,7 @@ void store_extended_memory(int kilobytes)
     store_word(USABLE_EXTENDED_MEMORY, kilobytes);
 }
 
-void store_video_code(int code)
-{
-    set_bits(EQUIPMENT, EQUIPMENT_VIDEO, code << 4);
-}
+void store_video_code(int code) { set_bits(EQUIPMENT, EQUIPMENT_VIDEO, code << 4); }
 
 void store_coprocessor(int installed)
 {
@@ -90,20 +87,29 @@ void store_coprocessor(int installed)
 int diskette_choice_type(const char* choice)
 {
     switch (choice[2]) {
-    case '6': return 1;  // " 360K"
-    case '2': return 2;  // "1.2M "
-    case '0': return 3;  // "720K "
-    case '4': return 4;  // "1.44M"
-    default: return 0;   // "None "
+    case '6':
+        return 1;  // " 360K"
+    case '2':
+        return 2;  // "1.2M "
+    case '0':
+        return 3;  // "720K "
+    case '4':
+        return 4;  // "1.44M"
+    default:
+        return 0;  // "None "
     }
 }
 
 int video_choice_code(const char* choice)
 {
     switch (choice[4]) {
-    case '4': return 1;  // "CGA 40 Column"
-    case '8': return 2;  // "CGA 80 Column"
-    case 'u': return 3;  // "Hercules/MDA "
-    default: return 0;   // "EGA/VGA/PGA  "
+    case '4':
+        return 1;  // "CGA 40 Column"
+    case '8':
+        return 2;  // "CGA 80 Column"
+    case 'u':
+        return 3;  // "Hercules/MDA "
+    default:
+        return 0;  // "EGA/VGA/PGA  "
     }
 }

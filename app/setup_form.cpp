@@ -29,6 +29,7 @@ struct FormField {
     int* value;
 };
 
+// clang-format off
 constexpr FormField FIELDS[FIELD_COUNT] = {
     {3, "Diskette drive A:  -", diskette_a_choices, nullptr},
     {4, "Diskette drive B:  -", diskette_b_choices, nullptr},
@@ -38,6 +39,7 @@ constexpr FormField FIELDS[FIELD_COUNT] = {
     {8, "Extended memory    -", extended_memory_choices, nullptr},
     {9, "Primary video      -", video_choices, nullptr},
 };
+// clang-format on
 
 char scratch[SCRATCH_SIZE];
 
@@ -48,8 +50,8 @@ int run_field(const FormField& field)
     if (field.list != nullptr)
         return choice_field(scratch, row, col, colour_scheme.window_attr, colour_scheme.field_attr,
                             field.list);
-    return spin_field(row, col, colour_scheme.window_attr, colour_scheme.field_attr, field.value,
-                      0, 255);
+    return spin_field(row, col, colour_scheme.window_attr, colour_scheme.field_attr, field.value, 0,
+                      255);
 }
 
 }  // namespace
@@ -69,9 +71,9 @@ void store_setup_choices()
 
 int run_setup_form(int row, int col)
 {
-    WindowRecord* form = open_window(row, col, row + 15, col + 56, colour_scheme.window_attr,
-                                     colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                     FORM_FLAGS);
+    WindowRecord* form =
+        open_window(row, col, row + 15, col + 56, colour_scheme.window_attr,
+                    colour_scheme.window_attr, colour_scheme.shadow_attr, FORM_FLAGS);
     if (form == nullptr)
         return 0;
     // The first pass only paints the fields; interaction starts when it comes back to field 1.

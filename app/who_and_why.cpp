@@ -24,6 +24,7 @@ struct ScreenLine {
     const char* text;
 };
 
+// clang-format off
 constexpr ScreenLine SCREEN_TEXT[] = {
     {1, 4, "ZELTIR is one of the sample programs"},
     {2, 1, "for LUVOS library. We support C, C++,"},
@@ -40,6 +41,7 @@ constexpr ScreenLine SCREEN_TEXT[] = {
     {15, 1, "please turn printer ON and press 'F1'..."},
     {16, 1, "or any other key to skip printing."},
 };
+// clang-format on
 
 // DOS's standard printer handle (PRN).
 constexpr int PRINTER_HANDLE = 4;

@@ -39,19 +39,31 @@ public:
             }
             ++i;
             switch (b) {
-            case '\r': col_ = 0; ++moves; last_.clear(); break;
-            case '\n': row_ = std::min(rows_ - 1, row_ + 1); ++moves; last_.clear(); break;
-            case '\b': col_ = std::max(0, col_ - 1); ++moves; last_.clear(); break;
-            case '\a': break;
-            default:
-                if (b < 0x20) {
-                    ++unknown;
+                case '\r':
+                    col_ = 0;
+                    ++moves;
+                    last_.clear();
                     break;
-                }
-                size_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-                last_ = std::string(bytes.substr(i - 1, size));
-                put(last_);
-                i += size - 1;
+                case '\n':
+                    row_ = std::min(rows_ - 1, row_ + 1);
+                    ++moves;
+                    last_.clear();
+                    break;
+                case '\b':
+                    col_ = std::max(0, col_ - 1);
+                    ++moves;
+                    last_.clear();
+                    break;
+                case '\a': break;
+                default:
+                    if (b < 0x20) {
+                        ++unknown;
+                        break;
+                    }
+                    size_t size = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                    last_ = std::string(bytes.substr(i - 1, size));
+                    put(last_);
+                    i += size - 1;
             }
         }
     }
@@ -118,7 +130,7 @@ private:
         if (i + 1 >= s.size()) return s.size();
         const char kind = s[i + 1];
         if (kind == '(' || kind == ')') return std::min(s.size(), i + 3);  // character set: G0/G1
-        if (kind != '[') return i + 2;                                        // keypad modes and such
+        if (kind != '[') return i + 2;                                     // keypad modes and such
         size_t j = i + 2;
         while (j < s.size() && uint8_t(s[j]) >= 0x20 && uint8_t(s[j]) <= 0x3F) ++j;
         if (j >= s.size()) return s.size();
@@ -128,30 +140,42 @@ private:
         int value = -1;
         for (char ch : params) {
             if (ch >= '0' && ch <= '9') value = (value < 0 ? 0 : value) * 10 + (ch - '0');
-            else if (ch == ';') { n.push_back(value); value = -1; }
+            else if (ch == ';') {
+                n.push_back(value);
+                value = -1;
+            }
         }
         n.push_back(value);
         auto arg = [&](size_t k, int dflt) { return k < n.size() && n[k] > 0 ? n[k] : dflt; };
         const bool priv = !params.empty() && (params[0] == '?' || params[0] == '>');
         bool moved = true;
         switch (priv ? '\0' : final) {
-        case 'H': row_ = arg(0, 1) - 1; col_ = arg(1, 1) - 1; break;
-        case 'A': row_ -= arg(0, 1); break;
-        case 'B': row_ += arg(0, 1); break;
-        case 'C': col_ += arg(0, 1); break;
-        case 'D': col_ -= arg(0, 1); break;
-        case 'G': col_ = arg(0, 1) - 1; break;
-        case 'd': row_ = arg(0, 1) - 1; break;
-        case 'J':
-            moved = false;
-            for (ModelCell& c : cells_) c = ModelCell{" ", sgr_};
-            break;
-        case 'b':
-            moved = false;
-            for (int k = 0; k < arg(0, 1) && !last_.empty(); ++k) put(last_);
-            break;
-        case 'm': moved = false; sgr_ = params; canonical_sgr(); break;
-        default: moved = false; if (!priv && final != 'q' && final != 't') ++unknown;
+            case 'H':
+                row_ = arg(0, 1) - 1;
+                col_ = arg(1, 1) - 1;
+                break;
+            case 'A': row_ -= arg(0, 1); break;
+            case 'B': row_ += arg(0, 1); break;
+            case 'C': col_ += arg(0, 1); break;
+            case 'D': col_ -= arg(0, 1); break;
+            case 'G': col_ = arg(0, 1) - 1; break;
+            case 'd': row_ = arg(0, 1) - 1; break;
+            case 'J':
+                moved = false;
+                for (ModelCell& c : cells_) c = ModelCell{" ", sgr_};
+                break;
+            case 'b':
+                moved = false;
+                for (int k = 0; k < arg(0, 1) && !last_.empty(); ++k) put(last_);
+                break;
+            case 'm':
+                moved = false;
+                sgr_ = params;
+                canonical_sgr();
+                break;
+            default:
+                moved = false;
+                if (!priv && final != 'q' && final != 't') ++unknown;
         }
         if (moved) ++moves;
         row_ = std::clamp(row_, 0, rows_ - 1);
@@ -166,7 +190,10 @@ private:
         int value = -1;
         for (char ch : sgr_) {
             if (ch >= '0' && ch <= '9') value = (value < 0 ? 0 : value) * 10 + (ch - '0');
-            else if (ch == ';') { n.push_back(value < 0 ? 0 : value); value = -1; }
+            else if (ch == ';') {
+                n.push_back(value < 0 ? 0 : value);
+                value = -1;
+            }
         }
         n.push_back(value < 0 ? 0 : value);
         for (size_t k = 0; k < n.size(); ++k) {
@@ -174,11 +201,15 @@ private:
             if ((p == 38 || p == 48) && k + 1 < n.size()) {
                 const size_t count = n[k + 1] == 2 ? 5 : 3;
                 std::string colour;
-                for (size_t m = 0; m < count && k + m < n.size(); ++m) colour += std::to_string(n[k + m]) + ",";
+                for (size_t m = 0; m < count && k + m < n.size(); ++m)
+                    colour += std::to_string(n[k + m]) + ",";
                 (p == 38 ? fg_ : bg_) = colour;
                 k += count - 1;
-            } else if (p == 0) { fg_.clear(); bg_.clear(); flags_ = 0; }
-            else if (p == 1) flags_ |= 1;
+            } else if (p == 0) {
+                fg_.clear();
+                bg_.clear();
+                flags_ = 0;
+            } else if (p == 1) flags_ |= 1;
             else if (p == 22) flags_ &= ~1;
             else if (p == 4) flags_ |= 2;
             else if (p == 24) flags_ &= ~2;

@@ -41,7 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 // CPU time of a process so far, in ns: the scheduler's own account.
 int64_t cpu_ns(pid_t pid) {
@@ -83,7 +85,8 @@ public:
         std::string got;
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+            const int left =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
             if (left <= 0) return got;
             if (!read_once(got, left)) return got;
         }
@@ -96,7 +99,8 @@ public:
         const auto start = Clock::now();
         last = start;
         while (ms_since(start) < limit_ms) {
-            const int wait = got.size() >= min_bytes ? quiet_ms : std::max(1, limit_ms - int(ms_since(start)));
+            const int wait =
+                got.size() >= min_bytes ? quiet_ms : std::max(1, limit_ms - int(ms_since(start)));
             const size_t before = got.size();
             if (!read_once(got, wait)) break;
             if (got.size() > before) last = Clock::now();
@@ -289,7 +293,8 @@ int run(const char* zeltir, int idle_seconds) {
     for (int k = 0; k < 4; ++k) {
         int start_master = -1;
         const auto start_time = Clock::now();
-        const pid_t start_pid = start_zeltir(zeltir, dir, (dir / "start.bin").string(), nullptr, start_master);
+        const pid_t start_pid =
+            start_zeltir(zeltir, dir, (dir / "start.bin").string(), nullptr, start_master);
         if (start_pid < 0) return 2;
         Terminal start_term(start_master);
         Clock::time_point frame;
@@ -299,8 +304,10 @@ int run(const char* zeltir, int idle_seconds) {
         close(start_master);
     }
     const double first_frame_ms = median(starts);
-    add("exec to first frame, median of 5", first_frame_ms, "%.1f ms", 10, "<= %.0f ms", first_frame_ms <= 10);
-    const size_t first_minimal = bench::TerminalModel::minimal_bytes(bench::TerminalModel(25, 80), term.model());
+    add("exec to first frame, median of 5", first_frame_ms, "%.1f ms", 10, "<= %.0f ms",
+        first_frame_ms <= 10);
+    const size_t first_minimal =
+        bench::TerminalModel::minimal_bytes(bench::TerminalModel(25, 80), term.model());
     char first_value[96];
     std::snprintf(first_value, sizeof first_value, "%zu bytes, %.2f x the minimal %zu", first.size(),
                   double(first.size()) / double(std::max<size_t>(1, first_minimal)), first_minimal);
@@ -331,9 +338,10 @@ int run(const char* zeltir, int idle_seconds) {
         minimal_bytes += bench::TerminalModel::minimal_bytes(before, term.model());
     }
     const double ratio = minimal_bytes ? double(answer_bytes) / double(minimal_bytes) : NAN;
-    add("pull-down change / minimal stream", ratio, "%.2f", 1.3, "<= %.1f", minimal_bytes > 0 && ratio <= 1.3);
-    rows.back().value += " (" + std::to_string(answer_bytes / 200) + " of " + std::to_string(minimal_bytes / 200) +
-                         " bytes)";
+    add("pull-down change / minimal stream", ratio, "%.2f", 1.3, "<= %.1f",
+        minimal_bytes > 0 && ratio <= 1.3);
+    rows.back().value +=
+        " (" + std::to_string(answer_bytes / 200) + " of " + std::to_string(minimal_bytes / 200) + " bytes)";
     const double key_median = median(latencies), key_p99 = percentile(latencies, 0.99);
     add("key to answer, median of 200", key_median, "%.2f ms", 1, "<= %.0f ms", key_median <= 1);
     char p99[32];
@@ -399,13 +407,14 @@ int run(const char* zeltir, int idle_seconds) {
     // a minute's digits, written again rather than skipped).
     add("bytes per second idle", bytes_per_s, "%.1f", 10, "<= %.0f", bytes_per_s <= 10);
     rows.back().value += " (" + std::to_string(writes) + " writes)";
-    add("idle writes with more than one move", double(writes_over), "%.0f", 0, "%.0f, one write a second at most",
-        writes_over == 0 && double(writes) <= idle_s + 1);
+    add("idle writes with more than one move", double(writes_over), "%.0f", 0,
+        "%.0f, one write a second at most", writes_over == 0 && double(writes) <= idle_s + 1);
     if (with_dosbox) {
         const double dos_percent = dosbox.percent(idle_s);
         dosbox.stop();
         char value[96];
-        std::snprintf(value, sizeof value, "%.1f %% of a core, %.0f x ZELTIR", dos_percent, dos_percent / cpu_percent);
+        std::snprintf(value, sizeof value, "%.1f %% of a core, %.0f x ZELTIR", dos_percent,
+                      dos_percent / cpu_percent);
         rows.push_back(Row{"dosbox polling INT 16h, same time", value, "", true});
     } else {
         rows.push_back(Row{"dosbox polling INT 16h", "skipped: dosbox is not installed", "", true});
@@ -417,12 +426,14 @@ int run(const char* zeltir, int idle_seconds) {
     failed = !stop_zeltir(pid, term) || failed;
     close(master);
     fs::remove_all(dir);
-    if (term.model().unknown) std::printf("note: %zu sequences the terminal model does not know\n", term.model().unknown);
+    if (term.model().unknown)
+        std::printf("note: %zu sequences the terminal model does not know\n", term.model().unknown);
 
     bool ok = !failed;
     std::printf("%-42s %-34s %s\n", "measure", "value", "bound");
     for (const Row& r : rows) {
-        std::printf("%-42s %-34s %s%s\n", r.what.c_str(), r.value.c_str(), r.bound.c_str(), r.ok ? "" : "  MISSED");
+        std::printf("%-42s %-34s %s%s\n", r.what.c_str(), r.value.c_str(), r.bound.c_str(),
+                    r.ok ? "" : "  MISSED");
         ok = ok && r.ok;
     }
     std::printf("%s\n", ok ? "PASS" : "FAIL");

@@ -94,7 +94,8 @@ Command parse(const std::vector<std::string>& args) {
                 value = args[++i];
             }
             std::optional<size_t> size = image_size(*value);
-            if (!size) throw Refusal{"--size " + *value + " is refused; an image has 64, 128, 256 or 512 bytes"};
+            if (!size)
+                throw Refusal{"--size " + *value + " is refused; an image has 64, 128, 256 or 512 bytes"};
             c.size = *size;
         } else {
             throw Refusal{"unknown option " + option + " for " + c.name + " (see zeltir-cmos --help)"};
@@ -137,7 +138,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "dump") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result, [](const std::string&, const std::vector<uint8_t>& bytes) { return dump_image(bytes); });
+        each_file(c, out, err, result,
+                  [](const std::string&, const std::vector<uint8_t>& bytes) { return dump_image(bytes); });
         return result;
     }
     if (c.name == "checksum") {
@@ -189,7 +191,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         if (file.empty()) throw Refusal{"a file name is empty"};
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
-        if (fs::exists(file, ec)) throw Refusal{"\"" + file + "\" exists already; new makes a file that is not there"};
+        if (fs::exists(file, ec))
+            throw Refusal{"\"" + file + "\" exists already; new makes a file that is not there"};
         try {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
             // file that appeared meanwhile; a larger image adds zero bytes to it.
@@ -202,7 +205,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         }
         return TOOL_YES;
     }
-    throw Refusal{"unknown command \"" + c.name + "\"; the commands are show, dump, checksum, set, diff and new"};
+    throw Refusal{"unknown command \"" + c.name +
+                  "\"; the commands are show, dump, checksum, set, diff and new"};
 }
 
 }  // namespace

@@ -48,7 +48,6 @@ uint16_t stored_checksum(const std::vector<uint8_t>& bytes);
 // set: applies one NAME=VALUE to `bytes`. Returns "" when done, else the reason for the refusal
 // (naming what is accepted), `bytes` then unchanged. `named_checksum` is set when the
 // assignment named byte 2Eh or 2Fh itself.
-std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignment,
-                          bool& named_checksum);
+std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignment, bool& named_checksum);
 
 }  // namespace host

@@ -16,8 +16,9 @@ namespace host {
 namespace {
 
 bool same_text(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y)); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+           });
 }
 
 // A value's words and the code it stands for.
@@ -26,7 +27,8 @@ struct Word {
     int code;
 };
 
-constexpr std::array<Word, 5> DISKETTE_WORDS{{{"none", 0}, {"360K", 1}, {"1.2M", 2}, {"720K", 3}, {"1.44M", 4}}};
+constexpr std::array<Word, 5> DISKETTE_WORDS{
+    {{"none", 0}, {"360K", 1}, {"1.2M", 2}, {"720K", 3}, {"1.44M", 4}}};
 constexpr std::array<Word, 4> VIDEO_WORDS{{{"ega-vga", 0}, {"cga40", 1}, {"cga80", 2}, {"mda", 3}}};
 constexpr std::array<Word, 2> FPU_WORDS{{{"yes", 1}, {"no", 0}}};
 
@@ -60,6 +62,7 @@ struct Setting {
     void (*store)(int value);
 };
 
+// clang-format off
 const Setting SETTINGS[] = {
     {"diskette-a", "none, 360K, 1.2M, 720K or 1.44M",
      [](std::string_view v) { return word_code(DISKETTE_WORDS, v); },
@@ -89,6 +92,7 @@ const Setting SETTINGS[] = {
      [](std::string_view v) { return word_code(FPU_WORDS, v); },
      store_coprocessor},
 };
+// clang-format on
 
 constexpr const char* SETTING_NAMES =
     "diskette-a, diskette-b, disk-c, disk-d, base-memory, extended-memory, video, fpu and byte:HH";
@@ -118,7 +122,9 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
             return quoted(name) + " names no byte of this image; byte:HH takes an address from 0 to " +
                    hex_limit(bytes.size()) + " in hex";
         std::optional<unsigned> byte = number(value, 16, 0xFF);
-        if (!byte) return std::string(name) + "=" + std::string(value) + " is refused; a byte takes a value from 00 to FF in hex";
+        if (!byte)
+            return std::string(name) + "=" + std::string(value) +
+                   " is refused; a byte takes a value from 00 to FF in hex";
         bytes[*address] = uint8_t(*byte);
         if (*address == CMOS_CHECKSUM_HIGH || *address == CMOS_CHECKSUM_LOW) named_checksum = true;
         return {};
@@ -128,8 +134,8 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
         if (!same_text(name, setting.name)) continue;
         std::optional<int> code = setting.read(value);
         if (!code)
-            return std::string(setting.name) + "=" + std::string(value) + " is refused; " + setting.name + " takes " +
-                   setting.accepted;
+            return std::string(setting.name) + "=" + std::string(value) + " is refused; " + setting.name +
+                   " takes " + setting.accepted;
         std::copy_n(bytes.begin(), CMOS_IMAGE_SIZE, cmos_image.bytes);
         setting.store(*code);
         std::copy_n(cmos_image.bytes, CMOS_IMAGE_SIZE, bytes.begin());

@@ -99,7 +99,9 @@ JsonObject flags_object(const FlagLine (&lines)[N], int value) {
     JsonObject flags;
     flags.number("raw", value);
     for (const FlagLine& line : lines)
-        flags.object(line.name, JsonObject().boolean("set", (value & line.mask) != 0).text("text", flag_words(line, value)));
+        flags.object(
+            line.name,
+            JsonObject().boolean("set", (value & line.mask) != 0).text("text", flag_words(line, value)));
     return flags;
 }
 
@@ -165,8 +167,7 @@ std::string describe_image(const std::vector<uint8_t>& bytes) {
     line(ALARM_HEADING);
     line(alarm_line());
     int status_b = cmos_image.bytes[STATUS_B];
-    for (const FlagLine& flag : STATUS_B_LINES)
-        line(std::string(flag.label) + flag_words(flag, status_b));
+    for (const FlagLine& flag : STATUS_B_LINES) line(std::string(flag.label) + flag_words(flag, status_b));
 
     line(checksum_line(bytes));
     return out;
@@ -187,15 +188,19 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
     image.object("disk_d", JsonObject().number("type", type).text("text", drive_words()));
 
     describe_memory_size('B');
-    image.object("base_memory", JsonObject().number("kilobytes", image_word(0x15)).text("text", value_words()));
+    image.object("base_memory",
+                 JsonObject().number("kilobytes", image_word(0x15)).text("text", value_words()));
     describe_memory_size('E');
-    image.object("extended_memory", JsonObject().number("kilobytes", image_word(0x17)).text("text", value_words()));
+    image.object("extended_memory",
+                 JsonObject().number("kilobytes", image_word(0x17)).text("text", value_words()));
     describe_memory_size('U');
-    image.object("usable_extended_memory", JsonObject().number("kilobytes", image_word(0x30)).text("text", value_words()));
+    image.object("usable_extended_memory",
+                 JsonObject().number("kilobytes", image_word(0x30)).text("text", value_words()));
     code = describe_video_adapter();
     image.object("video", JsonObject().number("code", code).text("text", value_words()));
     int installed = describe_coprocessor();
-    image.object("coprocessor", JsonObject().boolean("installed", installed != 0).text("text", value_words()));
+    image.object("coprocessor",
+                 JsonObject().boolean("installed", installed != 0).text("text", value_words()));
 
     const uint8_t* b = cmos_image.bytes;
     image.object("time", JsonObject()
@@ -209,18 +214,21 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
                              .number("month", bcd_to_int(b[CMOS_MONTH]))
                              .number("year", bcd_to_int(b[CMOS_YEAR]))
                              .text("text", value_words()));
-    image.object("alarm", JsonObject()
-                              .number("hours", bcd_to_int(b[ALARM_HOURS]))
-                              .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
-                              .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
-                              .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
-                                                   bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
+    image.object("alarm",
+                 JsonObject()
+                     .number("hours", bcd_to_int(b[ALARM_HOURS]))
+                     .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
+                     .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
+                     .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
+                                          bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
     image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[DIAGNOSTIC_STATUS]));
     image.object("register_b", flags_object(STATUS_B_LINES, b[STATUS_B]));
 
     uint16_t stored = stored_checksum(bytes);
     uint16_t computed = computed_checksum(bytes);
-    image.object("checksum", JsonObject().number("stored", stored).number("computed", computed).boolean("ok", stored == computed));
+    image.object(
+        "checksum",
+        JsonObject().number("stored", stored).number("computed", computed).boolean("ok", stored == computed));
     return image.str() + "\n";
 }
 
@@ -262,7 +270,8 @@ std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t
         if (a[address] == b[address]) continue;
         const char* description =
             address < size_t(CMOS_IMAGE_SIZE) ? CMOS_BYTE_DESCRIPTIONS[address] : "Beyond the AT's 64 bytes";
-        out += format("%.*Xh  %.2X  %.2X  %s\n", digits, unsigned(address), a[address], b[address], description);
+        out +=
+            format("%.*Xh  %.2X  %.2X  %s\n", digits, unsigned(address), a[address], b[address], description);
     }
     // The longer image's tail has no counterpart to compare with.
     if (a.size() != b.size())

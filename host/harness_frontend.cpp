@@ -135,6 +135,8 @@ void HarnessFrontend::report_exit(pc::Machine& machine, int code) {
     report(machine, "report exit " + std::to_string(code));
 }
 
-void HarnessFrontend::report_reset(pc::Machine& machine) { report(machine, "report reset"); }
+void HarnessFrontend::report_reset(pc::Machine& machine) {
+    report(machine, "report reset");
+}
 
 }  // namespace host

@@ -32,7 +32,9 @@ constexpr int EXIT_REFUSED = 2;
 constexpr int EXIT_INTERNAL = 70;
 constexpr int EXIT_UNSAVED = 74;  // the run ended, but the CMOS it left could not be saved
 
-void refuse(const std::string& message) { std::fprintf(stderr, "zeltir: %s\n", message.c_str()); }
+void refuse(const std::string& message) {
+    std::fprintf(stderr, "zeltir: %s\n", message.c_str());
+}
 
 // The program's command line as DOS hands it over: its own name first.
 struct ProgramArgv {
@@ -89,12 +91,16 @@ bool flush_quietly(pc::Machine& machine) {
 void tell_unsaved_changes(pc::Machine& machine) {
     const pc::BatteryFile& battery = machine.battery();
     if (battery.read_only() && machine.rtc().dirty())
-        std::fprintf(stderr, "zeltir: the battery file \"%s\" is read-only (%s); the CMOS changes of this run were not saved\n",
-                     battery.path().c_str(), battery.read_only_reason().c_str());
+        std::fprintf(
+            stderr,
+            "zeltir: the battery file \"%s\" is read-only (%s); the CMOS changes of this run were not saved\n",
+            battery.path().c_str(), battery.read_only_reason().c_str());
 }
 
 // Blanks, and the shaded blocks of a backdrop: no text of the program's.
-bool is_background(uint8_t code) { return code == 0x00 || code == 0x20 || code == 0xFF || (code >= 0xB0 && code <= 0xB2); }
+bool is_background(uint8_t code) {
+    return code == 0x00 || code == 0x20 || code == 0xFF || (code >= 0xB0 && code <= 0xB2);
+}
 
 // What the PC's screen shows, its lines with text on them.
 void print_screen(pc::Machine& machine) {
@@ -107,10 +113,8 @@ void print_screen(pc::Machine& machine) {
         size_t used = 0;
         for (int c = 0; c < view.cols; ++c) {
             const uint8_t code = uint8_t(view.cells[size_t(r * view.cols + c)]);
-            if (utf8)
-                line += term::cp437_glyph(code);
-            else
-                line += term::cp437_ascii(code).ascii;
+            if (utf8) line += term::cp437_glyph(code);
+            else line += term::cp437_ascii(code).ascii;
             if (!is_background(code)) used = line.size();
         }
         if (used > 0) std::fprintf(stderr, "%s\n", line.substr(0, used).c_str());
@@ -123,8 +127,7 @@ template <typename Report>
 void tell_harness(Report report) {
     try {
         report();
-    } catch (const HarnessClosed&) {
-    }
+    } catch (const HarnessClosed&) {}
 }
 
 // The chip of a read-only battery file across a reset: what the program wrote lives on until
@@ -168,7 +171,8 @@ int open_frontend(const LaunchOptions& options, Session& s) {
         return 0;
     }
     try {
-        s.terminal = term::TerminalFrontend::open(STDIN_FILENO, STDOUT_FILENO, s.handed_over ? &*s.handed_over : nullptr);
+        s.terminal = term::TerminalFrontend::open(STDIN_FILENO, STDOUT_FILENO,
+                                                  s.handed_over ? &*s.handed_over : nullptr);
     } catch (const pc::StartupError& e) {
         refuse(e.what());
         return EXIT_REFUSED;
@@ -248,46 +252,44 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
 int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, const char* self) {
     pc::Machine& machine = *s.machine;
     switch (outcome.ending) {
-    case Ending::reset:
-        if (machine.try_flush_battery()) {
-            if (s.harness) tell_harness([&] { s.harness->report_reset(machine); });
-            restart(options, s, self);
+        case Ending::reset:
+            if (machine.try_flush_battery()) {
+                if (s.harness) tell_harness([&] { s.harness->report_reset(machine); });
+                restart(options, s, self);
+            }
+            // A restart would start from the old file, as if the program had never written the
+            // chip: stop here and say so instead.
+            s.give_back_terminal();
+            flush_quietly(machine);
+            if (s.harness) tell_harness([&] { s.harness->report_exit(machine, EXIT_UNSAVED); });
+            return EXIT_UNSAVED;
+        case Ending::exit: {
+            // Saved before the terminal is cooked again, where a Ctrl-C would end us unsaved;
+            // told after, where the line can be read.
+            machine.try_flush_battery();
+            s.give_back_terminal();
+            if (outcome.code != 0 && s.terminal) print_screen(machine);
+            const bool saved = flush_quietly(machine);
+            tell_unsaved_changes(machine);
+            if (s.harness) tell_harness([&] { s.harness->report_exit(machine, outcome.code); });
+            return saved ? outcome.code : EXIT_UNSAVED;
         }
-        // A restart would start from the old file, as if the program had never written the
-        // chip: stop here and say so instead.
-        s.give_back_terminal();
-        flush_quietly(machine);
-        if (s.harness) tell_harness([&] { s.harness->report_exit(machine, EXIT_UNSAVED); });
-        return EXIT_UNSAVED;
-    case Ending::exit: {
-        // Saved before the terminal is cooked again, where a Ctrl-C would end us unsaved;
-        // told after, where the line can be read.
-        machine.try_flush_battery();
-        s.give_back_terminal();
-        if (outcome.code != 0 && s.terminal) print_screen(machine);
-        const bool saved = flush_quietly(machine);
-        tell_unsaved_changes(machine);
-        if (s.harness) tell_harness([&] { s.harness->report_exit(machine, outcome.code); });
-        return saved ? outcome.code : EXIT_UNSAVED;
-    }
-    case Ending::signal:
-        machine.try_flush_battery();
-        s.give_back_terminal();
-        flush_quietly(machine);
-        tell_unsaved_changes(machine);
-        return 128 + outcome.code;
-    case Ending::harness_closed:
-        flush_quietly(machine);
-        return 0;
-    case Ending::refused:
-        s.give_back_terminal();
-        refuse(outcome.message);
-        return EXIT_REFUSED;
-    case Ending::internal:
-        s.give_back_terminal();
-        flush_quietly(machine);
-        std::fprintf(stderr, "zeltir: internal error: %s\n", outcome.message.c_str());
-        return EXIT_INTERNAL;
+        case Ending::signal:
+            machine.try_flush_battery();
+            s.give_back_terminal();
+            flush_quietly(machine);
+            tell_unsaved_changes(machine);
+            return 128 + outcome.code;
+        case Ending::harness_closed: flush_quietly(machine); return 0;
+        case Ending::refused:
+            s.give_back_terminal();
+            refuse(outcome.message);
+            return EXIT_REFUSED;
+        case Ending::internal:
+            s.give_back_terminal();
+            flush_quietly(machine);
+            std::fprintf(stderr, "zeltir: internal error: %s\n", outcome.message.c_str());
+            return EXIT_INTERNAL;
     }
     return EXIT_INTERNAL;
 }
@@ -297,8 +299,10 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
 std::string take_handover(LaunchOptions& options) {
     const char* harness = std::getenv(HARNESS_FD_VARIABLE);
     const char* resume = std::getenv(RESUME_VARIABLE);
-    const std::optional<std::string> harness_text = harness ? std::optional<std::string>(harness) : std::nullopt;
-    const std::optional<std::string> resume_value = resume ? std::optional<std::string>(resume) : std::nullopt;
+    const std::optional<std::string> harness_text =
+        harness ? std::optional<std::string>(harness) : std::nullopt;
+    const std::optional<std::string> resume_value =
+        resume ? std::optional<std::string>(resume) : std::nullopt;
     unsetenv(HARNESS_FD_VARIABLE);
     unsetenv(RESUME_VARIABLE);
     return parse_handover(options, harness_text ? harness_text->c_str() : nullptr,
@@ -379,7 +383,8 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
             s.handed_over.emplace();
             std::memcpy(&*s.handed_over, own.data(), own.size());
         } else if (!own.empty()) {
-            refuse("bad value for " + std::string(RESUME_VARIABLE) + ": terminal settings of " + std::to_string(own.size()) + " bytes");
+            refuse("bad value for " + std::string(RESUME_VARIABLE) + ": terminal settings of " +
+                   std::to_string(own.size()) + " bytes");
             return EXIT_REFUSED;
         }
     }

@@ -18,17 +18,21 @@ struct Choice {
     int value;
 };
 
+// clang-format off
 constexpr Choice DISPLAYS[] = {
     {"vga", int(pc::DisplayKind::vga)},   {"ega", int(pc::DisplayKind::ega)},
     {"cga", int(pc::DisplayKind::cga)},   {"mcga", int(pc::DisplayKind::mcga)},
     {"mda", int(pc::DisplayKind::mda)},   {"hercules", int(pc::DisplayKind::hercules)},
 };
+// clang-format on
+// clang-format off
 constexpr Choice FPUS[] = {
     {"none", int(pc::FpuKind::none)},
     {"8087", int(pc::FpuKind::i8087)},
     {"287", int(pc::FpuKind::i80287)},
     {"387", int(pc::FpuKind::i80387)},
 };
+// clang-format on
 
 template <size_t N>
 std::optional<int> find_choice(const Choice (&choices)[N], std::string_view text) {
@@ -66,7 +70,20 @@ std::vector<std::string> split_blanks(std::string_view text) {
     return words;
 }
 
-enum class Opt { cmos, read_only, display, rows, drive, printer, printer_command, no_printer, fpu, time, version, help };
+enum class Opt {
+    cmos,
+    read_only,
+    display,
+    rows,
+    drive,
+    printer,
+    printer_command,
+    no_printer,
+    fpu,
+    time,
+    version,
+    help
+};
 
 struct OptionSpec {
     std::string_view name;
@@ -74,6 +91,7 @@ struct OptionSpec {
     bool takes_value;
 };
 
+// clang-format off
 constexpr OptionSpec OPTIONS[] = {
     {"--cmos", Opt::cmos, true},
     {"--read-only", Opt::read_only, false},
@@ -90,6 +108,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"--help", Opt::help, false},
     {"-h", Opt::help, false},
 };
+// clang-format on
 
 // The moments a resumed PC may start from: its clock stays within the years of DOS dates, the
 // chip's within what its century byte can say, so no sum of the two can overflow.
@@ -122,7 +141,8 @@ std::optional<ResumeState> parse_resume(std::string_view text) {
     std::vector<std::string_view> fields;
     for (size_t start = 0;;) {
         size_t comma = text.find(',', start);
-        fields.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        fields.push_back(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -132,16 +152,21 @@ std::optional<ResumeState> parse_resume(std::string_view text) {
         return std::nullopt;
     if (state.resets < 1 || state.resets > MAX_RESETS) return std::nullopt;
     if (state.local_ns < EARLIEST_PC_NS || state.local_ns >= LATEST_PC_NS) return std::nullopt;
-    if (state.rtc_offset_ns < EARLIEST_CHIP_NS - state.local_ns || state.rtc_offset_ns >= LATEST_CHIP_NS - state.local_ns)
+    if (state.rtc_offset_ns < EARLIEST_CHIP_NS - state.local_ns ||
+        state.rtc_offset_ns >= LATEST_CHIP_NS - state.local_ns)
         return std::nullopt;
-    if (fields.size() > 3 && (fields[3].size() / 2 > MAX_TERMINAL_BYTES || !parse_hex(fields[3], state.terminal)))
+    if (fields.size() > 3 &&
+        (fields[3].size() / 2 > MAX_TERMINAL_BYTES || !parse_hex(fields[3], state.terminal)))
         return std::nullopt;
-    if (fields.size() > 4 && (!parse_hex(fields[4], state.cmos) || !pc::BatteryFile::valid_size(state.cmos.size())))
+    if (fields.size() > 4 &&
+        (!parse_hex(fields[4], state.cmos) || !pc::BatteryFile::valid_size(state.cmos.size())))
         return std::nullopt;
     return state;
 }
 
-ParseResult fail(std::string message) { return ParseResult{std::nullopt, std::move(message)}; }
+ParseResult fail(std::string message) {
+    return ParseResult{std::nullopt, std::move(message)};
+}
 
 }  // namespace
 
@@ -156,7 +181,8 @@ std::optional<int64_t> parse_local_time(std::string_view text) {
         !parse_digits(text.substr(14, 2), mi) || !parse_digits(text.substr(17, 2), s))
         return std::nullopt;
     // DOS dates begin in 1980; the CMOS century byte holds 19 or 20.
-    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59)
+        return std::nullopt;
     if (d > pc::days_in_month(y, mo)) return std::nullopt;
     return pc::days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
@@ -199,65 +225,60 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         const std::string bad = "bad value for " + std::string(name) + ": \"" + value + "\"";
 
         switch (spec->opt) {
-        case Opt::cmos:
-            if (value.empty()) return fail(bad);
-            o.config.battery_file = value;
-            break;
-        case Opt::read_only:
-            o.config.battery_read_only = true;
-            break;
-        case Opt::display: {
-            auto d = find_choice(DISPLAYS, value);
-            if (!d) return fail(bad + " (vga, ega, cga, mcga, mda or hercules)");
-            o.config.display = pc::DisplayKind(*d);
-            break;
-        }
-        case Opt::rows:
-            if (value != "25" && value != "43" && value != "50") return fail(bad + " (25, 43 or 50)");
-            o.config.rows = std::stoi(value);
-            break;
-        case Opt::drive: {
-            if (value.size() < 3 || value[1] != '=') return fail(bad + " (X=DIR, X from A to D)");
-            char letter = char(value[0] & ~0x20);
-            if (letter < 'A' || letter > 'D') return fail(bad + " (X=DIR, X from A to D)");
-            std::filesystem::path dir = value.substr(2);
-            std::error_code ec;
-            if (!std::filesystem::exists(dir, ec))
-                return fail("drive " + std::string(1, letter) + ": directory does not exist: " + dir.string());
-            if (!std::filesystem::is_directory(dir, ec))
-                return fail("drive " + std::string(1, letter) + ": not a directory: " + dir.string());
-            o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
-            break;
-        }
-        case Opt::printer:
-            if (value.empty()) return fail(bad);
-            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::file, value, {}};
-            break;
-        case Opt::printer_command: {
-            auto argv = split_blanks(value);
-            if (argv.empty()) return fail(bad + " (a command)");
-            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::command, {}, std::move(argv)};
-            break;
-        }
-        case Opt::no_printer:
-            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::none, {}, {}};
-            break;
-        case Opt::fpu: {
-            auto f = find_choice(FPUS, value);
-            if (!f) return fail(bad + " (none, 8087, 287 or 387)");
-            o.config.fpu = pc::FpuKind(*f);
-            break;
-        }
-        case Opt::time:
-            start = parse_local_time(value);
-            if (!start) return fail(bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)");
-            break;
-        case Opt::help:
-            o.help = true;
-            break;
-        case Opt::version:
-            o.version = true;
-            break;
+            case Opt::cmos:
+                if (value.empty()) return fail(bad);
+                o.config.battery_file = value;
+                break;
+            case Opt::read_only: o.config.battery_read_only = true; break;
+            case Opt::display: {
+                auto d = find_choice(DISPLAYS, value);
+                if (!d) return fail(bad + " (vga, ega, cga, mcga, mda or hercules)");
+                o.config.display = pc::DisplayKind(*d);
+                break;
+            }
+            case Opt::rows:
+                if (value != "25" && value != "43" && value != "50") return fail(bad + " (25, 43 or 50)");
+                o.config.rows = std::stoi(value);
+                break;
+            case Opt::drive: {
+                if (value.size() < 3 || value[1] != '=') return fail(bad + " (X=DIR, X from A to D)");
+                char letter = char(value[0] & ~0x20);
+                if (letter < 'A' || letter > 'D') return fail(bad + " (X=DIR, X from A to D)");
+                std::filesystem::path dir = value.substr(2);
+                std::error_code ec;
+                if (!std::filesystem::exists(dir, ec))
+                    return fail("drive " + std::string(1, letter) +
+                                ": directory does not exist: " + dir.string());
+                if (!std::filesystem::is_directory(dir, ec))
+                    return fail("drive " + std::string(1, letter) + ": not a directory: " + dir.string());
+                o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
+                break;
+            }
+            case Opt::printer:
+                if (value.empty()) return fail(bad);
+                o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::file, value, {}};
+                break;
+            case Opt::printer_command: {
+                auto argv = split_blanks(value);
+                if (argv.empty()) return fail(bad + " (a command)");
+                o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::command, {}, std::move(argv)};
+                break;
+            }
+            case Opt::no_printer:
+                o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::none, {}, {}};
+                break;
+            case Opt::fpu: {
+                auto f = find_choice(FPUS, value);
+                if (!f) return fail(bad + " (none, 8087, 287 or 387)");
+                o.config.fpu = pc::FpuKind(*f);
+                break;
+            }
+            case Opt::time:
+                start = parse_local_time(value);
+                if (!start) return fail(bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)");
+                break;
+            case Opt::help: o.help = true; break;
+            case Opt::version: o.version = true; break;
         }
         o.machine_args.push_back(std::string(name));
         if (spec->takes_value) o.machine_args.push_back(value);
@@ -278,7 +299,8 @@ std::string parse_handover(LaunchOptions& options, const char* harness_fd, const
     if (harness_fd) {
         int fd = -1;
         if (!parse_number(std::string_view(harness_fd), fd) || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
-            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": \"" + harness_fd + "\" (not an open descriptor)";
+            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": \"" + harness_fd +
+                   "\" (not an open descriptor)";
         options.harness_fd = fd;
         // Scenario runs: a clock that moves only when the test says so.
         options.config.time.kind = pc::TimeConfig::Kind::virtual_;

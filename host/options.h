@@ -33,8 +33,8 @@ inline constexpr const char* RESUME_VARIABLE = "ZELTIR_RESUME";
 // own settings when the terminal is handed over still showing the PC.
 struct ResumeState {
     int resets = 0;
-    int64_t local_ns = 0;       // the PC's local time at the reset, ns since 1970-01-01 00:00
-    int64_t rtc_offset_ns = 0;  // the RTC chip's time minus the PC's time
+    int64_t local_ns = 0;           // the PC's local time at the reset, ns since 1970-01-01 00:00
+    int64_t rtc_offset_ns = 0;      // the RTC chip's time minus the PC's time
     std::vector<uint8_t> terminal;  // the saved terminal settings (struct termios), or none
     // A read-only battery file's chip, whose changes live until the end of the run: its bytes
     // at the reset, or none.
@@ -46,8 +46,8 @@ struct LaunchOptions {
     std::vector<std::string> program_args;
     bool version = false;
     bool help = false;
-    std::optional<int> harness_fd;       // ZELTIR_HARNESS_FD
-    std::optional<ResumeState> resume;   // ZELTIR_RESUME
+    std::optional<int> harness_fd;      // ZELTIR_HARNESS_FD
+    std::optional<ResumeState> resume;  // ZELTIR_RESUME
     // The machine options as given: a reset passes them on.
     std::vector<std::string> machine_args;
 };

@@ -77,8 +77,10 @@ fs::path sibling(const fs::path& path, const std::string& suffix) {
 
 // A directory, a device, a FIFO or a file of another size is no battery file.
 void refuse_unusable(const fs::path& path, const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
-    if (!S_ISREG(st.st_mode)) throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
+    if (S_ISDIR(st.st_mode))
+        throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
+    if (!S_ISREG(st.st_mode))
+        throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
     if (!BatteryFile::valid_size(uintmax_t(st.st_size)))
         throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
                            " bytes; a CMOS image has 64, 128, 256 or 512");
@@ -94,7 +96,8 @@ bool writable(const fs::path& path, const struct stat& st) {
 // A new file for `bytes` in `path`'s directory, flushed to the disk: unnamed where the file
 // system allows (nothing of it is left if the process dies), else named `temp`. Returns the
 // descriptor, or -1 with errno.
-int write_new_file(const fs::path& path, const fs::path& temp, const std::vector<uint8_t>& bytes, bool& named) {
+int write_new_file(const fs::path& path, const fs::path& temp, const std::vector<uint8_t>& bytes,
+                   bool& named) {
     const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     named = false;
     int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -121,7 +124,8 @@ int publish(int fd, bool named, const fs::path& temp, const fs::path& path, bool
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
         ::unlink(temp.c_str());
-        if (::linkat(AT_FDCWD, self, AT_FDCWD, (replacing ? temp : path).c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, (replacing ? temp : path).c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return errno;
         if (!replacing) return 0;
     } else if (!replacing) {
         int linked = ::link(temp.c_str(), path.c_str());
@@ -155,9 +159,13 @@ fs::path BatteryFile::default_path() {
     return base / "zeltir" / "cmos.bin";
 }
 
-fs::path BatteryFile::lock_path(const fs::path& path) { return sibling(path, ".lock"); }
+fs::path BatteryFile::lock_path(const fs::path& path) {
+    return sibling(path, ".lock");
+}
 
-fs::path BatteryFile::temporary_path(const fs::path& path) { return sibling(path, ".new"); }
+fs::path BatteryFile::temporary_path(const fs::path& path) {
+    return sibling(path, ".new");
+}
 
 std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     std::vector<uint8_t> c(64, 0);
@@ -181,7 +189,7 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     c[0x16] = 0x02;
     c[0x17] = 0x00;  // extended memory 3072 KiB (0C00h)
     c[0x18] = 0x0C;
-    c[0x19] = 17;    // drive C: type 17
+    c[0x19] = 17;  // drive C: type 17
     c[0x1A] = 0;
     unsigned sum = 0;
     for (int i = 0x10; i <= 0x2D; ++i) sum += c[i];
@@ -190,12 +198,13 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     c[0x30] = 0x00;  // extended memory found by POST: the same
     c[0x31] = 0x0C;
     c[0x32] = bcd(t.year / 100);  // century
-    c[0x33] = 0x80;  // 640K base memory installed
+    c[0x33] = 0x80;               // 640K base memory installed
     return c;
 }
 
 BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
-    return Identity{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
+    return Identity{st.st_dev, st.st_ino, st.st_size,
+                    int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
 }
 
 BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only) {
@@ -210,7 +219,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     }
     path_ = path;
 
-    struct stat st{};
+    struct stat st {};
     if (read_only) {
         read_only_reason_ = "it was opened with --read-only";
     } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(path, st)) {
@@ -222,7 +231,9 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
         if (default_location) {
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
-            if (ec) throw StartupError("cannot create the directory " + quoted(path.parent_path()) + " for the battery file: " + ec.message());
+            if (ec)
+                throw StartupError("cannot create the directory " + quoted(path.parent_path()) +
+                                   " for the battery file: " + ec.message());
         }
         take_lock();
         // A PC killed between naming its new file and renaming it leaves that name behind.
@@ -239,7 +250,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
 
 void BatteryFile::open_or_create(int64_t creation_local_ns) {
     const fs::path& path = path_;
-    struct stat st{};
+    struct stat st {};
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Non-blocking, so that a FIFO is refused below instead of waiting for a writer.
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -255,13 +266,17 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
             const fs::path temp = temporary_path(path);
             std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
             int new_fd = write_new_file(path, temp, bytes, named);
-            if (new_fd < 0) throw StartupError("cannot create the battery file " + quoted(path) + ": " + error_text(errno));
+            if (new_fd < 0)
+                throw StartupError("cannot create the battery file " + quoted(path) + ": " +
+                                   error_text(errno));
             ::fchmod(new_fd, 0644);
             int error = publish(new_fd, named, temp, path, false);
             if (error == 0 && ::fstat(new_fd, &st) != 0) error = errno;
             ::close(new_fd);
             if (error == EEXIST) continue;  // another program was first: read theirs
-            if (error != 0) throw StartupError("cannot create the battery file " + quoted(path) + ": " + error_text(error));
+            if (error != 0)
+                throw StartupError("cannot create the battery file " + quoted(path) + ": " +
+                                   error_text(error));
             fsync_directory(path.parent_path());
             identity_ = identity_of(st);
             bytes_ = std::move(bytes);
@@ -280,7 +295,8 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
             bytes_ = std::move(bytes);
         }
         ::close(fd);
-        if (error != 0) throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
+        if (error != 0)
+            throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
         refuse_unusable(path, st);
         identity_ = identity_of(st);
         return;
@@ -288,7 +304,9 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
     throw StartupError("cannot open the battery file " + quoted(path) + ": it keeps being replaced");
 }
 
-BatteryFile::~BatteryFile() { release_lock(); }
+BatteryFile::~BatteryFile() {
+    release_lock();
+}
 
 void BatteryFile::release_lock() {
     // Removed while still held: a PC that opened it meanwhile finds it gone once it has the
@@ -304,17 +322,20 @@ void BatteryFile::take_lock() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            throw StartupError("cannot lock the battery file " + quoted(path_) + ": cannot create " + quoted(lock) + ": " +
-                               error_text(errno) + " (--read-only opens it without saving)");
+            throw StartupError("cannot lock the battery file " + quoted(path_) + ": cannot create " +
+                               quoted(lock) + ": " + error_text(errno) +
+                               " (--read-only opens it without saving)");
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
             ::close(fd);
-            if (error == EWOULDBLOCK) throw StartupError("the battery file " + quoted(path_) + " is in use by another ZELTIR");
+            if (error == EWOULDBLOCK)
+                throw StartupError("the battery file " + quoted(path_) + " is in use by another ZELTIR");
             throw StartupError("cannot lock the battery file " + quoted(path_) + ": " + error_text(error));
         }
         // Someone removed the lock file between our open and our lock: lock the one there now.
-        struct stat held{}, now{};
+        struct stat held {
+        }, now{};
         if (::fstat(fd, &held) == 0 && ::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
             held.st_dev == now.st_dev) {
             lock_fd_ = fd;
@@ -322,23 +343,28 @@ void BatteryFile::take_lock() {
         }
         ::close(fd);
     }
-    throw StartupError("cannot lock the battery file " + quoted(path_) + ": its lock file keeps being replaced");
+    throw StartupError("cannot lock the battery file " + quoted(path_) +
+                       ": its lock file keeps being replaced");
 }
 
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
-    if (read_only()) throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
+    if (read_only())
+        throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
     if (!valid_size(bytes.size()))
-        throw BatteryError("refusing to write " + std::to_string(bytes.size()) + " bytes to the battery file " + quoted(path_));
-    struct stat old{};
+        throw BatteryError("refusing to write " + std::to_string(bytes.size()) +
+                           " bytes to the battery file " + quoted(path_));
+    struct stat old {};
     if (::stat(path_.c_str(), &old) != 0) {
         int error = errno;
         if (error == ENOENT)
-            throw BatteryError("the battery file " + quoted(path_) + " was removed by another program while this PC ran on it");
+            throw BatteryError("the battery file " + quoted(path_) +
+                               " was removed by another program while this PC ran on it");
         throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
     }
     if (identity_of(old) != identity_)
-        throw BatteryError("the battery file " + quoted(path_) +
-                           " was replaced or changed by another program while this PC ran on it; it is left as it is");
+        throw BatteryError(
+            "the battery file " + quoted(path_) +
+            " was replaced or changed by another program while this PC ran on it; it is left as it is");
     if (old.st_nlink > 1) {
         write_in_place(bytes, old);
     } else {
@@ -358,7 +384,7 @@ void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& 
     }
     // The new file is the old one's: same owner and group (where this process may give them),
     // then the mode, which a change of owner may have cut.
-    struct stat st{};
+    struct stat st {};
     bool same_owner = ::fstat(fd, &st) == 0 && st.st_uid == old.st_uid && st.st_gid == old.st_gid;
     if (!same_owner) same_owner = ::fchown(fd, old.st_uid, old.st_gid) == 0;
     if (!same_owner || ::fchmod(fd, old.st_mode & 07777) != 0) {
@@ -369,7 +395,8 @@ void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& 
     int error = publish(fd, named, temp, path_, true);
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
     ::close(fd);
-    if (error != 0) throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
+    if (error != 0)
+        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
     fsync_directory(path_.parent_path());
     identity_ = identity_of(st);
 }
@@ -381,7 +408,7 @@ void BatteryFile::write_in_place(const std::vector<uint8_t>& bytes, const struct
     };
     int fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) fail(-1, errno);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) fail(fd, errno);
     if (st.st_dev != old.st_dev || st.st_ino != old.st_ino) {
         ::close(fd);
@@ -389,7 +416,8 @@ void BatteryFile::write_in_place(const std::vector<uint8_t>& bytes, const struct
                            " was replaced by another program while this PC ran on it; it is left as it is");
     }
     if (!write_all(fd, bytes)) fail(fd, errno);
-    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0 || ::fstat(fd, &st) != 0) fail(fd, errno);
+    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0 || ::fstat(fd, &st) != 0)
+        fail(fd, errno);
     ::close(fd);
     identity_ = identity_of(st);
 }

@@ -137,10 +137,8 @@ void Bios::diskette_service(Registers& regs) {
 }
 
 void Bios::int13(Registers& regs) {
-    if (regs.dl() & 0x80)
-        fixed_disk_service(regs);
-    else
-        diskette_service(regs);
+    if (regs.dl() & 0x80) fixed_disk_service(regs);
+    else diskette_service(regs);
 }
 
 }  // namespace pc

@@ -10,6 +10,7 @@ constexpr uint16_t NONE = 0xFFFF;
 
 // The published AT types 1-32: cylinders, heads, write precompensation, landing zone.
 // Every one has 17 sectors per track; type 15 is reserved and stays all zero.
+// clang-format off
 constexpr DiskType AT_TYPES[32] = {
     {306, 4, 128, 305, 17},    //  1
     {615, 4, 300, 615, 17},    //  2
@@ -45,6 +46,7 @@ constexpr DiskType AT_TYPES[32] = {
     {732, 7, 300, 732, 17},    // 31
     {1023, 5, NONE, 1023, 17}, // 32
 };
+// clang-format on
 
 }  // namespace
 

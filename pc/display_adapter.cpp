@@ -23,8 +23,7 @@ constexpr uint8_t CURSOR_OFF = 0x20;  // cursor start register bit 5
 
 }  // namespace
 
-DisplayAdapter::DisplayAdapter(Machine& machine)
-    : machine_(machine), kind_(machine.config().display) {}
+DisplayAdapter::DisplayAdapter(Machine& machine) : machine_(machine), kind_(machine.config().display) {}
 
 DisplayAdapter::~DisplayAdapter() = default;
 
@@ -49,8 +48,7 @@ void DisplayAdapter::power_on() {
     PortBus& bus = machine_.ports();
     auto map = [&](uint16_t port) {
         bus.map(
-            port, [this, port] { return read_port(port); },
-            [this, port](uint8_t v) { write_port(port, v); });
+            port, [this, port] { return read_port(port); }, [this, port](uint8_t v) { write_port(port, v); });
     };
     const bool mono_ports = is_monochrome_card() || is_ega_or_vga();
     const bool colour_ports = !is_monochrome_card();
@@ -58,12 +56,11 @@ void DisplayAdapter::power_on() {
         for (uint16_t p : {MONO_CRTC, uint16_t(MONO_CRTC + 1), MONO_MODE, MONO_STATUS}) map(p);
     if (kind_ == DisplayKind::hercules) map(HERCULES_CONFIG);
     if (colour_ports)
-        for (uint16_t p : {COLOUR_CRTC, uint16_t(COLOUR_CRTC + 1), COLOUR_MODE, COLOUR_SELECT,
-                           COLOUR_STATUS})
+        for (uint16_t p : {COLOUR_CRTC, uint16_t(COLOUR_CRTC + 1), COLOUR_MODE, COLOUR_SELECT, COLOUR_STATUS})
             map(p);
     if (is_ega_or_vga())
-        for (uint16_t p : {MISC_WRITE, MISC_READ, SEQUENCER_INDEX, SEQUENCER_DATA, GRAPHICS_INDEX,
-                           GRAPHICS_DATA})
+        for (uint16_t p :
+             {MISC_WRITE, MISC_READ, SEQUENCER_INDEX, SEQUENCER_DATA, GRAPHICS_INDEX, GRAPHICS_DATA})
             map(p);
 }
 
@@ -98,10 +95,10 @@ void DisplayAdapter::set_mode_control(uint8_t value) {
 }
 
 bool DisplayAdapter::decodes(uint16_t port) const {
-    const bool mono_group = port == MONO_CRTC || port == MONO_CRTC + 1 || port == MONO_MODE ||
-                            port == MONO_STATUS;
-    const bool colour_group = port == COLOUR_CRTC || port == COLOUR_CRTC + 1 ||
-                              port == COLOUR_MODE || port == COLOUR_SELECT || port == COLOUR_STATUS;
+    const bool mono_group =
+        port == MONO_CRTC || port == MONO_CRTC + 1 || port == MONO_MODE || port == MONO_STATUS;
+    const bool colour_group = port == COLOUR_CRTC || port == COLOUR_CRTC + 1 || port == COLOUR_MODE ||
+                              port == COLOUR_SELECT || port == COLOUR_STATUS;
     if (is_ega_or_vga()) {
         // One controller, at the address the miscellaneous output register selects.
         if (mono_group) return port != MONO_MODE && crtc_base_ == MONO_CRTC;
@@ -110,7 +107,8 @@ bool DisplayAdapter::decodes(uint16_t port) const {
         return port == MISC_WRITE || port == SEQUENCER_INDEX || port == SEQUENCER_DATA ||
                port == GRAPHICS_INDEX || port == GRAPHICS_DATA;
     }
-    if (is_monochrome_card()) return mono_group || (port == HERCULES_CONFIG && kind_ == DisplayKind::hercules);
+    if (is_monochrome_card())
+        return mono_group || (port == HERCULES_CONFIG && kind_ == DisplayKind::hercules);
     return colour_group;  // CGA, MCGA
 }
 
@@ -138,26 +136,18 @@ uint8_t DisplayAdapter::read_port(uint16_t port) {
     if (!decodes(port)) return 0xFF;
     switch (port) {
         case MONO_CRTC:
-        case COLOUR_CRTC:
-            return crtc_index_;
+        case COLOUR_CRTC: return crtc_index_;
         case MONO_CRTC + 1:
-        case COLOUR_CRTC + 1:
-            return crtc_index_ < crtc_count() ? crtc_[crtc_index_] : 0xFF;
+        case COLOUR_CRTC + 1: return crtc_index_ < crtc_count() ? crtc_[crtc_index_] : 0xFF;
         case MONO_STATUS:
-        case COLOUR_STATUS:
-            return read_status();
-        case MISC_READ:
-            return misc_output_;
-        case SEQUENCER_INDEX:
-            return sequencer_index_;
+        case COLOUR_STATUS: return read_status();
+        case MISC_READ: return misc_output_;
+        case SEQUENCER_INDEX: return sequencer_index_;
         case SEQUENCER_DATA:
             return sequencer_index_ < SEQUENCER_REGISTERS ? sequencer_[sequencer_index_] : 0xFF;
-        case GRAPHICS_INDEX:
-            return graphics_index_;
-        case GRAPHICS_DATA:
-            return graphics_index_ < GRAPHICS_REGISTERS ? graphics_[graphics_index_] : 0xFF;
-        default:
-            return 0xFF;  // mode control, colour select, configuration: write-only
+        case GRAPHICS_INDEX: return graphics_index_;
+        case GRAPHICS_DATA: return graphics_index_ < GRAPHICS_REGISTERS ? graphics_[graphics_index_] : 0xFF;
+        default: return 0xFF;  // mode control, colour select, configuration: write-only
     }
 }
 
@@ -165,9 +155,7 @@ void DisplayAdapter::write_port(uint16_t port, uint8_t value) {
     if (!decodes(port)) return;
     switch (port) {
         case MONO_CRTC:
-        case COLOUR_CRTC:
-            crtc_index_ = uint8_t(value & (is_ega_or_vga() ? 0x3F : 0x1F));
-            break;
+        case COLOUR_CRTC: crtc_index_ = uint8_t(value & (is_ega_or_vga() ? 0x3F : 0x1F)); break;
         case MONO_CRTC + 1:
         case COLOUR_CRTC + 1:
             if (crtc_index_ >= crtc_count()) break;
@@ -180,32 +168,19 @@ void DisplayAdapter::write_port(uint16_t port, uint8_t value) {
             crtc_[crtc_index_] = value;
             break;
         case MONO_MODE:
-        case COLOUR_MODE:
-            mode_control_ = value;
-            break;
-        case COLOUR_SELECT:
-            colour_select_ = value;
-            break;
-        case HERCULES_CONFIG:
-            hercules_config_ = value;
-            break;
-        case MISC_WRITE:
-            set_misc_output(value);
-            break;
-        case SEQUENCER_INDEX:
-            sequencer_index_ = uint8_t(value & 0x07);
-            break;
+        case COLOUR_MODE: mode_control_ = value; break;
+        case COLOUR_SELECT: colour_select_ = value; break;
+        case HERCULES_CONFIG: hercules_config_ = value; break;
+        case MISC_WRITE: set_misc_output(value); break;
+        case SEQUENCER_INDEX: sequencer_index_ = uint8_t(value & 0x07); break;
         case SEQUENCER_DATA:
             if (sequencer_index_ < SEQUENCER_REGISTERS) sequencer_[sequencer_index_] = value;
             break;
-        case GRAPHICS_INDEX:
-            graphics_index_ = uint8_t(value & 0x0F);
-            break;
+        case GRAPHICS_INDEX: graphics_index_ = uint8_t(value & 0x0F); break;
         case GRAPHICS_DATA:
             if (graphics_index_ < GRAPHICS_REGISTERS) graphics_[graphics_index_] = value;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -35,13 +35,9 @@ public:
     DisplayKind kind() const { return kind_; }
     bool is_ega_or_vga() const { return kind_ == DisplayKind::ega || kind_ == DisplayKind::vga; }
     // Monochrome adapters: MDA and Hercules (mode 7 only, video memory at B000h).
-    bool is_monochrome_card() const {
-        return kind_ == DisplayKind::mda || kind_ == DisplayKind::hercules;
-    }
+    bool is_monochrome_card() const { return kind_ == DisplayKind::mda || kind_ == DisplayKind::hercules; }
     // Whether the adapter's BIOS keeps the row count (40:84h) and character height (40:85h).
-    bool bios_keeps_rows() const {
-        return is_ega_or_vga() || kind_ == DisplayKind::mcga;
-    }
+    bool bios_keeps_rows() const { return is_ega_or_vga() || kind_ == DisplayKind::mcga; }
 
     // The CRT controller's index port in force: 3B4h or 3D4h.
     uint16_t crtc_base() const { return crtc_base_; }

@@ -92,7 +92,9 @@ void Dos::exit(uint8_t code) {
     throw ProgramExit{code};
 }
 
-void Dos::int20(Registers&) { exit(0); }
+void Dos::int20(Registers&) {
+    exit(0);
+}
 
 void Dos::int21(Registers& regs) {
     DosState& dos = *state_;
@@ -124,10 +126,8 @@ void Dos::int21(Registers& regs) {
         case 0x40: dos_write(dos, regs); break;
         case 0x42: dos_seek(dos, regs); break;
         case 0x44:
-            if (regs.al() == 0x0D)
-                dos_block_ioctl(dos, regs);
-            else
-                dos_fail(regs, ERROR_INVALID_FUNCTION);
+            if (regs.al() == 0x0D) dos_block_ioctl(dos, regs);
+            else dos_fail(regs, ERROR_INVALID_FUNCTION);
             break;
         case 0x4C: exit(regs.al());
         case 0x50:  // set PSP
@@ -142,9 +142,13 @@ void Dos::int21(Registers& regs) {
     }
 }
 
-void Dos::int25(Registers& regs) { dos_absolute_read(*state_, regs); }
+void Dos::int25(Registers& regs) {
+    dos_absolute_read(*state_, regs);
+}
 
-void Dos::int26(Registers& regs) { dos_absolute_write(*state_, regs); }
+void Dos::int26(Registers& regs) {
+    dos_absolute_write(*state_, regs);
+}
 
 // ---- helpers shared by the services -----------------------------------------------------
 

@@ -72,8 +72,8 @@ std::array<uint8_t, 6> clock_device_record(DosState& dos) {
     int64_t days = r.days - days_from_civil(1980, 1, 1);
     uint16_t since_1980 = uint16_t(std::clamp<int64_t>(days, 0, 0xFFFF));
     uint32_t h = r.hundredths;
-    return {uint8_t(since_1980), uint8_t(since_1980 >> 8), uint8_t(h / 6'000 % 60),
-            uint8_t(h / 360'000), uint8_t(h % 100), uint8_t(h / 100 % 60)};
+    return {uint8_t(since_1980),  uint8_t(since_1980 >> 8), uint8_t(h / 6'000 % 60),
+            uint8_t(h / 360'000), uint8_t(h % 100),         uint8_t(h / 100 % 60)};
 }
 
 }  // namespace pc

@@ -88,26 +88,18 @@ Bpb fixed_bpb(const DiskGeometry& g) {
     b.root_entries = 512;
     uint32_t disk = uint32_t(g.cylinders) * g.heads * g.sectors;
     uint32_t total = disk > b.hidden_sectors ? disk - b.hidden_sectors : 0;
-    if (total <= 0xFFFF)
-        b.total_sectors = uint16_t(total);
-    else
-        b.large_total_sectors = total;
+    if (total <= 0xFFFF) b.total_sectors = uint16_t(total);
+    else b.large_total_sectors = total;
 
     // FAT12 below 16 MB with 4 KB clusters; FAT16 with clusters growing with the partition.
     constexpr uint32_t MB = 2048;  // sectors
     bool fat12 = total < 16 * MB;
-    if (fat12)
-        b.sectors_per_cluster = 8;
-    else if (total <= 128 * MB)
-        b.sectors_per_cluster = 4;
-    else if (total <= 256 * MB)
-        b.sectors_per_cluster = 8;
-    else if (total <= 512 * MB)
-        b.sectors_per_cluster = 16;
-    else if (total <= 1024 * MB)
-        b.sectors_per_cluster = 32;
-    else
-        b.sectors_per_cluster = 64;
+    if (fat12) b.sectors_per_cluster = 8;
+    else if (total <= 128 * MB) b.sectors_per_cluster = 4;
+    else if (total <= 256 * MB) b.sectors_per_cluster = 8;
+    else if (total <= 512 * MB) b.sectors_per_cluster = 16;
+    else if (total <= 1024 * MB) b.sectors_per_cluster = 32;
+    else b.sectors_per_cluster = 64;
 
     uint32_t root_sectors = b.root_entries * 32u / b.bytes_per_sector;
     uint32_t fat = 1;
@@ -138,15 +130,14 @@ DosDrives::DosDrives(const MachineConfig& config) {
         if (drive == 2 && !dir) {
             std::error_code ec;
             dir = std::filesystem::current_path(ec);
-            if (ec)
-                throw StartupError("drive C: the working directory cannot be found: " + ec.message());
+            if (ec) throw StartupError("drive C: the working directory cannot be found: " + ec.message());
         }
         if (!dir) continue;
         d.directory = *dir;
         d.root.reset(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!d.root) {
-            throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " +
-                               dir->string() + " cannot be opened: " + std::strerror(errno));
+            throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " + dir->string() +
+                               " cannot be opened: " + std::strerror(errno));
         }
     }
     set_diskette_types(0);
@@ -174,13 +165,21 @@ void DosDrives::set_diskette_types(uint8_t cmos_10h) {
     }
 }
 
-bool DosDrives::exists(int drive) const { return drive >= 0 && drive < COUNT && drives_[drive].exists; }
+bool DosDrives::exists(int drive) const {
+    return drive >= 0 && drive < COUNT && drives_[drive].exists;
+}
 
-bool DosDrives::ready(int drive) const { return exists(drive) && bool(drives_[drive].root); }
+bool DosDrives::ready(int drive) const {
+    return exists(drive) && bool(drives_[drive].root);
+}
 
-int DosDrives::root_fd(int drive) const { return ready(drive) ? drives_[drive].root.get() : -1; }
+int DosDrives::root_fd(int drive) const {
+    return ready(drive) ? drives_[drive].root.get() : -1;
+}
 
-const std::filesystem::path& DosDrives::directory(int drive) const { return drives_[drive].directory; }
+const std::filesystem::path& DosDrives::directory(int drive) const {
+    return drives_[drive].directory;
+}
 
 std::optional<DiskGeometry> DosDrives::geometry(int drive) const {
     if (!exists(drive)) return std::nullopt;

@@ -13,7 +13,7 @@ namespace pc {
 
 namespace {
 
-constexpr size_t NAME_LIMIT = 128;  // DOS takes names of at most 128 bytes with the NUL
+constexpr size_t NAME_LIMIT = 128;                 // DOS takes names of at most 128 bytes with the NUL
 constexpr uint32_t LARGEST_POSITION = 0xFFFFFFFF;  // a FAT file holds up to 4 GiB - 1
 
 OpenFile* handle_entry(DosState& dos, uint16_t handle) {
@@ -85,7 +85,7 @@ uint16_t printer_write(DosState& dos, const uint8_t* data, size_t size) {
     Printer& printer = dos.machine.printer();
     if (printer.write(data, size)) return 0;
     return dos.machine.config().printer.kind == PrinterConfig::Kind::none ? Dos::ERROR_NOT_READY
-                                                                         : Dos::ERROR_WRITE_FAULT;
+                                                                          : Dos::ERROR_WRITE_FAULT;
 }
 
 }  // namespace

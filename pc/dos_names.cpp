@@ -18,7 +18,9 @@ void UniqueFd::reset(int fd) {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 std::string upper_text(std::string_view text) {
     std::string out(text);
@@ -26,7 +28,9 @@ std::string upper_text(std::string_view text) {
     return out;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Characters DOS refuses in a name component ("." is handled by the caller).
 bool allowed_in_name(char ch) {
@@ -42,10 +46,18 @@ struct DeviceEntry {
 };
 
 constexpr std::array<DeviceEntry, 12> DEVICES{{
-    {"CON", DosDevice::con},   {"AUX", DosDevice::aux},   {"COM1", DosDevice::aux},
-    {"COM2", DosDevice::aux},  {"COM3", DosDevice::aux},  {"COM4", DosDevice::aux},
-    {"PRN", DosDevice::prn},   {"LPT1", DosDevice::prn},  {"LPT2", DosDevice::lpt2},
-    {"LPT3", DosDevice::lpt3}, {"NUL", DosDevice::nul},   {"CLOCK$", DosDevice::clock},
+    {"CON", DosDevice::con},
+    {"AUX", DosDevice::aux},
+    {"COM1", DosDevice::aux},
+    {"COM2", DosDevice::aux},
+    {"COM3", DosDevice::aux},
+    {"COM4", DosDevice::aux},
+    {"PRN", DosDevice::prn},
+    {"LPT1", DosDevice::prn},
+    {"LPT2", DosDevice::lpt2},
+    {"LPT3", DosDevice::lpt3},
+    {"NUL", DosDevice::nul},
+    {"CLOCK$", DosDevice::clock},
 }};
 
 // A host name as DOS spells it. Host names are UTF-8 and DOS names code page 437, so that a
@@ -151,8 +163,7 @@ uint16_t parse_dos_name(std::string_view name, int current_drive, NameUse use, D
             continue;
         }
         std::string dir;
-        if (device_name(part) != DosDevice::none || !canonical_component(part, dir))
-            return PATH_NOT_FOUND;
+        if (device_name(part) != DosDevice::none || !canonical_component(part, dir)) return PATH_NOT_FOUND;
         out.dirs.push_back(std::move(dir));
     }
 }

@@ -67,8 +67,8 @@ DosDevice device_name(std::string_view component);
 
 // The host side of a parsed name inside a drive's directory.
 struct HostEntry {
-    UniqueFd dir;        // the directory that holds (or would hold) the entry
-    std::string name;    // the host entry's name, or the upper-case name to create (UTF-8)
+    UniqueFd dir;      // the directory that holds (or would hold) the entry
+    std::string name;  // the host entry's name, or the upper-case name to create (UTF-8)
     bool exists = false;
     bool is_directory = false;
     bool is_regular = false;

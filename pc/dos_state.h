@@ -41,7 +41,9 @@ inline void dos_fail(Registers& regs, uint16_t code) {
     regs.ax = code;
     regs.set_carry(true);
 }
-inline void dos_succeed(Registers& regs) { regs.set_carry(false); }
+inline void dos_succeed(Registers& regs) {
+    regs.set_carry(false);
+}
 
 // PC memory through the 1 MiB wrap, for buffers given as segment:offset.
 void copy_to_pc(Machine& machine, uint16_t segment, uint16_t offset, const uint8_t* data, size_t size);

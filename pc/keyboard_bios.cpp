@@ -29,7 +29,8 @@ uint16_t Bios::remove_key() {
     const uint16_t head = memory.peek16(bda::SEGMENT, bda::KEYBOARD_HEAD);
     const uint16_t key = memory.peek16(bda::SEGMENT, head);
     uint16_t next = uint16_t(head + 2);
-    if (next >= memory.peek16(bda::SEGMENT, bda::KEYBOARD_END)) next = memory.peek16(bda::SEGMENT, bda::KEYBOARD_START);
+    if (next >= memory.peek16(bda::SEGMENT, bda::KEYBOARD_END))
+        next = memory.peek16(bda::SEGMENT, bda::KEYBOARD_START);
     memory.poke16(bda::SEGMENT, bda::KEYBOARD_HEAD, next);
     return key;
 }
@@ -74,9 +75,7 @@ void Bios::int16(Registers& regs) {
                 machine_.note_idle_check();
             }
             break;
-        case 0x02:
-            regs.set_al(machine_.memory().peek8(bda::SEGMENT, bda::KEYBOARD_FLAGS));
-            break;
+        case 0x02: regs.set_al(machine_.memory().peek8(bda::SEGMENT, bda::KEYBOARD_FLAGS)); break;
         case 0x03:
             // AL 05h: BH delay (0-3 = 250-1000 ms), BL repeat rate (0 = 30/s ... 1Fh = 2/s).
             if (regs.al() == 0x05) {
@@ -87,11 +86,8 @@ void Bios::int16(Registers& regs) {
                 keyboard.read_data();
             }
             break;
-        case 0x05:
-            regs.set_al(store_key(regs.cx) ? 0 : 1);
-            break;
-        default:
-            break;
+        case 0x05: regs.set_al(store_key(regs.cx) ? 0 : 1); break;
+        default: break;
     }
 }
 

@@ -5,42 +5,59 @@
 namespace pc {
 
 void KeyboardController::attach(PortBus& ports) {
-    ports.map(PORT_DATA, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
-    ports.map(PORT_STATUS, [this] { return read_status(); }, [this](uint8_t v) { write_command(v); });
+    ports.map(
+        PORT_DATA, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
+    ports.map(
+        PORT_STATUS, [this] { return read_status(); }, [this](uint8_t v) { write_command(v); });
 }
 
 void KeyboardController::write_data(uint8_t value) {
     sent_.push_back(value);
     switch (expect_) {
-    case Expect::typematic:
-        // Bit 7 must be 0; a keyboard takes the low seven bits.
-        typematic_ = value & 0x7F;
-        expect_ = Expect::command;
-        answer(ACK);
-        return;
-    case Expect::leds:
-        leds_ = value & 0x07;
-        expect_ = Expect::command;
-        answer(ACK);
-        return;
-    case Expect::command:
-        break;
+        case Expect::typematic:
+            // Bit 7 must be 0; a keyboard takes the low seven bits.
+            typematic_ = value & 0x7F;
+            expect_ = Expect::command;
+            answer(ACK);
+            return;
+        case Expect::leds:
+            leds_ = value & 0x07;
+            expect_ = Expect::command;
+            answer(ACK);
+            return;
+        case Expect::command: break;
     }
     switch (value) {
-    case 0xF3: answer(ACK); expect_ = Expect::typematic; break;
-    case 0xED: answer(ACK); expect_ = Expect::leds; break;
-    case 0xEE: answer(ECHO); break;
-    case 0xF4: enabled_ = true; answer(ACK); break;
-    case 0xF5: enabled_ = false; typematic_ = DEFAULT_TYPEMATIC; answer(ACK); break;
-    case 0xF6: typematic_ = DEFAULT_TYPEMATIC; answer(ACK); break;
-    case 0xFF:
-        typematic_ = DEFAULT_TYPEMATIC;
-        leds_ = 0;
-        enabled_ = true;
-        answer(ACK);
-        answer(SELF_TEST_PASSED);
-        break;
-    default: answer(RESEND); break;
+        case 0xF3:
+            answer(ACK);
+            expect_ = Expect::typematic;
+            break;
+        case 0xED:
+            answer(ACK);
+            expect_ = Expect::leds;
+            break;
+        case 0xEE: answer(ECHO); break;
+        case 0xF4:
+            enabled_ = true;
+            answer(ACK);
+            break;
+        case 0xF5:
+            enabled_ = false;
+            typematic_ = DEFAULT_TYPEMATIC;
+            answer(ACK);
+            break;
+        case 0xF6:
+            typematic_ = DEFAULT_TYPEMATIC;
+            answer(ACK);
+            break;
+        case 0xFF:
+            typematic_ = DEFAULT_TYPEMATIC;
+            leds_ = 0;
+            enabled_ = true;
+            answer(ACK);
+            answer(SELF_TEST_PASSED);
+            break;
+        default: answer(RESEND); break;
     }
 }
 

@@ -29,7 +29,7 @@ public:
     void attach(PortBus& ports);
 
     void write_data(uint8_t value);
-    uint8_t read_data();   // the next answer; with none waiting, the last byte again
+    uint8_t read_data();  // the next answer; with none waiting, the last byte again
     uint8_t read_status() const;
     void write_command(uint8_t value);  // 64h: controller commands, accepted and ignored
 

@@ -83,10 +83,12 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     memory_ = std::make_unique<Memory>();
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
-    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only);
+    battery_ =
+        std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only);
     // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged.
     const std::vector<uint8_t>& image = battery_->bytes();
-    rtc_ = std::make_unique<Rtc>(*time_, std::vector<uint8_t>(image.begin(), image.begin() + std::min<size_t>(image.size(), 256)));
+    rtc_ = std::make_unique<Rtc>(
+        *time_, std::vector<uint8_t>(image.begin(), image.begin() + std::min<size_t>(image.size(), 256)));
     rtc_->attach(*ports_);
     timer_ = std::make_unique<Timer>(*time_);
     timer_->attach(*ports_);
@@ -269,7 +271,8 @@ void Machine::cpu_loop(uint32_t count) {
     int64_t end = time_->now_ns() + duration;
     for (;;) {
         int64_t until = end;
-        if (internals_->interrupt_flag && !internals_->delivering_ticks) until = std::min(end, timer_->next_tick_ns());
+        if (internals_->interrupt_flag && !internals_->delivering_ticks)
+            until = std::min(end, timer_->next_tick_ns());
         if (time_->now_ns() < until) time_->sleep_until(until);
         deliver_due_ticks();
         if (time_->now_ns() >= end) break;
@@ -278,11 +281,21 @@ void Machine::cpu_loop(uint32_t count) {
 }
 
 // The coprocessor answers at once: its instructions are not entries that deliver ticks.
-void Machine::fninit() { fpu_->fninit(); }
-std::optional<uint16_t> Machine::fnstcw() { return fpu_->fnstcw(); }
-void Machine::fldcw(uint16_t control_word) { fpu_->fldcw(control_word); }
-void Machine::fdisi() { fpu_->fdisi(); }
-bool Machine::fpu_infinities_compare_equal() { return fpu_->infinities_compare_equal(); }
+void Machine::fninit() {
+    fpu_->fninit();
+}
+std::optional<uint16_t> Machine::fnstcw() {
+    return fpu_->fnstcw();
+}
+void Machine::fldcw(uint16_t control_word) {
+    fpu_->fldcw(control_word);
+}
+void Machine::fdisi() {
+    fpu_->fdisi();
+}
+bool Machine::fpu_infinities_compare_equal() {
+    return fpu_->infinities_compare_equal();
+}
 
 // ---- front-end side -------------------------------------------------------------------------
 
@@ -348,10 +361,8 @@ void Machine::sleep_until_next_event() {
     int64_t now = time_->now_ns();
     int64_t deadline = timer_->next_tick_ns();
     if (deadline <= now) deadline = timer_->next_tick_after(now);
-    if (frontend_)
-        frontend_->sleep(*this, deadline);
-    else
-        time_->sleep_until(deadline);
+    if (frontend_) frontend_->sleep(*this, deadline);
+    else time_->sleep_until(deadline);
     deliver_due_ticks();
     internals_->idle_checks = 0;
 }
@@ -381,17 +392,41 @@ void Machine::deliver_due_ticks() {
     }
 }
 
-Memory& Machine::memory() { return *memory_; }
-PortBus& Machine::ports() { return *ports_; }
-TimeSource& Machine::time() { return *time_; }
-Rtc& Machine::rtc() { return *rtc_; }
-BatteryFile& Machine::battery() { return *battery_; }
-Timer& Machine::timer() { return *timer_; }
-KeyboardController& Machine::keyboard_controller() { return *kbc_; }
-DisplayAdapter& Machine::display() { return *display_; }
-Fpu& Machine::fpu() { return *fpu_; }
-Bios& Machine::bios() { return *bios_; }
-Dos& Machine::dos() { return *dos_; }
-Printer& Machine::printer() { return *printer_; }
+Memory& Machine::memory() {
+    return *memory_;
+}
+PortBus& Machine::ports() {
+    return *ports_;
+}
+TimeSource& Machine::time() {
+    return *time_;
+}
+Rtc& Machine::rtc() {
+    return *rtc_;
+}
+BatteryFile& Machine::battery() {
+    return *battery_;
+}
+Timer& Machine::timer() {
+    return *timer_;
+}
+KeyboardController& Machine::keyboard_controller() {
+    return *kbc_;
+}
+DisplayAdapter& Machine::display() {
+    return *display_;
+}
+Fpu& Machine::fpu() {
+    return *fpu_;
+}
+Bios& Machine::bios() {
+    return *bios_;
+}
+Dos& Machine::dos() {
+    return *dos_;
+}
+Printer& Machine::printer() {
+    return *printer_;
+}
 
 }  // namespace pc

@@ -24,8 +24,8 @@ struct TimeConfig {
 
 struct PrinterConfig {
     enum class Kind { none, file, command } kind = Kind::file;
-    std::filesystem::path file;          // Kind::file: appended to; empty = PRINTER.TXT in C:
-    std::vector<std::string> command;    // Kind::command: argv, run without a shell
+    std::filesystem::path file;        // Kind::file: appended to; empty = PRINTER.TXT in C:
+    std::vector<std::string> command;  // Kind::command: argv, run without a shell
 };
 
 struct MachineConfig {

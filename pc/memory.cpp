@@ -15,7 +15,9 @@ uint8_t* zeroed_bytes() {
 }
 }  // namespace
 
-void Memory::Release::operator()(uint8_t* bytes) const { std::free(bytes); }
+void Memory::Release::operator()(uint8_t* bytes) const {
+    std::free(bytes);
+}
 
 Memory::Memory() : bytes_(zeroed_bytes()) {}
 

@@ -30,7 +30,9 @@ public:
     uint8_t peek8(uint16_t segment, uint16_t offset) const { return read8(linear(segment, offset)); }
     uint16_t peek16(uint16_t segment, uint16_t offset) const { return read16(linear(segment, offset)); }
     void poke8(uint16_t segment, uint16_t offset, uint8_t value) { write8(linear(segment, offset), value); }
-    void poke16(uint16_t segment, uint16_t offset, uint16_t value) { write16(linear(segment, offset), value); }
+    void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+        write16(linear(segment, offset), value);
+    }
 
     // Valid for the bytes from here to the end of the first MiB (no wrap through a pointer).
     uint8_t* pointer(uint32_t linear) {

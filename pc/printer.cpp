@@ -32,7 +32,9 @@ Printer::Printer(Machine& machine) : machine_(machine) {
     }
 }
 
-Printer::~Printer() { close(); }
+Printer::~Printer() {
+    close();
+}
 
 bool Printer::ready() const {
     return machine_.config().printer.kind != PrinterConfig::Kind::none && !failed_;
@@ -127,8 +129,7 @@ bool Printer::close() {
         // only its exit status tells whether it took the job.
         int status = 0;
         pid_t waited;
-        while ((waited = ::waitpid(child_pid_, &status, 0)) < 0 && errno == EINTR) {
-        }
+        while ((waited = ::waitpid(child_pid_, &status, 0)) < 0 && errno == EINTR) {}
         // With SIGCHLD ignored by whoever started us the child is reaped unseen (ECHILD):
         // no status to judge by, and no sign of a failure either.
         if (waited == child_pid_ && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) ok = false;

@@ -59,7 +59,7 @@ private:
 
     Machine& machine_;
     std::filesystem::path path_;
-    int fd_ = -1;          // the file, or the command's stdin
+    int fd_ = -1;  // the file, or the command's stdin
     int child_pid_ = -1;
     bool failed_ = false;
 };

@@ -24,11 +24,8 @@ void Bios::int17(Registers& regs) {
             break;
         }
         case 0x01:
-        case 0x02:
-            regs.set_ah(printer.status());
-            break;
-        default:
-            break;
+        case 0x02: regs.set_ah(printer.status()); break;
+        default: break;
     }
 }
 

@@ -61,10 +61,12 @@ void Rtc::set_offset_ns(int64_t offset) {
 
 void Rtc::attach(PortBus& ports) {
     ports.map(0x70, nullptr, [this](uint8_t v) { write_index(v); });
-    ports.map(0x71, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
+    ports.map(
+        0x71, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
     if (ram_.size() == 256) {
         ports.map(0x72, nullptr, [this](uint8_t v) { write_upper_index(v); });
-        ports.map(0x73, [this] { return read_upper_data(); }, [this](uint8_t v) { write_upper_data(v); });
+        ports.map(
+            0x73, [this] { return read_upper_data(); }, [this](uint8_t v) { write_upper_data(v); });
     }
 }
 
@@ -83,11 +85,14 @@ int64_t Rtc::now_ns() const {
 
 bool Rtc::is_clock_register(uint8_t address) const {
     switch (address) {
-    case REG_SECONDS: case REG_MINUTES: case REG_HOURS: case REG_DAY_OF_WEEK:
-    case REG_DAY: case REG_MONTH: case REG_YEAR:
-        return true;
-    default:
-        return false;
+        case REG_SECONDS:
+        case REG_MINUTES:
+        case REG_HOURS:
+        case REG_DAY_OF_WEEK:
+        case REG_DAY:
+        case REG_MONTH:
+        case REG_YEAR: return true;
+        default: return false;
     }
 }
 
@@ -145,47 +150,45 @@ int Rtc::decode(uint8_t value) const {
 
 uint8_t Rtc::clock_register(const Clock& c, uint8_t address) const {
     switch (address) {
-    case REG_SECONDS: return encode(c.second);
-    case REG_MINUTES: return encode(c.minute);
-    case REG_HOURS:
-        if (hours_24()) return encode(c.hour);
-        else {
-            int h12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
-            return uint8_t(encode(h12) | (c.hour % 24 >= 12 ? HOURS_PM : 0));
-        }
-    case REG_DAY_OF_WEEK: return uint8_t(c.day_of_week);  // 1-7, the same in BCD and binary
-    case REG_DAY: return encode(c.day);
-    case REG_MONTH: return encode(c.month);
-    case REG_YEAR: return encode(((c.year % 100) + 100) % 100);
-    default: return 0;
+        case REG_SECONDS: return encode(c.second);
+        case REG_MINUTES: return encode(c.minute);
+        case REG_HOURS:
+            if (hours_24()) return encode(c.hour);
+            else {
+                int h12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
+                return uint8_t(encode(h12) | (c.hour % 24 >= 12 ? HOURS_PM : 0));
+            }
+        case REG_DAY_OF_WEEK: return uint8_t(c.day_of_week);  // 1-7, the same in BCD and binary
+        case REG_DAY: return encode(c.day);
+        case REG_MONTH: return encode(c.month);
+        case REG_YEAR: return encode(((c.year % 100) + 100) % 100);
+        default: return 0;
     }
 }
 
 void Rtc::set_clock_register(Clock& c, uint8_t address, uint8_t value) const {
     switch (address) {
-    case REG_SECONDS: c.second = decode(value); break;
-    case REG_MINUTES: c.minute = decode(value); break;
-    case REG_HOURS:
-        if (hours_24())
-            c.hour = decode(value);
-        else
-            c.hour = decode(value & 0x7F) % 12 + ((value & HOURS_PM) ? 12 : 0);
-        break;
-    case REG_DAY_OF_WEEK: c.day_of_week = value; break;
-    case REG_DAY: c.day = decode(value); break;
-    case REG_MONTH: c.month = decode(value); break;
-    case REG_YEAR: {
-        // The chip keeps no century: take the year of the written two digits nearest to the
-        // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
-        int within = decode(value);
-        int century = c.year - ((c.year % 100) + 100) % 100;
-        int best = century + within;
-        for (int candidate : {century - 100 + within, century + 100 + within})
-            if (std::abs(candidate - c.year) < std::abs(best - c.year)) best = candidate;
-        c.year = best;
-        break;
-    }
-    default: break;
+        case REG_SECONDS: c.second = decode(value); break;
+        case REG_MINUTES: c.minute = decode(value); break;
+        case REG_HOURS:
+            if (hours_24()) c.hour = decode(value);
+            else c.hour = decode(value & 0x7F) % 12 + ((value & HOURS_PM) ? 12 : 0);
+            break;
+        case REG_DAY_OF_WEEK: c.day_of_week = value; break;
+        case REG_DAY: c.day = decode(value); break;
+        case REG_MONTH: c.month = decode(value); break;
+        case REG_YEAR: {
+            // The chip keeps no century: take the year of the written two digits nearest to the
+            // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
+            int within = decode(value);
+            int century = c.year - ((c.year % 100) + 100) % 100;
+            int best = century + within;
+            for (int candidate : {century - 100 + within, century + 100 + within})
+                if (std::abs(candidate - c.year) < std::abs(best - c.year)) best = candidate;
+            c.year = best;
+            break;
+        }
+        default: break;
     }
 }
 
@@ -193,10 +196,10 @@ uint8_t Rtc::read(uint8_t address) {
     address = uint8_t(address % ram_.size());
     if (is_clock_register(address)) return clock_register(clock_at(now_ns()), address);
     switch (address) {
-    case REG_A: return uint8_t((ram_[REG_A] & 0x7F) | (update_in_progress() ? A_UIP : 0));
-    case REG_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
-    case REG_D: return 0x80;  // VRT: the battery is good
-    default: return ram_[address];
+        case REG_A: return uint8_t((ram_[REG_A] & 0x7F) | (update_in_progress() ? A_UIP : 0));
+        case REG_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
+        case REG_D: return 0x80;  // VRT: the battery is good
+        default: return ram_[address];
     }
 }
 
@@ -211,28 +214,26 @@ void Rtc::write(uint8_t address, uint8_t value) {
         return;
     }
     switch (address) {
-    case REG_C:
-    case REG_D:
-        return;  // read-only
-    case REG_A:
-        value &= 0x7F;  // UIP is not writable
-        break;
-    case REG_B: {
-        bool was_set = set_;
-        bool now_set = (value & B_SET) != 0;
-        if (!was_set && now_set) {
-            rebase(now);
-            base_ = clock_at(now);
-            set_ = true;
-        } else if (was_set && !now_set) {
-            // The clock starts from the fields as they stand; its next second is one second on.
-            set_ = false;
-            base_ns_ = now;
+        case REG_C:
+        case REG_D: return;  // read-only
+        case REG_A:
+            value &= 0x7F;  // UIP is not writable
+            break;
+        case REG_B: {
+            bool was_set = set_;
+            bool now_set = (value & B_SET) != 0;
+            if (!was_set && now_set) {
+                rebase(now);
+                base_ = clock_at(now);
+                set_ = true;
+            } else if (was_set && !now_set) {
+                // The clock starts from the fields as they stand; its next second is one second on.
+                set_ = false;
+                base_ns_ = now;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
     if (ram_[address] != value) dirty_ = true;
     ram_[address] = value;

@@ -50,12 +50,12 @@ public:
     size_t size() const { return ram_.size(); }
 
     // The ports.
-    void write_index(uint8_t value);         // 70h: bit 7 is the NMI mask
-    void write_upper_index(uint8_t value);   // 72h
+    void write_index(uint8_t value);        // 70h: bit 7 is the NMI mask
+    void write_upper_index(uint8_t value);  // 72h
     uint8_t index() const { return index_; }
     uint8_t upper_index() const { return upper_index_; }
     bool nmi_masked() const { return nmi_masked_; }
-    uint8_t read_data() { return read(index_); }           // 71h
+    uint8_t read_data() { return read(index_); }  // 71h
     void write_data(uint8_t value) { write(index_, value); }
     uint8_t read_upper_data() { return read(uint8_t(0x80 | upper_index_)); }  // 73h
     void write_upper_data(uint8_t value) { write(uint8_t(0x80 | upper_index_), value); }

@@ -91,11 +91,8 @@ void Bios::int1a(Registers& regs) {
             rtc.write(Rtc::REG_B, uint8_t(b | 0x20));
             break;
         }
-        case 0x07:
-            rtc.write(Rtc::REG_B, uint8_t(rtc.read(Rtc::REG_B) & ~0x20));
-            break;
-        default:
-            break;
+        case 0x07: rtc.write(Rtc::REG_B, uint8_t(rtc.read(Rtc::REG_B) & ~0x20)); break;
+        default: break;
     }
 }
 

@@ -7,7 +7,6 @@ namespace pc {
 
 namespace {
 
-
 int64_t host_monotonic_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -21,7 +20,6 @@ int64_t floor_div(int64_t a, int64_t b) {
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
-
 
 // The civil-calendar conversions of H. Hinnant's date algorithms (public domain).
 int64_t days_from_civil(int year, int month, int day) {
@@ -100,10 +98,10 @@ TimeSource::TimeSource(Kind kind, int64_t start_ns)
 
 TimeSource::TimeSource(const TimeConfig& config)
     : TimeSource(config.kind == TimeConfig::Kind::virtual_ ? Kind::virtual_ : Kind::real,
-                 config.start_local_seconds
-                     ? *config.start_local_seconds * NS_PER_SECOND
-                     : (config.kind == TimeConfig::Kind::virtual_ ? DEFAULT_VIRTUAL_START_SECONDS * NS_PER_SECOND
-                                                                   : host_local_now_ns())) {}
+                 config.start_local_seconds ? *config.start_local_seconds * NS_PER_SECOND
+                                            : (config.kind == TimeConfig::Kind::virtual_
+                                                   ? DEFAULT_VIRTUAL_START_SECONDS * NS_PER_SECOND
+                                                   : host_local_now_ns())) {}
 
 TimeSource TimeSource::make_virtual(int64_t start_local_seconds) {
     return TimeSource(Kind::virtual_, start_local_seconds * NS_PER_SECOND);
@@ -129,8 +127,7 @@ void TimeSource::sleep_until(int64_t ns) {
     }
     int64_t host_target = host_start_ns_ + (ns - start_ns_);
     timespec target{time_t(host_target / NS_PER_SECOND), long(host_target % NS_PER_SECOND)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {}
 }
 
 }  // namespace pc

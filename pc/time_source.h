@@ -21,9 +21,9 @@ inline constexpr int64_t DEFAULT_VIRTUAL_START_SECONDS = 763'905'600;
 
 // A moment split into the local calendar.
 struct LocalTime {
-    int year = 1970;    // full year
-    int month = 1;      // 1-12
-    int day = 1;        // 1-31
+    int year = 1970;  // full year
+    int month = 1;    // 1-12
+    int day = 1;      // 1-31
     int hour = 0, minute = 0, second = 0;
     int64_t nanosecond = 0;
     int day_of_week = 4;  // 0 = Sunday ... 6 = Saturday (1970-01-01 was a Thursday)
@@ -71,9 +71,9 @@ private:
     TimeSource(Kind kind, int64_t start_ns);
 
     Kind kind_;
-    int64_t start_ns_;      // PC time at construction
-    int64_t host_start_ns_; // host monotonic clock at construction (real)
-    int64_t virtual_ns_;    // current time (virtual)
+    int64_t start_ns_;       // PC time at construction
+    int64_t host_start_ns_;  // host monotonic clock at construction (real)
+    int64_t virtual_ns_;     // current time (virtual)
 };
 
 }  // namespace pc

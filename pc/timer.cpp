@@ -31,11 +31,13 @@ Timer::Timer(TimeSource& time) : time_(time) {
 
 void Timer::attach(PortBus& ports) {
     for (int c = 0; c < 3; ++c)
-        ports.map(uint16_t(PORT_COUNTER0 + c), [this, c] { return read_counter(c); },
-                  [this, c](uint8_t v) { write_counter(c, v); });
+        ports.map(
+            uint16_t(PORT_COUNTER0 + c), [this, c] { return read_counter(c); },
+            [this, c](uint8_t v) { write_counter(c, v); });
     ports.map(PORT_CONTROL, nullptr, [this](uint8_t v) { write_control(v); });
-    ports.map(PORT_SYSTEM_CONTROL, [this] { return read_system_control(); },
-              [this](uint8_t v) { write_system_control(v); });
+    ports.map(
+        PORT_SYSTEM_CONTROL, [this] { return read_system_control(); },
+        [this](uint8_t v) { write_system_control(v); });
 }
 
 void Timer::reset() {
@@ -99,17 +101,17 @@ void Timer::write_control(uint8_t value) {
 void Timer::write_counter(int counter, uint8_t value) {
     Counter& c = counters_[counter];
     switch (c.access) {
-    case 1: load(counter, value); break;
-    case 2: load(counter, uint16_t(value << 8)); break;
-    default:
-        if (!c.write_high_next) {
-            c.pending_low = value;
-            c.write_high_next = true;
-        } else {
-            c.write_high_next = false;
-            load(counter, uint16_t(c.pending_low | (value << 8)));
-        }
-        break;
+        case 1: load(counter, value); break;
+        case 2: load(counter, uint16_t(value << 8)); break;
+        default:
+            if (!c.write_high_next) {
+                c.pending_low = value;
+                c.write_high_next = true;
+            } else {
+                c.write_high_next = false;
+                load(counter, uint16_t(c.pending_low | (value << 8)));
+            }
+            break;
     }
 }
 
@@ -118,13 +120,19 @@ uint8_t Timer::read_counter(int counter) {
     uint16_t value = c.latched ? c.latch : current_count(counter);
     uint8_t byte;
     switch (c.access) {
-    case 1: byte = uint8_t(value); c.latched = false; break;
-    case 2: byte = uint8_t(value >> 8); c.latched = false; break;
-    default:
-        byte = c.read_high_next ? uint8_t(value >> 8) : uint8_t(value);
-        if (c.read_high_next) c.latched = false;
-        c.read_high_next = !c.read_high_next;
-        break;
+        case 1:
+            byte = uint8_t(value);
+            c.latched = false;
+            break;
+        case 2:
+            byte = uint8_t(value >> 8);
+            c.latched = false;
+            break;
+        default:
+            byte = c.read_high_next ? uint8_t(value >> 8) : uint8_t(value);
+            if (c.read_high_next) c.latched = false;
+            c.read_high_next = !c.read_high_next;
+            break;
     }
     return byte;
 }
@@ -155,13 +163,13 @@ uint16_t Timer::current_count(int counter) const {
     if (since < 0) since = 0;
     int64_t elapsed = pit_clocks(since);
     switch (c.mode) {
-    case 2: return uint16_t(divisor - uint32_t(elapsed % divisor));
-    case 3: {
-        // Counts down by two, twice per period.
-        uint32_t half = divisor / 2 ? divisor / 2 : 1;
-        return uint16_t(divisor - 2 * uint32_t(elapsed % half));
-    }
-    default: return uint16_t(int64_t(divisor) - elapsed);
+        case 2: return uint16_t(divisor - uint32_t(elapsed % divisor));
+        case 3: {
+            // Counts down by two, twice per period.
+            uint32_t half = divisor / 2 ? divisor / 2 : 1;
+            return uint16_t(divisor - 2 * uint32_t(elapsed % half));
+        }
+        default: return uint16_t(int64_t(divisor) - elapsed);
     }
 }
 
@@ -173,10 +181,10 @@ bool Timer::counter2_output() const {
     if (since < 0) since = 0;
     int64_t elapsed = pit_clocks(since);
     switch (c.mode) {
-    case 0: return gate && elapsed >= int64_t(divisor);  // high once the count has run out
-    case 2: return !gate || elapsed % divisor != divisor - 1;
-    case 3: return !gate || elapsed % divisor < (divisor + 1) / 2;
-    default: return true;
+        case 0: return gate && elapsed >= int64_t(divisor);  // high once the count has run out
+        case 2: return !gate || elapsed % divisor != divisor - 1;
+        case 3: return !gate || elapsed % divisor < (divisor + 1) / 2;
+        default: return true;
     }
 }
 
@@ -191,10 +199,8 @@ uint8_t Timer::read_system_control() {
     int64_t now = time_.now_ns();
     // A clock that stands still (virtual time) still shows the refresh bit toggling between
     // reads, so that a loop waiting for it ends.
-    if (now == last_refresh_read_ns_)
-        refresh_bit_ = !refresh_bit_;
-    else
-        refresh_bit_ = floor_div(now, REFRESH_PERIOD_NS) & 1;
+    if (now == last_refresh_read_ns_) refresh_bit_ = !refresh_bit_;
+    else refresh_bit_ = floor_div(now, REFRESH_PERIOD_NS) & 1;
     last_refresh_read_ns_ = now;
     return uint8_t((port61_ & 0x0F) | (refresh_bit_ ? 0x10 : 0) | (counter2_output() ? 0x20 : 0));
 }

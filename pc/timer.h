@@ -66,9 +66,9 @@ public:
 private:
     struct Counter {
         uint8_t mode = 3;
-        uint8_t access = 3;     // 1 lobyte, 2 hibyte, 3 lobyte then hibyte
+        uint8_t access = 3;  // 1 lobyte, 2 hibyte, 3 lobyte then hibyte
         bool bcd = false;
-        uint16_t reload = 0;    // 0 = 65,536
+        uint16_t reload = 0;  // 0 = 65,536
         bool write_high_next = false;
         bool read_high_next = false;
         bool latched = false;

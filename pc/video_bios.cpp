@@ -38,6 +38,7 @@ constexpr std::array<uint8_t, 16> CRTC_GRAPHICS = {0x38, 0x28, 0x2D, 0x0A, 0x7F,
 constexpr std::array<uint8_t, 16> CRTC_MONO = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19,
                                                0x02, 0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00};
 
+// clang-format off
 constexpr ModeInfo MODES[] = {
     {0x00, true, 40, 25, 8, 0xB800, 0x0800, 0x2C, 0x30, CRTC_40},
     {0x01, true, 40, 25, 8, 0xB800, 0x0800, 0x28, 0x30, CRTC_40},
@@ -55,6 +56,7 @@ constexpr ModeInfo MODES[] = {
     {0x12, false, 80, 30, 16, 0xA000, 0xA000, 0x29, 0x30, CRTC_GRAPHICS},
     {0x13, false, 40, 25, 8, 0xA000, 0x0000, 0x29, 0x30, CRTC_GRAPHICS},
 };
+// clang-format on
 
 const ModeInfo* find_mode(uint8_t mode) {
     for (const auto& m : MODES)
@@ -65,16 +67,12 @@ const ModeInfo* find_mode(uint8_t mode) {
 bool adapter_has_mode(DisplayKind kind, uint8_t mode) {
     switch (kind) {
         case DisplayKind::mda:
-        case DisplayKind::hercules:
-            return mode == 0x07;
-        case DisplayKind::cga:
-            return mode <= 0x06;
-        case DisplayKind::mcga:
-            return mode <= 0x06 || mode == 0x11 || mode == 0x13;
+        case DisplayKind::hercules: return mode == 0x07;
+        case DisplayKind::cga: return mode <= 0x06;
+        case DisplayKind::mcga: return mode <= 0x06 || mode == 0x11 || mode == 0x13;
         case DisplayKind::ega:  // with its enhanced colour display: no monochrome modes
             return mode <= 0x06 || mode == 0x0D || mode == 0x0E || mode == 0x10;
-        case DisplayKind::vga:
-            return mode <= 0x07 || (mode >= 0x0D && mode <= 0x13);
+        case DisplayKind::vga: return mode <= 0x07 || (mode >= 0x0D && mode <= 0x13);
     }
     return false;
 }
@@ -151,14 +149,11 @@ uint8_t Bios::text_char_height(uint8_t mode) const {
             if (scan_lines_ == 400) return 16;
             if (scan_lines_ == 350 || mode == 0x07) return 14;
             return 8;
-        case DisplayKind::mcga:
-            return 16;
-        case DisplayKind::cga:
-            return 8;
+        case DisplayKind::mcga: return 16;
+        case DisplayKind::cga: return 8;
         case DisplayKind::ega:
         case DisplayKind::mda:
-        case DisplayKind::hercules:
-            return 14;
+        case DisplayKind::hercules: return 14;
     }
     return 8;
 }
@@ -177,9 +172,11 @@ void Bios::set_mode(uint8_t requested) {
 
     memory.poke8(bda::SEGMENT, bda::VIDEO_MODE, mode);
     memory.poke16(bda::SEGMENT, bda::COLUMNS, info->cols);
-    memory.poke16(bda::SEGMENT, bda::PAGE_SIZE, info->text ? text_page_size(rows, info->cols) : info->page_size);
+    memory.poke16(bda::SEGMENT, bda::PAGE_SIZE,
+                  info->text ? text_page_size(rows, info->cols) : info->page_size);
     memory.poke16(bda::SEGMENT, bda::PAGE_OFFSET, 0);
-    for (int page = 0; page < 8; ++page) memory.poke16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * page), 0);
+    for (int page = 0; page < 8; ++page)
+        memory.poke16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * page), 0);
     memory.poke8(bda::SEGMENT, bda::ACTIVE_PAGE, 0);
     memory.poke16(bda::SEGMENT, bda::CRTC_BASE, crtc_base);
     memory.poke8(bda::SEGMENT, bda::MODE_CONTROL, info->mode_control);
@@ -240,8 +237,8 @@ void Bios::select_page(uint8_t page) {
     update_crtc_cursor();
 }
 
-void Bios::scroll(uint8_t page, bool up, uint8_t lines, uint8_t attr, int top, int left,
-                  int bottom, int right) {
+void Bios::scroll(uint8_t page, bool up, uint8_t lines, uint8_t attr, int top, int left, int bottom,
+                  int right) {
     if (!in_text_mode()) return;  // this PC's display shows text only
     bottom = std::min(bottom, screen_rows() - 1);
     right = std::min(right, screen_cols() - 1);
@@ -255,7 +252,8 @@ void Bios::scroll(uint8_t page, bool up, uint8_t lines, uint8_t attr, int top, i
     for (int i = 0; i < moved; ++i) {
         const int to = up ? top + i : bottom - i;
         const int from = up ? to + lines : to - lines;
-        for (int col = left; col <= right; ++col) memory.write16(cell(to, col), memory.read16(cell(from, col)));
+        for (int col = left; col <= right; ++col)
+            memory.write16(cell(to, col), memory.read16(cell(from, col)));
     }
     const uint16_t blank = uint16_t((attr << 8) | ' ');
     for (int i = moved; i < height; ++i) {
@@ -304,22 +302,17 @@ void Bios::teletype(uint8_t ch, uint8_t page, uint8_t attr, bool with_attr) {
         if (++row < rows) return;
         row = rows - 1;
         // The new line takes the attribute of the cell the cursor is on.
-        const uint8_t blank_attr = in_text_mode() ? memory.read8(base + uint32_t(row * cols + col) * 2 + 1) : 0;
+        const uint8_t blank_attr =
+            in_text_mode() ? memory.read8(base + uint32_t(row * cols + col) * 2 + 1) : 0;
         scroll(page, true, 1, blank_attr, 0, 0, rows - 1, cols - 1);
     };
     switch (ch) {
-        case 0x07:
-            beep();
-            return;
+        case 0x07: beep(); return;
         case 0x08:
             if (col > 0) --col;
             break;
-        case 0x0A:
-            line_feed();
-            break;
-        case 0x0D:
-            col = 0;
-            break;
+        case 0x0A: line_feed(); break;
+        case 0x0D: col = 0; break;
         default:
             if (in_text_mode() && row < rows && col < cols) {
                 const uint32_t at = base + uint32_t(row * cols + col) * 2;
@@ -351,9 +344,9 @@ void Bios::load_font(uint8_t height) {
     display.set_crtc(0x09, uint8_t(height - 1));
     display.set_crtc(0x12, uint8_t(rows * height - 1));
     if (mode == 0x07)
-        set_cursor_shape(height == 14 ? 0x0B : uint8_t(height - 2), height == 14 ? 0x0C : uint8_t(height - 1));
-    else
-        set_cursor_shape(0x06, 0x07);
+        set_cursor_shape(height == 14 ? 0x0B : uint8_t(height - 2),
+                         height == 14 ? 0x0C : uint8_t(height - 1));
+    else set_cursor_shape(0x06, 0x07);
     update_crtc_cursor();
 }
 
@@ -382,25 +375,18 @@ void Bios::int10(Registers& regs) {
     Memory& memory = machine_.memory();
     DisplayAdapter& display = machine_.display();
     switch (regs.ah()) {
-        case 0x00:
-            set_mode(regs.al());
-            break;
-        case 0x01:
-            set_cursor_shape(regs.ch(), regs.cl());
-            break;
-        case 0x02:
-            set_cursor_position(regs.bh(), regs.dh(), regs.dl());
-            break;
+        case 0x00: set_mode(regs.al()); break;
+        case 0x01: set_cursor_shape(regs.ch(), regs.cl()); break;
+        case 0x02: set_cursor_position(regs.bh(), regs.dh(), regs.dl()); break;
         case 0x03:
-            if (regs.bh() < 8) regs.dx = memory.peek16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * regs.bh()));
+            if (regs.bh() < 8)
+                regs.dx = memory.peek16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * regs.bh()));
             regs.cx = memory.peek16(bda::SEGMENT, bda::CURSOR_SHAPE);
             break;
         case 0x04:
             regs.set_ah(0);  // light pen not triggered
             break;
-        case 0x05:
-            select_page(regs.al());
-            break;
+        case 0x05: select_page(regs.al()); break;
         case 0x06:
         case 0x07:
             scroll(memory.peek8(bda::SEGMENT, bda::ACTIVE_PAGE), regs.ah() == 0x06, regs.al(), regs.bh(),
@@ -408,15 +394,14 @@ void Bios::int10(Registers& regs) {
             break;
         case 0x08:
             if (in_text_mode() && regs.bh() < 8) {
-                const uint16_t position = memory.peek16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * regs.bh()));
+                const uint16_t position =
+                    memory.peek16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * regs.bh()));
                 const int index = (position >> 8) * screen_cols() + (position & 0xFF);
                 regs.ax = memory.read16(page_base(regs.bh()) + uint32_t(index) * 2);
             }
             break;
         case 0x09:
-        case 0x0A:
-            write_cells(regs.bh(), regs.al(), regs.bl(), regs.cx, regs.ah() == 0x09);
-            break;
+        case 0x0A: write_cells(regs.bh(), regs.al(), regs.bl(), regs.cx, regs.ah() == 0x09); break;
         case 0x0B:
             if (display.kind() == DisplayKind::cga || display.kind() == DisplayKind::mcga) {
                 // BH 0: background/border colour (bits 0-4); BH 1: palette (bit 5).
@@ -427,12 +412,11 @@ void Bios::int10(Registers& regs) {
                 display.set_colour_select(palette);
             }
             break;
-        case 0x0E:
-            teletype(regs.al(), regs.bh(), 0, false);
-            break;
+        case 0x0E: teletype(regs.al(), regs.bh(), 0, false); break;
         case 0x0F: {
             uint8_t mode = memory.peek8(bda::SEGMENT, bda::VIDEO_MODE);
-            if (display.is_ega_or_vga()) mode = uint8_t(mode | (memory.peek8(bda::SEGMENT, bda::EGA_INFO) & 0x80));
+            if (display.is_ega_or_vga())
+                mode = uint8_t(mode | (memory.peek8(bda::SEGMENT, bda::EGA_INFO) & 0x80));
             regs.set_al(mode);
             regs.set_ah(uint8_t(screen_cols()));
             regs.set_bh(memory.peek8(bda::SEGMENT, bda::ACTIVE_PAGE));
@@ -463,9 +447,7 @@ void Bios::int10(Registers& regs) {
                 regs.set_al(0x12);
             }
             break;
-        case 0x13:
-            write_string(regs);
-            break;
+        case 0x13: write_string(regs); break;
         case 0x1A:
             // The display combination service: the VGA and MCGA BIOSes have it.
             if (regs.al() > 1) break;
@@ -477,8 +459,7 @@ void Bios::int10(Registers& regs) {
                 regs.set_al(0x1A);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -72,7 +72,9 @@ constexpr std::array<uint8_t, 16> VGA_XTERM256 = [] {
 
 }  // namespace
 
-int nearest_xterm256(Rgb rgb) { return nearest_entry(rgb); }
+int nearest_xterm256(Rgb rgb) {
+    return nearest_entry(rgb);
+}
 
 namespace {
 
@@ -85,22 +87,20 @@ int brightness(int pc_colour) {
 std::string colour_parameter(int pc_colour, bool foreground, ColourDepth depth) {
     const char* lead = foreground ? "38" : "48";
     switch (depth) {
-    case ColourDepth::truecolor: {
-        const Rgb& c = VGA_PALETTE[pc_colour];
-        return std::string(lead) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
-               std::to_string(c.b);
-    }
-    case ColourDepth::xterm256:
-        return std::string(lead) + ";5;" + std::to_string(VGA_XTERM256[size_t(pc_colour)]);
-    case ColourDepth::ansi16: {
-        const int ansi = ansi_colour(pc_colour);
-        const int base = ansi < 8 ? (foreground ? 30 : 40) : (foreground ? 90 - 8 : 100 - 8);
-        return std::to_string(base + ansi);
-    }
-    case ColourDepth::ansi8:
-        return std::to_string((foreground ? 30 : 40) + (ansi_colour(pc_colour) & 7));
-    case ColourDepth::none:
-        break;
+        case ColourDepth::truecolor: {
+            const Rgb& c = VGA_PALETTE[pc_colour];
+            return std::string(lead) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+                   std::to_string(c.b);
+        }
+        case ColourDepth::xterm256:
+            return std::string(lead) + ";5;" + std::to_string(VGA_XTERM256[size_t(pc_colour)]);
+        case ColourDepth::ansi16: {
+            const int ansi = ansi_colour(pc_colour);
+            const int base = ansi < 8 ? (foreground ? 30 : 40) : (foreground ? 90 - 8 : 100 - 8);
+            return std::to_string(base + ansi);
+        }
+        case ColourDepth::ansi8: return std::to_string((foreground ? 30 : 40) + (ansi_colour(pc_colour) & 7));
+        case ColourDepth::none: break;
     }
     return {};
 }

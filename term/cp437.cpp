@@ -28,6 +28,7 @@ struct AcsChoice {
     uint8_t code;
     const char* acs;
 };
+// clang-format off
 constexpr AcsChoice ACS_CHOICES[] = {
     {0x04, "`"},  {0x07, "~"},  {0x10, "+"},  {0x11, ","},  {0x18, "-"},  {0x19, "."},
     {0x1A, "+"},  {0x1B, ","},  {0x1E, "-"},  {0x1F, "."},  {0x9C, "}"},  {0xB0, "ah"},
@@ -41,8 +42,11 @@ constexpr AcsChoice ACS_CHOICES[] = {
     {0xDB, "0a"}, {0xDC, "0"},  {0xDD, "0"},  {0xDE, "0"},  {0xDF, "0"},  {0xE3, "{"},
     {0xF1, "g"},  {0xF2, "z"},  {0xF3, "y"},  {0xF8, "f"},  {0xF9, "~"},  {0xFA, "~"},
 };
+// clang-format on
 
-constexpr char32_t to_unicode(uint8_t code) { return pc::cp437_to_unicode(code); }
+constexpr char32_t to_unicode(uint8_t code) {
+    return pc::cp437_to_unicode(code);
+}
 
 struct Utf8 {
     char bytes[4] = {};
@@ -80,14 +84,18 @@ constexpr std::array<Utf8, 256> GLYPHS = make_glyphs();
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t code) { return to_unicode(code); }
+char32_t cp437_to_unicode(uint8_t code) {
+    return to_unicode(code);
+}
 
 std::string_view cp437_glyph(uint8_t code) {
     const Utf8& g = GLYPHS[code];
     return std::string_view(g.bytes, g.size);
 }
 
-int unicode_to_cp437(char32_t ch) { return pc::unicode_to_cp437(ch); }
+int unicode_to_cp437(char32_t ch) {
+    return pc::unicode_to_cp437(ch);
+}
 
 Cp437Ascii cp437_ascii(uint8_t code) {
     const char* acs = "";

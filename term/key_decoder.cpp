@@ -20,33 +20,47 @@ constexpr uint8_t scan_of_printable(uint8_t ch) {
     if (ch >= 'A' && ch <= 'Z') return LETTER_SCAN[ch - 'A'];
     if (ch >= '1' && ch <= '9') return uint8_t(0x02 + (ch - '1'));
     switch (ch) {
-    case '0': case ')': return 0x0B;
-    case '!': return 0x02;
-    case '@': return 0x03;
-    case '#': return 0x04;
-    case '$': return 0x05;
-    case '%': return 0x06;
-    case '^': return 0x07;
-    case '&': return 0x08;
-    case '*': return 0x09;
-    case '(': return 0x0A;
-    case '-': case '_': return 0x0C;
-    case '=': case '+': return 0x0D;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
-    case ' ': return 0x39;
+        case '0':
+        case ')': return 0x0B;
+        case '!': return 0x02;
+        case '@': return 0x03;
+        case '#': return 0x04;
+        case '$': return 0x05;
+        case '%': return 0x06;
+        case '^': return 0x07;
+        case '&': return 0x08;
+        case '*': return 0x09;
+        case '(': return 0x0A;
+        case '-':
+        case '_': return 0x0C;
+        case '=':
+        case '+': return 0x0D;
+        case '[':
+        case '{': return 0x1A;
+        case ']':
+        case '}': return 0x1B;
+        case ';':
+        case ':': return 0x27;
+        case '\'':
+        case '"': return 0x28;
+        case '`':
+        case '~': return 0x29;
+        case '\\':
+        case '|': return 0x2B;
+        case ',':
+        case '<': return 0x33;
+        case '.':
+        case '>': return 0x34;
+        case '/':
+        case '?': return 0x35;
+        case ' ': return 0x39;
     }
     return 0;
 }
 
-constexpr uint16_t word(uint8_t scan, uint8_t ch) { return uint16_t(scan << 8 | ch); }
+constexpr uint16_t word(uint8_t scan, uint8_t ch) {
+    return uint16_t(scan << 8 | ch);
+}
 
 constexpr std::array<uint16_t, 128> make_ascii_keys() {
     std::array<uint16_t, 128> keys{};
@@ -83,18 +97,18 @@ uint16_t special_key(Special key, int function_number, int mods) {
     }
     const bool ctrl = mods & CTRL;
     switch (key) {
-    case Special::up: return 0x4800;
-    case Special::down: return 0x5000;
-    case Special::left: return ctrl ? 0x7300 : 0x4B00;
-    case Special::right: return ctrl ? 0x7400 : 0x4D00;
-    case Special::home: return ctrl ? 0x7700 : 0x4700;
-    case Special::end: return ctrl ? 0x7500 : 0x4F00;
-    case Special::pgup: return ctrl ? 0x8400 : 0x4900;
-    case Special::pgdn: return ctrl ? 0x7600 : 0x5100;
-    case Special::ins: return 0x5200;
-    case Special::del: return 0x5300;
-    case Special::shift_tab: return 0x0F00;
-    case Special::f1: break;
+        case Special::up: return 0x4800;
+        case Special::down: return 0x5000;
+        case Special::left: return ctrl ? 0x7300 : 0x4B00;
+        case Special::right: return ctrl ? 0x7400 : 0x4D00;
+        case Special::home: return ctrl ? 0x7700 : 0x4700;
+        case Special::end: return ctrl ? 0x7500 : 0x4F00;
+        case Special::pgup: return ctrl ? 0x8400 : 0x4900;
+        case Special::pgdn: return ctrl ? 0x7600 : 0x5100;
+        case Special::ins: return 0x5200;
+        case Special::del: return 0x5300;
+        case Special::shift_tab: return 0x0F00;
+        case Special::f1: break;
     }
     return 0;
 }
@@ -109,12 +123,14 @@ int modifier_bits(int parameter) {
 // "\e[n~" and its rxvt "\e[n^" / "\e[n$" forms.
 uint16_t tilde_key(int n, int mods) {
     switch (n) {
-    case 1: case 7: return special_key(Special::home, 0, mods);
-    case 2: return special_key(Special::ins, 0, mods);
-    case 3: return special_key(Special::del, 0, mods);
-    case 4: case 8: return special_key(Special::end, 0, mods);
-    case 5: return special_key(Special::pgup, 0, mods);
-    case 6: return special_key(Special::pgdn, 0, mods);
+        case 1:
+        case 7: return special_key(Special::home, 0, mods);
+        case 2: return special_key(Special::ins, 0, mods);
+        case 3: return special_key(Special::del, 0, mods);
+        case 4:
+        case 8: return special_key(Special::end, 0, mods);
+        case 5: return special_key(Special::pgup, 0, mods);
+        case 6: return special_key(Special::pgdn, 0, mods);
     }
     if (n >= 11 && n <= 15) return special_key(Special::f1, n - 10, mods);
     if (n >= 17 && n <= 21) return special_key(Special::f1, n - 11, mods);
@@ -123,16 +139,16 @@ uint16_t tilde_key(int n, int mods) {
 
 uint16_t letter_final_key(char final, int mods) {
     switch (final) {
-    case 'A': return special_key(Special::up, 0, mods);
-    case 'B': return special_key(Special::down, 0, mods);
-    case 'C': return special_key(Special::right, 0, mods);
-    case 'D': return special_key(Special::left, 0, mods);
-    case 'H': return special_key(Special::home, 0, mods);
-    case 'F': return special_key(Special::end, 0, mods);
-    case 'P': return special_key(Special::f1, 1, mods);
-    case 'Q': return special_key(Special::f1, 2, mods);
-    case 'R': return special_key(Special::f1, 3, mods);
-    case 'S': return special_key(Special::f1, 4, mods);
+        case 'A': return special_key(Special::up, 0, mods);
+        case 'B': return special_key(Special::down, 0, mods);
+        case 'C': return special_key(Special::right, 0, mods);
+        case 'D': return special_key(Special::left, 0, mods);
+        case 'H': return special_key(Special::home, 0, mods);
+        case 'F': return special_key(Special::end, 0, mods);
+        case 'P': return special_key(Special::f1, 1, mods);
+        case 'Q': return special_key(Special::f1, 2, mods);
+        case 'R': return special_key(Special::f1, 3, mods);
+        case 'S': return special_key(Special::f1, 4, mods);
     }
     return 0;
 }
@@ -170,14 +186,14 @@ uint16_t csi_key(std::string_view params, std::string_view intermediates, char f
     int first, second;
     parse_parameters(params, first, second);
     switch (final) {
-    case '~': return tilde_key(first, modifier_bits(second));
-    case '^': return tilde_key(first, CTRL);
-    case '$': return tilde_key(first, SHIFT);
-    case 'Z': return special_key(Special::shift_tab, 0, 0);
-    case 'a': return special_key(Special::up, 0, SHIFT);  // rxvt Shift+arrows
-    case 'b': return special_key(Special::down, 0, SHIFT);
-    case 'c': return special_key(Special::right, 0, SHIFT);
-    case 'd': return special_key(Special::left, 0, SHIFT);
+        case '~': return tilde_key(first, modifier_bits(second));
+        case '^': return tilde_key(first, CTRL);
+        case '$': return tilde_key(first, SHIFT);
+        case 'Z': return special_key(Special::shift_tab, 0, 0);
+        case 'a': return special_key(Special::up, 0, SHIFT);  // rxvt Shift+arrows
+        case 'b': return special_key(Special::down, 0, SHIFT);
+        case 'c': return special_key(Special::right, 0, SHIFT);
+        case 'd': return special_key(Special::left, 0, SHIFT);
     }
     return letter_final_key(final, modifier_bits(second));
 }
@@ -189,25 +205,27 @@ uint16_t ss3_key(char final, int mods) {
                                                       0x4C, 0x4D, 0x47, 0x48, 0x49};
     if (final >= 'p' && final <= 'y') return word(KEYPAD_DIGIT_SCAN[final - 'p'], uint8_t('0' + final - 'p'));
     switch (final) {
-    case 'M': return 0x1C0D;  // keypad Enter
-    case 'j': return 0x372A;  // keypad *
-    case 'k': return 0x4E2B;  // keypad +
-    case 'l': return 0x332C;  // keypad ,
-    case 'm': return 0x4A2D;  // keypad -
-    case 'n': return 0x532E;  // keypad .
-    case 'o': return 0x352F;  // keypad /
-    case 'X': return 0x0D3D;  // keypad =
-    case 'a': return special_key(Special::up, 0, CTRL);  // rxvt Ctrl+arrows
-    case 'b': return special_key(Special::down, 0, CTRL);
-    case 'c': return special_key(Special::right, 0, CTRL);
-    case 'd': return special_key(Special::left, 0, CTRL);
+        case 'M': return 0x1C0D;                             // keypad Enter
+        case 'j': return 0x372A;                             // keypad *
+        case 'k': return 0x4E2B;                             // keypad +
+        case 'l': return 0x332C;                             // keypad ,
+        case 'm': return 0x4A2D;                             // keypad -
+        case 'n': return 0x532E;                             // keypad .
+        case 'o': return 0x352F;                             // keypad /
+        case 'X': return 0x0D3D;                             // keypad =
+        case 'a': return special_key(Special::up, 0, CTRL);  // rxvt Ctrl+arrows
+        case 'b': return special_key(Special::down, 0, CTRL);
+        case 'c': return special_key(Special::right, 0, CTRL);
+        case 'd': return special_key(Special::left, 0, CTRL);
     }
     return 0;
 }
 
 }  // namespace
 
-uint16_t ascii_key(uint8_t ch) { return ch < 0x80 ? ASCII_KEYS[ch] : 0; }
+uint16_t ascii_key(uint8_t ch) {
+    return ch < 0x80 ? ASCII_KEYS[ch] : 0;
+}
 
 uint16_t alt_key(uint8_t ch) {
     if (ch >= 'a' && ch <= 'z') return word(LETTER_SCAN[ch - 'a'], 0);

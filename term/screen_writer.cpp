@@ -10,7 +10,9 @@
 namespace term {
 namespace {
 
-bool blank_char(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
+bool blank_char(uint8_t ch) {
+    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+}
 
 void append_number(std::string& out, int n) {
     char digits[12];
@@ -18,7 +20,9 @@ void append_number(std::string& out, int n) {
     out.append(digits, size_t(length));
 }
 
-size_t digit_count(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+size_t digit_count(int n) {
+    return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
 
 // CSI n <final>, with the parameter left out where it is the default 1.
 void append_csi(std::string& out, int n, char final) {
@@ -27,10 +31,14 @@ void append_csi(std::string& out, int n, char final) {
     out += final;
 }
 
-size_t csi_length(int n) { return 3 + (n == 1 ? 0 : digit_count(n)); }
+size_t csi_length(int n) {
+    return 3 + (n == 1 ? 0 : digit_count(n));
+}
 
 // The PC cursor is a block when it starts in the upper half of the character cell.
-bool block_shape(uint8_t start, uint8_t end) { return start * 2 <= end; }
+bool block_shape(uint8_t start, uint8_t end) {
+    return start * 2 <= end;
+}
 
 }  // namespace
 
@@ -40,7 +48,9 @@ std::string size_notice(int need_cols, int need_rows, int term_cols, int term_ro
            std::to_string(term_rows) + ".";
 }
 
-ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) { prepare_glyphs(); }
+ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {
+    prepare_glyphs();
+}
 
 void ScreenWriter::prepare_glyphs() {
     const bool acs = !caps_.utf8 && !caps_.enter_acs.empty() && !caps_.leave_acs.empty();
@@ -213,27 +223,27 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
 void ScreenWriter::move_to(std::string& out, int row, int col) {
     const MovePlan plan = plan_move(row, col);
     switch (plan.kind) {
-    case Move::none: return;
-    case Move::absolute:
-        out += "\x1b[";
-        if (row != 0 || col != 0) append_number(out, row + 1);
-        if (col != 0) {
-            out += ';';
-            append_number(out, col + 1);
-        }
-        out += 'H';
-        break;
-    case Move::cr: out += '\r'; break;
-    case Move::crlf: out += "\r\n"; break;
-    case Move::lf: out += '\n'; break;
-    case Move::forward: append_csi(out, col - cur_col_, 'C'); break;
-    case Move::back: append_csi(out, cur_col_ - col, 'D'); break;
-    case Move::column: append_csi(out, col + 1, 'G'); break;
-    case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
-    case Move::row: append_csi(out, row + 1, 'd'); break;
-    case Move::again:
-        for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]).view();
-        break;
+        case Move::none: return;
+        case Move::absolute:
+            out += "\x1b[";
+            if (row != 0 || col != 0) append_number(out, row + 1);
+            if (col != 0) {
+                out += ';';
+                append_number(out, col + 1);
+            }
+            out += 'H';
+            break;
+        case Move::cr: out += '\r'; break;
+        case Move::crlf: out += "\r\n"; break;
+        case Move::lf: out += '\n'; break;
+        case Move::forward: append_csi(out, col - cur_col_, 'C'); break;
+        case Move::back: append_csi(out, cur_col_ - col, 'D'); break;
+        case Move::column: append_csi(out, col + 1, 'G'); break;
+        case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
+        case Move::row: append_csi(out, row + 1, 'd'); break;
+        case Move::again:
+            for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]).view();
+            break;
     }
     cur_row_ = row;
     cur_col_ = col;
@@ -281,8 +291,8 @@ void ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& v
         size_t best = 0, best_cost = SIZE_MAX;
         for (size_t k = 0; k < left.size(); ++k) {
             const Run& run = runs_[left[k]];
-            const bool free = run.all_blank && look_ >= 0 &&
-                              fits(view.cells[size_t(run.row) * cols_ + run.col], look_);
+            const bool free =
+                run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_);
             size_t cost = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
             if (cost >= best_cost) continue;  // no move makes it cheaper
             cost += plan_move(run.row, run.col).length;
@@ -358,7 +368,8 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     if (!view.text_mode) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%02Xh", view.mode);
-        notice = std::string("The PC's display is in graphics mode ") + mode + ", which a terminal cannot show.";
+        notice =
+            std::string("The PC's display is in graphics mode ") + mode + ", which a terminal cannot show.";
     } else if (term_rows < rows || term_cols < cols) {
         notice = size_notice(cols, rows, term_cols, term_rows);
     }
@@ -390,7 +401,8 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     runs_.clear();
     for (int r = 0; r < rows && !same_cells; ++r) {
         const size_t row_start = size_t(r) * cols;
-        if (!full && std::equal(view.cells.begin() + ptrdiff_t(row_start), view.cells.begin() + ptrdiff_t(row_start + cols),
+        if (!full && std::equal(view.cells.begin() + ptrdiff_t(row_start),
+                                view.cells.begin() + ptrdiff_t(row_start + cols),
                                 cells_.begin() + ptrdiff_t(row_start)))
             continue;
         for (int c = 0; c < cols; ++c) {

@@ -103,7 +103,7 @@ private:
     int rows_ = 0, cols_ = 0, term_cols_ = 0;
     std::vector<uint16_t> cells_;
     uint64_t cells_generation_ = 0;  // of the view `cells_` was last brought up to
-    std::string notice_;  // the notice the terminal shows, if any
+    std::string notice_;             // the notice the terminal shows, if any
     // The terminal's state as far as we know it.
     int cur_row_ = -1, cur_col_ = -1;  // -1: unknown
     int look_ = -1;                    // index into looks_; -1: unknown

@@ -41,13 +41,16 @@ bool g_have_saved_termios = false;
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int NOTICE_SIGNALS[] = {SIGWINCH, SIGCONT};
 // Every other signal whose default action ends the process, real-time signals included.
-constexpr int TERMINATE_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT};
+constexpr int TERMINATE_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE,
+                                     SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                                     SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
 bool g_handlers_installed = false;
 
-bool is_one_of(int signo, const int* begin, const int* end) { return std::find(begin, end, signo) != end; }
+bool is_one_of(int signo, const int* begin, const int* end) {
+    return std::find(begin, end, signo) != end;
+}
 
 bool terminates(int signo) {
     return is_one_of(signo, std::begin(TERMINATE_SIGNALS), std::end(TERMINATE_SIGNALS)) ||
@@ -142,7 +145,9 @@ int64_t monotonic_ns() {
     return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-std::string or_default(std::string s, const char* fallback) { return s.empty() ? std::string(fallback) : s; }
+std::string or_default(std::string s, const char* fallback) {
+    return s.empty() ? std::string(fallback) : s;
+}
 
 void make_raw(struct termios& t) {
     t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -159,6 +164,7 @@ struct TerminfoKey {
     const char* name;
     uint16_t key_word;  // 0: swallowed
 };
+// clang-format off
 constexpr TerminfoKey TERMINFO_KEYS[] = {
     {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00},
     {"khome", 0x4700}, {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},
@@ -168,6 +174,7 @@ constexpr TerminfoKey TERMINFO_KEYS[] = {
     {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0},
     {"kf12", 0},       {"kb2", 0},
 };
+// clang-format on
 
 }  // namespace
 
@@ -178,13 +185,15 @@ bool locale_is_utf8() {
 }
 
 std::string terminal_problem(int in_fd, int out_fd) {
-    if (!isatty(in_fd) || !isatty(out_fd)) return "no terminal (standard input and output must be a terminal)";
+    if (!isatty(in_fd) || !isatty(out_fd))
+        return "no terminal (standard input and output must be a terminal)";
     const char* term_name = std::getenv("TERM");
     if (term_name == nullptr || *term_name == '\0') return "no terminal type (TERM is not set)";
     if (std::strcmp(term_name, "dumb") == 0) return "the terminal type \"dumb\" cannot show a full screen";
     std::string error;
     if (!load_terminfo(term_name, out_fd, error)) return error;
-    if (terminfo_string("cup").empty()) return std::string("the terminal \"") + term_name + "\" cannot place its cursor";
+    if (terminfo_string("cup").empty())
+        return std::string("the terminal \"") + term_name + "\" cannot place its cursor";
     return {};
 }
 
@@ -198,15 +207,18 @@ void unblock_terminating_signals() {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd, const struct termios* handed_over) {
-    if (const std::string problem = terminal_problem(in_fd, out_fd); !problem.empty()) throw pc::StartupError(problem);
+std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd,
+                                                         const struct termios* handed_over) {
+    if (const std::string problem = terminal_problem(in_fd, out_fd); !problem.empty())
+        throw pc::StartupError(problem);
 
     TerminalCaps caps;
     const bool rgb = terminfo_flag("RGB") || terminfo_flag("Tc") || terminfo_number("RGB") > 0 ||
                      !terminfo_string("RGB").empty();
     caps.depth = detect_colour_depth(std::getenv("COLORTERM"), rgb, terminfo_number("colors"));
     // NO_COLOR asks for no colour at all: the monochrome looks in the terminal's own colours.
-    if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour) caps.depth = ColourDepth::none;
+    if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour)
+        caps.depth = ColourDepth::none;
     caps.no_colour_video = std::max(terminfo_number("ncv"), 0);
     caps.utf8 = locale_is_utf8();
     if (!caps.utf8) {
@@ -256,7 +268,9 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd, 
 TerminalFrontend::TerminalFrontend(int in_fd, int out_fd, TerminalCaps caps)
     : in_fd_(in_fd), out_fd_(out_fd), writer_(std::move(caps)) {}
 
-TerminalFrontend::~TerminalFrontend() { restore(); }
+TerminalFrontend::~TerminalFrontend() {
+    restore();
+}
 
 void TerminalFrontend::take_over(const struct termios* handed_over) {
     struct termios saved;
@@ -352,8 +366,7 @@ void TerminalFrontend::refresh(const pc::VideoView& view, bool bell) {
 
 void TerminalFrontend::handle_signals(const pc::VideoView* view) {
     char drain[64];
-    while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
-    }
+    while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {}
     if (g_terminate_signal) throw Terminated{int(g_terminate_signal)};
     bool repaint = false;
     if (g_continued) {
@@ -415,7 +428,8 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
             if (now >= deadline_ns) return;
             int64_t wait_ns = deadline_ns - now;
             const int64_t key_deadline = decoder_.deadline_ns();
-            if (key_deadline >= 0) wait_ns = std::min(wait_ns, std::max<int64_t>(0, key_deadline - monotonic_ns()));
+            if (key_deadline >= 0)
+                wait_ns = std::min(wait_ns, std::max<int64_t>(0, key_deadline - monotonic_ns()));
             // Rounded up, so that we never wake just before the deadline and spin.
             timeout_ms = int(std::min<int64_t>((wait_ns + 999'999) / 1'000'000, 1'000'000));
         }

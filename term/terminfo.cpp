@@ -36,12 +36,9 @@ const char* raw_string(const char* name) {
 bool load_terminfo(const char* term_name, int fd, std::string& error) {
     int result = 0;
     if (setupterm(const_cast<char*>(term_name), fd, &result) == OK) return true;
-    if (result == 0)
-        error = std::string("no terminfo entry for the terminal \"") + term_name + "\" (TERM)";
-    else if (result == 1)
-        error = std::string("the terminal \"") + term_name + "\" is a hard-copy terminal";
-    else
-        error = "the terminfo database cannot be found";
+    if (result == 0) error = std::string("no terminfo entry for the terminal \"") + term_name + "\" (TERM)";
+    else if (result == 1) error = std::string("the terminal \"") + term_name + "\" is a hard-copy terminal";
+    else error = "the terminfo database cannot be found";
     return false;
 }
 
@@ -57,7 +54,9 @@ std::string terminfo_string(const char* name, int parameter) {
     return applied ? without_padding(applied) : std::string();
 }
 
-bool terminfo_flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+bool terminfo_flag(const char* name) {
+    return tigetflag(const_cast<char*>(name)) > 0;
+}
 
 int terminfo_number(const char* name) {
     const int n = tigetnum(const_cast<char*>(name));

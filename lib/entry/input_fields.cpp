@@ -13,7 +13,10 @@ char number_entry[NUMBER_ENTRY_SIZE];  // the fields that return a number
 char hex_entry[HEX_ENTRY_SIZE];        // window_edit_hex
 
 // The fields that edit a buffer of their own keep the edit inside it, whatever the caller asks.
-int fit(int max_length, int buffer_size) { return max_length < buffer_size ? max_length : buffer_size - 1; }
+int fit(int max_length, int buffer_size)
+{
+    return max_length < buffer_size ? max_length : buffer_size - 1;
+}
 
 char* on_screen(char* text, int max_length, int echo, int keep_text, const char* allowed)
 {
@@ -34,9 +37,15 @@ char* in_window(char* text, int max_length, int echo, int keep_text, const char*
 
 char* input_text(char* text, int max_length) { return on_screen(text, max_length, 1, 0, nullptr); }
 
-char* input_hidden_text(char* text, int max_length) { return on_screen(text, max_length, 0, 0, nullptr); }
+char* input_hidden_text(char* text, int max_length)
+{
+    return on_screen(text, max_length, 0, 0, nullptr);
+}
 
-char* window_input_text(char* text, int max_length) { return in_window(text, max_length, 1, 0, nullptr); }
+char* window_input_text(char* text, int max_length)
+{
+    return in_window(text, max_length, 1, 0, nullptr);
+}
 
 char* window_input_hidden_text(char* text, int max_length)
 {

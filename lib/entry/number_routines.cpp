@@ -23,24 +23,31 @@ uint16_t read_decimal(const char* p)
 
 const char* skip_controls_and_blanks(const char* p)
 {
-    while (static_cast<unsigned char>(*p) >= 1 && static_cast<unsigned char>(*p) <= 32) ++p;
+    while (static_cast<unsigned char>(*p) >= 1 && static_cast<unsigned char>(*p) <= 32)
+        ++p;
     return p;
 }
 
 int hex_digit_value(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
 uint32_t read_hex(const char* p)
 {
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        p += 2;
     uint32_t value = 0;
-    for (int d; (d = hex_digit_value(*p)) >= 0; ++p) value = value * 16 + uint32_t(d);
+    for (int d; (d = hex_digit_value(*p)) >= 0; ++p)
+        value = value * 16 + uint32_t(d);
     return value;
 }
 
@@ -82,14 +89,12 @@ int text_to_int(const char* text)
         ++p;
     }
     uint16_t value = read_decimal(p);
-    if (negative) value = uint16_t(0u - value);
+    if (negative)
+        value = uint16_t(0u - value);
     return int16_t(value);
 }
 
-int text_to_unsigned(const char* text)
-{
-    return read_decimal(skip_controls_and_blanks(text));
-}
+int text_to_unsigned(const char* text) { return read_decimal(skip_controls_and_blanks(text)); }
 
 int hex_text_to_int(const char* text) { return int(uint16_t(read_hex(text))); }
 
@@ -102,7 +107,8 @@ char* long_to_text(int32_t value)
     // The magnitude as unsigned, so that the smallest value has one too.
     const uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
     write_digits(magnitude, 10, decimal_text_buffer);
-    if (value < 0) prepend_char(decimal_text_buffer, '-');
+    if (value < 0)
+        prepend_char(decimal_text_buffer, '-');
     return decimal_text_buffer;
 }
 
@@ -123,7 +129,7 @@ char* long_to_hex8(uint32_t value, char* buffer) { return write_fixed_hex(value,
 char* dos_date_to_text(int date)
 {
     const unsigned packed = uint16_t(date);
-    std::snprintf(date_text_buffer, sizeof date_text_buffer, "%2.2d/%2.2d/%2.2d", int(packed & 0x1F),
-                  int((packed >> 5) & 0x0F), int(packed >> 9) + 80);
+    std::snprintf(date_text_buffer, sizeof date_text_buffer, "%2.2d/%2.2d/%2.2d",
+                  int(packed & 0x1F), int((packed >> 5) & 0x0F), int(packed >> 9) + 80);
     return date_text_buffer;
 }

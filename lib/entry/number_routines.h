@@ -7,24 +7,25 @@
 #include <cstdint>
 
 inline constexpr int NUMBER_TEXT_SIZE = 28;
-extern char decimal_text_buffer[NUMBER_TEXT_SIZE];  // the decimal writers; edited in place by the number fields
-extern char hex_text_buffer[NUMBER_TEXT_SIZE];      // ulong_to_hex_text, uint_to_hex_text
+extern char decimal_text_buffer
+    [NUMBER_TEXT_SIZE];  // the decimal writers; edited in place by the number fields
+extern char hex_text_buffer[NUMBER_TEXT_SIZE];  // ulong_to_hex_text, uint_to_hex_text
 inline constexpr int DATE_TEXT_SIZE = 12;
-extern char date_text_buffer[DATE_TEXT_SIZE];       // dos_date_to_text
+extern char date_text_buffer[DATE_TEXT_SIZE];  // dos_date_to_text
 
 inline constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Readers.
-int text_to_int(const char* text);           // signed 16-bit: codes 1-32 skipped, one + or -, digits
-int text_to_unsigned(const char* text);      // unsigned 16-bit (0-65535): no sign accepted
-int hex_text_to_int(const char* text);       // unsigned 16-bit: white space, optional 0x, hex digits
-uint32_t hex_text_to_long(const char* text); // the same in 32 bits
+int text_to_int(const char* text);       // signed 16-bit: codes 1-32 skipped, one + or -, digits
+int text_to_unsigned(const char* text);  // unsigned 16-bit (0-65535): no sign accepted
+int hex_text_to_int(const char* text);   // unsigned 16-bit: white space, optional 0x, hex digits
+uint32_t hex_text_to_long(const char* text);  // the same in 32 bits
 
 // Writers into the shared buffers.
 char* ulong_to_text(uint32_t value);
 char* long_to_text(int32_t value);
-char* int_to_text(int value);       // the value as signed 16-bit
-char* uint_to_text(int value);      // the value as unsigned 16-bit
+char* int_to_text(int value);   // the value as signed 16-bit
+char* uint_to_text(int value);  // the value as unsigned 16-bit
 char* ulong_to_hex_text(uint32_t value);
 char* uint_to_hex_text(int value);  // the value as unsigned 16-bit
 

@@ -10,11 +10,14 @@ namespace {
 // them: forward when the source lies above the destination, backward otherwise.
 void move_bytes(char* destination, const char* source, int count)
 {
-    if (destination == source) return;
+    if (destination == source)
+        return;
     if (source > destination) {
-        for (int i = 0; i < count; ++i) destination[i] = source[i];
+        for (int i = 0; i < count; ++i)
+            destination[i] = source[i];
     } else {
-        for (int i = count - 1; i >= 0; --i) destination[i] = source[i];
+        for (int i = count - 1; i >= 0; --i)
+            destination[i] = source[i];
     }
 }
 
@@ -27,7 +30,8 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 int text_length(const char* text)
 {
     int n = 0;
-    while (text[n] != 0) ++n;
+    while (text[n] != 0)
+        ++n;
     return n;
 }
 
@@ -47,8 +51,10 @@ char* find_char(const char* text, int character)
 {
     const char wanted = char(character & 0xFF);
     for (const char* p = text;; ++p) {
-        if (*p == wanted) return const_cast<char*>(p);
-        if (*p == 0) return nullptr;
+        if (*p == wanted)
+            return const_cast<char*>(p);
+        if (*p == 0)
+            return nullptr;
     }
 }
 
@@ -58,28 +64,33 @@ char* find_text_nocase(const char* text, const char* pattern)
     const int pattern_len = text_length(pattern);
     for (int start = 0; start + pattern_len <= text_len; ++start) {
         int i = 0;
-        while (i < pattern_len && fold(text[start + i]) == fold(pattern[i])) ++i;
-        if (i == pattern_len) return const_cast<char*>(text + start);
+        while (i < pattern_len && fold(text[start + i]) == fold(pattern[i]))
+            ++i;
+        if (i == pattern_len)
+            return const_cast<char*>(text + start);
     }
     return nullptr;
 }
 
 char* upper_case_text(char* text)
 {
-    for (char* p = text; *p != 0; ++p) *p = fold(*p);
+    for (char* p = text; *p != 0; ++p)
+        *p = fold(*p);
     return text;
 }
 
 char* skip_blanks(const char* text)
 {
-    while (is_blank(*text)) ++text;
+    while (is_blank(*text))
+        ++text;
     return const_cast<char*>(text);
 }
 
 char* trim_right(char* text)
 {
     int n = text_length(text);
-    while (n > 0 && is_blank(text[n - 1])) --n;
+    while (n > 0 && is_blank(text[n - 1]))
+        --n;
     text[n] = 0;
     return text;
 }
@@ -100,8 +111,10 @@ char* prepend_char(char* text, int character)
 
 char* fill_text(char* buffer, int character, int count)
 {
-    if (count <= 0) return buffer;
-    for (int i = 0; i < count; ++i) buffer[i] = char(character);
+    if (count <= 0)
+        return buffer;
+    for (int i = 0; i < count; ++i)
+        buffer[i] = char(character);
     buffer[count] = 0;
     return buffer;
 }
@@ -110,10 +123,12 @@ char* directory_part(const char* path)
 {
     int end = 0;  // one past the last backslash
     for (int i = 0; path[i] != 0; ++i) {
-        if (path[i] == '\\') end = i + 1;
+        if (path[i] == '\\')
+            end = i + 1;
     }
     // A path longer than the buffer keeps only what fits: cut, never overflowed.
-    if (end > DIRECTORY_BUFFER_SIZE - 1) end = DIRECTORY_BUFFER_SIZE - 1;
+    if (end > DIRECTORY_BUFFER_SIZE - 1)
+        end = DIRECTORY_BUFFER_SIZE - 1;
     move_bytes(directory_buffer, path, end);
     directory_buffer[end] = 0;
     return directory_buffer;

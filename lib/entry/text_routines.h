@@ -11,10 +11,10 @@ char* find_char(const char* text, int character);
 // The first position where `pattern` occurs, letters A-Z matching in either case; an empty
 // pattern gives the start of the text. nullptr when absent.
 char* find_text_nocase(const char* text, const char* pattern);
-char* upper_case_text(char* text);    // a-z to A-Z in place
-char* skip_blanks(const char* text);  // the first character that is neither blank nor tab
-char* trim_right(char* text);         // trailing blanks and tabs cut in place
-char* trim_text(char* text);          // both ends cut, the rest moved to the start
+char* upper_case_text(char* text);              // a-z to A-Z in place
+char* skip_blanks(const char* text);            // the first character that is neither blank nor tab
+char* trim_right(char* text);                   // trailing blanks and tabs cut in place
+char* trim_text(char* text);                    // both ends cut, the rest moved to the start
 char* prepend_char(char* text, int character);  // needs room for one more character
 // `count` copies of `character` and a terminator; count 0 leaves the buffer untouched.
 char* fill_text(char* buffer, int character, int count);

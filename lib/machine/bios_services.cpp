@@ -7,7 +7,7 @@ namespace {
 constexpr int KEY_HEAD = 0x001A;
 constexpr int KEY_TAIL = 0x001C;
 constexpr int KEY_BUFFER_FIRST = 0x001E;
-constexpr int KEY_BUFFER_LAST = 0x003C;  // the last of the sixteen slots
+constexpr int KEY_BUFFER_LAST = 0x003C;    // the last of the sixteen slots
 constexpr int KEY_BUFFER_CHARACTERS = 15;  // one slot always stays free: head = tail is empty
 constexpr uint8_t PRINTER_READY = 0x90;    // not busy, selected, no error bits
 
@@ -17,14 +17,16 @@ int printer_ready()
 {
     pc::Registers equipment;
     equipment = issue_interrupt(0x11, equipment);
-    if ((equipment.ax >> 14) == 0) return 0;
+    if ((equipment.ax >> 14) == 0)
+        return 0;
     // Every port is asked, also beyond the count in the equipment list.
     for (int port = 0; port < 3; ++port) {
         pc::Registers r;
         r.ax = 0x0200;
         r.dx = uint16_t(port);
         r = issue_interrupt(0x17, r);
-        if (r.ah() == PRINTER_READY) return 1;
+        if (r.ah() == PRINTER_READY)
+            return 1;
     }
     return 0;
 }
@@ -53,15 +55,19 @@ int detect_coprocessor()
     // FNSTCW stores nothing when no coprocessor answers, so the word's high byte stays 0.
     uint16_t control = 0x0000;
     fpu.fninit();
-    if (auto stored = fpu.fnstcw()) control = *stored;
-    if ((control >> 8) != 0x03) return 0;
+    if (auto stored = fpu.fnstcw())
+        control = *stored;
+    if ((control >> 8) != 0x03)
+        return 0;
 
     // Only the 8087 has an interrupt mask (bit 7) that FDISI sets.
     control = uint16_t(control & ~0x0080);
     fpu.fldcw(control);
     fpu.fdisi();
-    if (auto stored = fpu.fnstcw()) control = *stored;
-    if (control & 0x0080) return 87;
+    if (auto stored = fpu.fnstcw())
+        control = *stored;
+    if (control & 0x0080)
+        return 87;
 
     // After FNINIT the 80287 closes the number line projectively (+inf = -inf); the 80387
     // knows only the affine closure.

@@ -39,14 +39,14 @@ void read_command_line(CommandLine* line, const char* program_name)
     // so the text and the argument slots cannot run out.
     int i = 0;
     for (;;) {
-        while (i < n && separator((unsigned char)tail[i]))
+        while (i < n && separator(uint8_t(tail[i])))
             ++i;
         if (i >= n || line->argc >= COMMAND_LINE_MAX_ARGS)
             break;
         line->argv[line->argc++] = line->text + used;
         bool quoted = false;
         for (; i < n; ++i) {
-            const int ch = (unsigned char)tail[i];
+            const int ch = uint8_t(tail[i]);
             if (ch == '"') {
                 quoted = !quoted;
                 continue;

@@ -27,7 +27,10 @@ constexpr int COLOUR_CRTC = 0x3D4;
 constexpr int MONO_STATUS = 0x3BA;
 constexpr int RETRACE_READS = 32768;
 
-VideoSubsystem combination(int code) { return code <= 12 ? DISPLAY_COMBINATIONS[code] : VideoSubsystem{0, 0}; }
+VideoSubsystem combination(int code)
+{
+    return code <= 12 ? DISPLAY_COMBINATIONS[code] : VideoSubsystem{0, 0};
+}
 
 int current_mode()
 {
@@ -39,7 +42,8 @@ int current_mode()
 void read_environment_code(const char* name, uint8_t* code)
 {
     const char* value = std::getenv(name);
-    if (value != nullptr) *code = uint8_t(text_to_int(value));
+    if (value != nullptr)
+        *code = uint8_t(text_to_int(value));
 }
 
 }  // namespace
@@ -60,8 +64,10 @@ void read_video_state()
     video_mode = r.al();
     video_page = r.bh();
     const VideoSubsystem found = detect_display();
-    if (adapter_code == 255) adapter_code = uint8_t(found.adapter - 1);
-    if (monitor_code == 255) monitor_code = uint8_t(found.display - 1);
+    if (adapter_code == 255)
+        adapter_code = uint8_t(found.adapter - 1);
+    if (monitor_code == 255)
+        monitor_code = uint8_t(found.display - 1);
     load_screen_geometry(video_mode);
 }
 
@@ -69,7 +75,8 @@ VideoSubsystem detect_display()
 {
     query_display_combination();
     for (DisplayProbe& p : display_probes) {
-        if (p.enabled) p.probe();
+        if (p.enabled)
+            p.probe();
     }
     order_by_mode();
     return primary;
@@ -80,10 +87,13 @@ void query_display_combination()
     pc::Registers r;
     r.ax = 0x1A00;
     r = issue_interrupt(0x10, r);
-    if (r.al() != 0x1A) return;
-    if (r.bh() != 0) secondary = combination(r.bh());
+    if (r.al() != 0x1A)
+        return;
+    if (r.bh() != 0)
+        secondary = combination(r.bh());
     primary = combination(r.bl());
-    for (DisplayProbe& p : display_probes) p.enabled = false;
+    for (DisplayProbe& p : display_probes)
+        p.enabled = false;
     // The BIOS does not tell an MDA from a Hercules card: the probe does.
     for (VideoSubsystem* s : {&primary, &secondary}) {
         if (s->adapter == ADAPTER_MDA) {
@@ -99,7 +109,8 @@ void probe_ega()
     r.ax = 0x1200;
     r.bx = 0x0010;
     r = issue_interrupt(0x10, r);
-    if (r.bl() == 0x10) return;
+    if (r.bl() == 0x10)
+        return;
     const int setting = r.cl() / 2;
     // Switch settings above 11 do not exist; such a display is recorded as unknown.
     const uint8_t display = setting < 6 ? EGA_SWITCH_DISPLAYS[setting] : 0;
@@ -114,16 +125,19 @@ void probe_ega()
 
 void probe_cga()
 {
-    if (crtc_present(COLOUR_CRTC)) record_probe_result(ADAPTER_CGA, DISPLAY_COLOUR);
+    if (crtc_present(COLOUR_CRTC))
+        record_probe_result(ADAPTER_CGA, DISPLAY_COLOUR);
 }
 
 void probe_mono()
 {
-    if (!crtc_present(MONO_CRTC)) return;
+    if (!crtc_present(MONO_CRTC))
+        return;
     // Only the Hercules card drives bit 7 of the status port (its vertical retrace).
     const int first = in_byte(MONO_STATUS) & 0x80;
     bool changed = false;
-    for (int i = 0; i < RETRACE_READS && !changed; ++i) changed = (in_byte(MONO_STATUS) & 0x80) != first;
+    for (int i = 0; i < RETRACE_READS && !changed; ++i)
+        changed = (in_byte(MONO_STATUS) & 0x80) != first;
     record_probe_result(changed ? ADAPTER_HERCULES : ADAPTER_MDA, DISPLAY_MONOCHROME);
 }
 
@@ -135,7 +149,8 @@ void record_probe_result(int adapter, int display)
 
 void order_by_mode()
 {
-    if (secondary.adapter == 0) return;
+    if (secondary.adapter == 0)
+        return;
     const bool monochrome_mode = (current_mode() & 7) == 7;
     const bool primary_is_mono = primary.display == DISPLAY_MONOCHROME;
     if (monochrome_mode != primary_is_mono) {

@@ -8,11 +8,11 @@ extern uint16_t video_segment;  // paragraph of the displayed page; every cell a
 extern uint16_t video_base;     // paragraph of the adapter's video memory for the mode
 extern uint16_t screen_rows;
 extern uint16_t screen_cols;
-extern uint8_t video_mode;      // BIOS video mode; 0-3 and 7 are text modes
-extern uint8_t video_page;      // active display page, passed to the BIOS cursor calls
-extern uint16_t cell_bytes;     // bytes of video memory per cell as save_span copies them
-extern uint8_t cell_width;      // character cell width in pixels (graphics modes and mode 7)
-extern uint8_t cell_height;     // character cell height in scan lines, from the BIOS
+extern uint8_t video_mode;   // BIOS video mode; 0-3 and 7 are text modes
+extern uint8_t video_page;   // active display page, passed to the BIOS cursor calls
+extern uint16_t cell_bytes;  // bytes of video memory per cell as save_span copies them
+extern uint8_t cell_width;   // character cell width in pixels (graphics modes and mode 7)
+extern uint8_t cell_height;  // character cell height in scan lines, from the BIOS
 
 // The screen-level output cursor and attribute (distinct from the window cursor and from the
 // hardware cursor).

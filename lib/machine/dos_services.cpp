@@ -28,7 +28,8 @@ void put_name(const char* name)
 {
     uint8_t* at = transfer_buffer();
     size_t n = std::strlen(name);
-    if (n > BUFFER_SIZE - 1) n = BUFFER_SIZE - 1;
+    if (n > BUFFER_SIZE - 1)
+        n = BUFFER_SIZE - 1;
     std::memcpy(at, name, n);
     at[n] = 0;
 }
@@ -71,8 +72,8 @@ int open_with(int function, const char* name, pc::Registers r)
 // media type, 31-byte BIOS parameter block); setting them also passes the track layout that
 // follows (a sector count and that many number/size pairs).
 constexpr int DEVICE_PARAMS_SIZE = 38;
-constexpr int TRACK_IO_SIZE = 13;      // special, head, cylinder, first sector, count, far address
-constexpr int TRACK_FORMAT_SIZE = 7;   // special, head, cylinder, track count
+constexpr int TRACK_IO_SIZE = 13;     // special, head, cylinder, first sector, count, far address
+constexpr int TRACK_FORMAT_SIZE = 7;  // special, head, cylinder, track count
 
 // The size of the request's parameter block, or -1 when it does not fit the transfer buffer.
 int block_size(int minor, const uint8_t* block)
@@ -170,7 +171,8 @@ int file_read(int handle, int count, void* buffer)
     r.bx = uint16_t(handle);
     r.cx = uint16_t(count);
     point_at_buffer(r);
-    if (!dos_call(r)) return 0;
+    if (!dos_call(r))
+        return 0;
     const int got = r.ax <= count ? r.ax : count;
     std::memcpy(buffer, transfer_buffer(), size_t(got));
     return got;

@@ -32,7 +32,8 @@ bool bios_key_waiting(uint16_t* key_word)
     pc::Registers r;
     r.ax = 0x0100;
     r = issue_interrupt(0x16, r);
-    if (r.zero()) return false;
+    if (r.zero())
+        return false;
     *key_word = r.ax;
     return true;
 }
@@ -45,8 +46,7 @@ uint32_t ticks_between(uint32_t start, uint32_t now)
 void wait_ticks_or_key(uint32_t ticks)
 {
     const uint32_t start = read_ticks();
-    while (peek_key() == 0 && ticks_between(start, read_ticks()) < ticks) {
-    }
+    while (peek_key() == 0 && ticks_between(start, read_ticks()) < ticks) {}
 }
 
 // put_cell draws plainly or by exclusive-or; in the planar EGA/VGA modes the graphics
@@ -54,7 +54,8 @@ void wait_ticks_or_key(uint32_t ticks)
 void set_drawing_mode(uint8_t mode)
 {
     drawing_mode = mode;
-    if (video_mode > 8) out_word(0x3CE, (mode << 8) | 0x03);
+    if (video_mode > 8)
+        out_word(0x3CE, (mode << 8) | 0x03);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ KeyCode read_key() { return to_key_code(bios_read_key()); }
 KeyCode poll_key()
 {
     uint16_t key_word;
-    if (!bios_key_waiting(&key_word)) return 0;
+    if (!bios_key_waiting(&key_word))
+        return 0;
     return to_key_code(bios_read_key());
 }
 
@@ -77,15 +79,15 @@ KeyCode peek_key()
 int wait_any_key()
 {
     uint16_t key_word;
-    while (!bios_key_waiting(&key_word)) {
-    }
+    while (!bios_key_waiting(&key_word)) {}
     return bios_read_key();
 }
 
 void flush_keys()
 {
     uint16_t key_word;
-    while (bios_key_waiting(&key_word)) bios_read_key();
+    while (bios_key_waiting(&key_word))
+        bios_read_key();
 }
 
 KeyCode get_key()
@@ -103,7 +105,8 @@ KeyCode get_key()
         put_cell(screen_row, screen_col, 0x07, cursor_char);
         wait_ticks_or_key(CURSOR_HALF_PERIOD);
         put_cell(screen_row, screen_col, 0x07, cursor_char);
-        if (peek_key() != 0) break;
+        if (peek_key() != 0)
+            break;
     }
     set_drawing_mode(previous_mode);
     return read_key();
@@ -114,12 +117,15 @@ KeyCode wait_key_or_timeout(int seconds)
     const uint32_t start = read_ticks();
     for (;;) {
         const KeyCode key = poll_key();
-        if (key != 0) return key;
+        if (key != 0)
+            return key;
         const uint32_t now = read_ticks();
         int32_t elapsed = int32_t(now - start);
-        if (now < start) elapsed += int32_t(TICKS_PER_DAY);
+        if (now < start)
+            elapsed += int32_t(TICKS_PER_DAY);
         const int32_t elapsed_seconds = elapsed * 10 / 182;
-        if (seconds != 0 && elapsed_seconds >= seconds) return 0;
+        if (seconds != 0 && elapsed_seconds >= seconds)
+            return 0;
     }
 }
 
@@ -129,7 +135,8 @@ int set_typematic(int delay, int rate)
     out_byte(KEYBOARD_PORT, SET_TYPEMATIC);
     int reads = 0;
     while (in_byte(KEYBOARD_PORT) != ACKNOWLEDGE) {
-        if (++reads >= ACKNOWLEDGE_READS) return -1;
+        if (++reads >= ACKNOWLEDGE_READS)
+            return -1;
     }
     out_byte(KEYBOARD_PORT, value);
     return 0;

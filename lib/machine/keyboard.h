@@ -3,11 +3,11 @@
 #pragma once
 #include "lib/machine/key_codes.h"
 
-KeyCode read_key();   // waits for a key and removes it
-KeyCode poll_key();   // removes and returns a waiting key, or 0 at once
-KeyCode peek_key();   // the waiting key, left in the buffer, or 0
-int wait_any_key();   // waits for a key, removes it; the BIOS key word (scan << 8 | character)
-void flush_keys();    // empties the BIOS keyboard buffer
+KeyCode read_key();  // waits for a key and removes it
+KeyCode poll_key();  // removes and returns a waiting key, or 0 at once
+KeyCode peek_key();  // the waiting key, left in the buffer, or 0
+int wait_any_key();  // waits for a key, removes it; the BIOS key word (scan << 8 | character)
+void flush_keys();   // empties the BIOS keyboard buffer
 
 // The library's standard key wait: shows where input goes (the hardware cursor at
 // screen_row/screen_col in text modes, a blinking software cursor in graphics modes) and reads

@@ -8,9 +8,15 @@ void enable_interrupts() { attached_machine().set_interrupt_flag(true); }
 
 void disable_interrupts() { attached_machine().set_interrupt_flag(false); }
 
-int peek_byte(int segment, int offset) { return attached_machine().peek8(uint16_t(segment), uint16_t(offset)); }
+int peek_byte(int segment, int offset)
+{
+    return attached_machine().peek8(uint16_t(segment), uint16_t(offset));
+}
 
-int peek_word(int segment, int offset) { return attached_machine().peek16(uint16_t(segment), uint16_t(offset)); }
+int peek_word(int segment, int offset)
+{
+    return attached_machine().peek16(uint16_t(segment), uint16_t(offset));
+}
 
 void poke_byte(int segment, int offset, int value)
 {

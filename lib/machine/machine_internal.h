@@ -24,7 +24,10 @@ inline uint16_t cell_offset(int row, int col)
 }
 
 // Video memory at `offset` in video_segment, for block moves.
-inline uint8_t* video_memory(uint16_t offset) { return attached_machine().pointer(video_segment, offset); }
+inline uint8_t* video_memory(uint16_t offset)
+{
+    return attached_machine().pointer(video_segment, offset);
+}
 
 // The clock's handler routine is installed once per machine; a new machine needs a new one.
 void forget_clock_routine();

@@ -22,7 +22,7 @@ uint8_t* first_mib() { return attached_machine().pointer(0, 0); }
 // Byte by byte, first byte first, as a forward string move does (an overlapping move onto a
 // higher address repeats the leading bytes).
 void copy_far(int source_segment, int source_offset, int destination_segment,
-                     int destination_offset, uint32_t count)
+              int destination_offset, uint32_t count)
 {
     uint8_t* memory = first_mib();
     for (uint32_t i = 0; i < count; ++i)
@@ -32,23 +32,28 @@ void copy_far(int source_segment, int source_offset, int destination_segment,
 
 }  // namespace
 
-void far_copy_bytes(int source_segment, int source_offset, int destination_segment, int destination_offset,
-                    int count)
+void far_copy_bytes(int source_segment, int source_offset, int destination_segment,
+                    int destination_offset, int count)
 {
-    if (count <= 0) return;
-    copy_far(source_segment, source_offset, destination_segment, destination_offset, uint32_t(count));
+    if (count <= 0)
+        return;
+    copy_far(source_segment, source_offset, destination_segment, destination_offset,
+             uint32_t(count));
 }
 
-void far_copy_words(int source_segment, int source_offset, int destination_segment, int destination_offset,
-                    int count)
+void far_copy_words(int source_segment, int source_offset, int destination_segment,
+                    int destination_offset, int count)
 {
-    if (count <= 0) return;
-    copy_far(source_segment, source_offset, destination_segment, destination_offset, uint32_t(count) * 2);
+    if (count <= 0)
+        return;
+    copy_far(source_segment, source_offset, destination_segment, destination_offset,
+             uint32_t(count) * 2);
 }
 
 void copy_to_far(const void* source, int destination_segment, int destination_offset, int count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const uint8_t* from = static_cast<const uint8_t*>(source);
     uint8_t* memory = first_mib();
     for (uint32_t i = 0; i < uint32_t(count); ++i)
@@ -59,11 +64,14 @@ void* mem_move(void* destination, const void* source, int count)
 {
     uint8_t* to = static_cast<uint8_t*>(destination);
     const uint8_t* from = static_cast<const uint8_t*>(source);
-    if (to == from || count <= 0) return destination;
+    if (to == from || count <= 0)
+        return destination;
     if (from > to) {
-        for (int i = 0; i < count; ++i) to[i] = from[i];
+        for (int i = 0; i < count; ++i)
+            to[i] = from[i];
     } else {
-        for (int i = count - 1; i >= 0; --i) to[i] = from[i];
+        for (int i = count - 1; i >= 0; --i)
+            to[i] = from[i];
     }
     return destination;
 }
@@ -71,7 +79,8 @@ void* mem_move(void* destination, const void* source, int count)
 void* mem_fill(void* destination, int value, int count)
 {
     uint8_t* to = static_cast<uint8_t*>(destination);
-    for (int i = 0; i < count; ++i) to[i] = uint8_t(value);
+    for (int i = 0; i < count; ++i)
+        to[i] = uint8_t(value);
     return destination;
 }
 

@@ -46,7 +46,8 @@ void set_timer_vector(uint16_t segment, uint16_t offset)
 void copy_cells_to_screen(const uint16_t* cells)
 {
     pc::ProgramSide& m = attached_machine();
-    for (int i = 0; i < 8; ++i) m.poke16(video_segment, uint16_t(clock_offset + 2 * i), cells[i]);
+    for (int i = 0; i < 8; ++i)
+        m.poke16(video_segment, uint16_t(clock_offset + 2 * i), cells[i]);
 }
 
 void set_digits(int cell, int value)
@@ -72,8 +73,10 @@ void clock_on(int row, int col, int attr)
     const pc::FarAddress handler = clock_routine();
     clock_offset = cell_offset(row, col);
     const uint8_t* at = video_memory(clock_offset);
-    for (int i = 0; i < 8; ++i) clock_saved[i] = uint16_t(at[2 * i] | at[2 * i + 1] << 8);
-    for (uint16_t& cell : clock_image) cell = uint16_t((cell & 0x00FF) | (uint8_t(attr) << 8));
+    for (int i = 0; i < 8; ++i)
+        clock_saved[i] = uint16_t(at[2 * i] | at[2 * i + 1] << 8);
+    for (uint16_t& cell : clock_image)
+        cell = uint16_t((cell & 0x00FF) | (uint8_t(attr) << 8));
 
     pc::Registers r;
     r.ax = 0x3500 | TIMER_VECTOR;
@@ -94,9 +97,11 @@ void clock_handler()
     pc::ProgramSide& m = attached_machine();
     // The BIOS counts the tick and runs its own chain before the clock reads the count.
     pc::Registers chain;
-    m.call_handler(pc::FarAddress{previous_timer_handler.segment, previous_timer_handler.offset}, chain);
+    m.call_handler(pc::FarAddress{previous_timer_handler.segment, previous_timer_handler.offset},
+                   chain);
 
-    const uint32_t ticks = uint32_t(m.peek16(BDA, TICK_COUNT + 2)) << 16 | m.peek16(BDA, TICK_COUNT);
+    const uint32_t ticks =
+        uint32_t(m.peek16(BDA, TICK_COUNT + 2)) << 16 | m.peek16(BDA, TICK_COUNT);
     // 65,544 ticks to the hour, 1,092 to the minute, 18 to the second. These round figures
     // make the hour and the minute change exactly every 65,544 and 1,092 ticks, but they do
     // not divide evenly: the last 12 ticks of each minute would read as second 60, and the
@@ -108,7 +113,8 @@ void clock_handler()
     uint32_t minutes = (2 * rest) / 1092;
     const uint32_t minute_ticks = (2 * rest) % 1092;
     uint32_t seconds = minute_ticks / 18;
-    if (seconds > 59) seconds = 59;
+    if (seconds > 59)
+        seconds = 59;
     if (minutes > 59) {
         minutes = 59;
         seconds = 59;

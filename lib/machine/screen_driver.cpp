@@ -21,15 +21,18 @@ void store_cell(uint8_t* at, int attr, int ch)
 void blank_cells(uint16_t offset, int count, int attr)
 {
     uint8_t* at = video_memory(offset);
-    for (int i = 0; i < count; ++i) store_cell(at + 2 * i, attr, BLANK);
+    for (int i = 0; i < count; ++i)
+        store_cell(at + 2 * i, attr, BLANK);
 }
 
 void blank_rows(int first_row, int last_row, int left, int width, int attr, bool top_first)
 {
     if (top_first) {
-        for (int r = first_row; r <= last_row; ++r) blank_cells(cell_offset(r, left), width, attr);
+        for (int r = first_row; r <= last_row; ++r)
+            blank_cells(cell_offset(r, left), width, attr);
     } else {
-        for (int r = last_row; r >= first_row; --r) blank_cells(cell_offset(r, left), width, attr);
+        for (int r = last_row; r >= first_row; --r)
+            blank_cells(cell_offset(r, left), width, attr);
     }
 }
 
@@ -103,7 +106,8 @@ void text_scroll_screen_up()
 {
     const int cols = screen_cols;
     const int moved = (screen_rows - 1) * cols;
-    if (moved > 0) copy_row_cells(0, uint16_t(cols * 2), moved);
+    if (moved > 0)
+        copy_row_cells(0, uint16_t(cols * 2), moved);
     blank_cells(uint16_t(moved * 2), cols, screen_attr);
 }
 
@@ -143,35 +147,45 @@ void text_scroll_rect_down(int top, int left, int bottom, int right, int lines, 
 
 void text_fill_attr(int row, int col, int attr, int count)
 {
-    if (uint16_t(row) > uint16_t(screen_rows - 1)) row = screen_rows - 1;
-    if (col >= screen_cols || count <= 0) return;
-    if (col + count - 1 >= screen_cols) count = screen_cols - col;
+    if (uint16_t(row) > uint16_t(screen_rows - 1))
+        row = screen_rows - 1;
+    if (col >= screen_cols || count <= 0)
+        return;
+    if (col + count - 1 >= screen_cols)
+        count = screen_cols - col;
     uint8_t* at = video_memory(cell_offset(row, col));
-    for (int i = 0; i < count; ++i) at[2 * i + 1] = uint8_t(attr);
+    for (int i = 0; i < count; ++i)
+        at[2 * i + 1] = uint8_t(attr);
 }
 
 void text_save_span(int row, int first_col, int last_col, void* buffer)
 {
-    std::memcpy(buffer, video_memory(cell_offset(row, first_col)), size_t(last_col - first_col + 1) * 2);
+    std::memcpy(buffer, video_memory(cell_offset(row, first_col)),
+                size_t(last_col - first_col + 1) * 2);
 }
 
 void text_restore_span(int row, int first_col, int last_col, const void* buffer)
 {
-    std::memcpy(video_memory(cell_offset(row, first_col)), buffer, size_t(last_col - first_col + 1) * 2);
+    std::memcpy(video_memory(cell_offset(row, first_col)), buffer,
+                size_t(last_col - first_col + 1) * 2);
 }
 
 void put_text_attr(int row, int col, int attr, const char* text)
 {
     uint8_t* at = video_memory(cell_offset(row, col));
     int length = 0;
-    for (; text[length] != 0; ++length) store_cell(at + 2 * length, attr, uint8_t(text[length]));
+    for (; text[length] != 0; ++length)
+        store_cell(at + 2 * length, attr, uint8_t(text[length]));
     screen_row = uint8_t(row);
     screen_col = uint8_t(col + length);
 }
 
 void put_text_at(int row, int col, const char* text) { put_text_attr(row, col, screen_attr, text); }
 
-void put_text_here_attr(int attr, const char* text) { put_text_attr(screen_row, screen_col, attr, text); }
+void put_text_here_attr(int attr, const char* text)
+{
+    put_text_attr(screen_row, screen_col, attr, text);
+}
 
 void put_text(const char* text) { put_text_attr(screen_row, screen_col, screen_attr, text); }
 

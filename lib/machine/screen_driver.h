@@ -44,7 +44,10 @@ void text_restore_span(int row, int first_col, int last_col, const void* buffer)
 //     the last row and to the end of the row (the only clipping operation).
 //   save_span/restore_span: cells (character, attribute bytes) of one row, first_col to
 //     last_col inclusive, to or from `buffer`.
-inline void put_cell(int row, int col, int attr, int ch) { screen_driver.put_cell(row, col, attr, ch); }
+inline void put_cell(int row, int col, int attr, int ch)
+{
+    screen_driver.put_cell(row, col, attr, ch);
+}
 inline void scroll_screen_up() { screen_driver.scroll_screen_up(); }
 inline void scroll_rect_up(int top, int left, int bottom, int right, int lines, int attr)
 {
@@ -54,7 +57,10 @@ inline void scroll_rect_down(int top, int left, int bottom, int right, int lines
 {
     screen_driver.scroll_rect_down(top, left, bottom, right, lines, attr);
 }
-inline void fill_attr(int row, int col, int attr, int count) { screen_driver.fill_attr(row, col, attr, count); }
+inline void fill_attr(int row, int col, int attr, int count)
+{
+    screen_driver.fill_attr(row, col, attr, count);
+}
 inline void save_span(int row, int first_col, int last_col, void* buffer)
 {
     screen_driver.save_span(row, first_col, last_col, buffer);
@@ -67,10 +73,11 @@ inline void restore_span(int row, int first_col, int last_col, const void* buffe
 // Text writers. Each character of the NUL-terminated text goes into the next cell; nothing is
 // interpreted, clipped or wrapped (a long text runs on into the next row). screen_col advances
 // as an 8-bit value by the number of characters written.
-void put_text_attr(int row, int col, int attr, const char* text);  // screen_row = row, screen_col = col + length
-void put_text_at(int row, int col, const char* text);              // in screen_attr
-void put_text_here_attr(int attr, const char* text);               // at (screen_row, screen_col)
-void put_text(const char* text);                                   // at the screen cursor in screen_attr
+void put_text_attr(int row, int col, int attr,
+                   const char* text);  // screen_row = row, screen_col = col + length
+void put_text_at(int row, int col, const char* text);  // in screen_attr
+void put_text_here_attr(int attr, const char* text);   // at (screen_row, screen_col)
+void put_text(const char* text);                       // at the screen cursor in screen_attr
 
 // The hardware cursor.
 void set_cursor(int row, int col);     // records screen_row/screen_col and moves the cursor

@@ -16,7 +16,8 @@ constexpr uint32_t LOOPS_PER_UNIT = 2801;
 
 void wait_units(int units)
 {
-    for (int i = 0; i < units; ++i) attached_machine().cpu_loop(LOOPS_PER_UNIT);
+    for (int i = 0; i < units; ++i)
+        attached_machine().cpu_loop(LOOPS_PER_UNIT);
 }
 
 }  // namespace

@@ -24,9 +24,12 @@ DosTime dos_time()
 
 bool at_or_past(const DosTime& now, const DosTime& target)
 {
-    if (now.hour != target.hour) return now.hour > target.hour;
-    if (now.minute != target.minute) return now.minute > target.minute;
-    if (now.second != target.second) return now.second > target.second;
+    if (now.hour != target.hour)
+        return now.hour > target.hour;
+    if (now.minute != target.minute)
+        return now.minute > target.minute;
+    if (now.second != target.second)
+        return now.second > target.second;
     return now.hundredths >= target.hundredths;
 }
 
@@ -41,7 +44,8 @@ uint32_t read_ticks()
     for (;;) {
         const uint16_t high = m.peek16(BDA, TICK_COUNT + 2);
         const uint16_t low = m.peek16(BDA, TICK_COUNT);
-        if (m.peek16(BDA, TICK_COUNT + 2) == high) return uint32_t(high) << 16 | low;
+        if (m.peek16(BDA, TICK_COUNT + 2) == high)
+            return uint32_t(high) << 16 | low;
     }
 }
 
@@ -63,16 +67,17 @@ void delay_dos_time(int minutes, int seconds, int hundredths)
         target.minute -= 60;
         ++target.hour;
     }
-    if (target.hour == 24) target.hour = 0;
-    while (!at_or_past(dos_time(), target)) {
-    }
+    if (target.hour == 24)
+        target.hour = 0;
+    while (!at_or_past(dos_time(), target)) {}
 }
 
 uint32_t ticks_since_last()
 {
     const uint32_t now = read_ticks();
     uint32_t interval = now - previous_ticks;
-    if (attached_machine().peek8(BDA, MIDNIGHT_FLAG) != 0) interval += TICKS_PER_DAY;
+    if (attached_machine().peek8(BDA, MIDNIGHT_FLAG) != 0)
+        interval += TICKS_PER_DAY;
     previous_ticks = now;
     previous_interval = interval;
     return interval;

@@ -28,22 +28,23 @@ struct ListRun {
     char keys[MAX_MENU_ITEMS + 1];
 };
 
-bool selectable(const ListRun& list, int k) {
-    return (list.mask & (1UL << k)) == 0;
-}
+bool selectable(const ListRun& list, int k) { return (list.mask & (1UL << k)) == 0; }
 
-void highlight(const ListRun& list, int k) {
+void highlight(const ListRun& list, int k)
+{
     paint_attr(k, 0, list.highlight_attr, list.width + 2);
 }
 
-void unhighlight(const ListRun& list, int k) {
+void unhighlight(const ListRun& list, int k)
+{
     paint_attr(k, 0, list.normal_attr, list.width + 2);
-    paint_hotkey_in_window((unsigned char)list.keys[k], list.items[k], list.hotkey_attr, k, 1);
+    paint_hotkey_in_window(uint8_t(list.keys[k]), list.items[k], list.hotkey_attr, k, 1);
 }
 
 // The next selectable item from `k` in direction `step`, wrapping around; the caller knows one
 // exists (the current item is one).
-int step_to(const ListRun& list, int k, int step) {
+int step_to(const ListRun& list, int k, int step)
+{
     do {
         k = (k + step + list.count) % list.count;
     } while (!selectable(list, k));
@@ -54,7 +55,8 @@ int step_to(const ListRun& list, int k, int step) {
 
 int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, int top, int left,
                     int normal_attr, int highlight_attr, int disabled_attr, int frame_attr,
-                    int shadow_attr, int window_flags) {
+                    int shadow_attr, int window_flags)
+{
     int reentry = list_reentry;
     int menu_mode = list_menu_mode;
     MenuRecord* menu = list_menu;
@@ -63,7 +65,8 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
     list_menu = nullptr;
 
     // The hotkey string and the disabled-items mask hold one slot per item.
-    if (item_count > MAX_MENU_ITEMS) return -1;
+    if (item_count > MAX_MENU_ITEMS)
+        return -1;
 
     ListRun list;
     list.items = items;
@@ -77,10 +80,11 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
     list.width = 0;
     for (int i = 0; i < item_count; ++i) {
         int len = text_length(items[i]);
-        if (len > list.width) list.width = len;
+        if (len > list.width)
+            list.width = len;
     }
 
-    if (left + list.width + 4 > (int)screen_cols || top + item_count + 2 > (int)screen_rows) {
+    if (left + list.width + 4 > int(screen_cols) || top + item_count + 2 > int(screen_rows)) {
         return -1;
     }
 
@@ -89,7 +93,8 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
     if (!(reentry && menu_mode && menu != nullptr)) {
         window = open_window(top, left, top + item_count + 1, left + list.width + 3, normal_attr,
                              frame_attr, shadow_attr, window_flags);
-        if (window == nullptr) return -1;  // no memory for the saved cells: nothing shown
+        if (window == nullptr)
+            return -1;  // no memory for the saved cells: nothing shown
         char separator[MAX_LIST_WIDTH + 3];
         fill_text(separator, 0xC4, list.width + 2);
         for (int i = 0; i < item_count; ++i) {
@@ -98,10 +103,12 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
                 continue;
             }
             print_window(i, 1, items[i]);
-            paint_hotkey_in_window((unsigned char)list.keys[i], items[i], list.hotkey_attr, i, 1);
-            if (disabled_mask & (1UL << i)) paint_attr(i, 0, disabled_attr, list.width + 2);
+            paint_hotkey_in_window(uint8_t(list.keys[i]), items[i], list.hotkey_attr, i, 1);
+            if (disabled_mask & (1UL << i))
+                paint_attr(i, 0, disabled_attr, list.width + 2);
         }
-        if (menu_mode) k = list_start;
+        if (menu_mode)
+            k = list_start;
     } else {
         k = list_start;
         window = menu->window;
@@ -109,48 +116,53 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
         print_window(k, 1, items[k]);
     }
 
-    while (k < item_count && !selectable(list, k)) ++k;
-    if (k < item_count) highlight(list, k);
+    while (k < item_count && !selectable(list, k))
+        ++k;
+    if (k < item_count)
+        highlight(list, k);
 
     for (;;) {
         last_key = get_key();
-        if (last_key == KEY_ENTER || last_key == KEY_ESC) break;
-        if (k >= item_count) continue;
+        if (last_key == KEY_ENTER || last_key == KEY_ESC)
+            break;
+        if (k >= item_count)
+            continue;
         bool done = false;
         switch (last_key) {
-            case KEY_UP:
+        case KEY_UP:
+            unhighlight(list, k);
+            k = step_to(list, k, -1);
+            break;
+        case KEY_DOWN:
+            unhighlight(list, k);
+            k = step_to(list, k, 1);
+            break;
+        case KEY_HOME:
+            unhighlight(list, k);
+            k = step_to(list, item_count - 1, 1);
+            break;
+        case KEY_END:
+            unhighlight(list, k);
+            k = step_to(list, 0, -1);
+            break;
+        case KEY_LEFT:
+        case KEY_RIGHT:
+            done = menu_mode != 0;
+            break;
+        default: {
+            int match = find_hotkey(list.keys, last_key);
+            if (match >= 0) {
                 unhighlight(list, k);
-                k = step_to(list, k, -1);
-                break;
-            case KEY_DOWN:
-                unhighlight(list, k);
-                k = step_to(list, k, 1);
-                break;
-            case KEY_HOME:
-                unhighlight(list, k);
-                k = step_to(list, item_count - 1, 1);
-                break;
-            case KEY_END:
-                unhighlight(list, k);
-                k = step_to(list, 0, -1);
-                break;
-            case KEY_LEFT:
-            case KEY_RIGHT:
-                done = menu_mode != 0;
-                break;
-            default: {
-                int match = find_hotkey(list.keys, last_key);
-                if (match >= 0) {
-                    unhighlight(list, k);
-                    k = match;
-                    done = true;
-                } else {
-                    menu_error_tones();
-                }
+                k = match;
+                done = true;
+            } else {
+                menu_error_tones();
             }
         }
+        }
         highlight(list, k);
-        if (done) break;
+        if (done)
+            break;
     }
 
     if (menu_mode && menu != nullptr) {
@@ -158,6 +170,7 @@ int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, 
     } else {
         close_window(window);
     }
-    if (last_key == KEY_ESC || k >= item_count) return 0;
+    if (last_key == KEY_ESC || k >= item_count)
+        return 0;
     return k + 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A vertical list of items in a framed pop-up window, with a highlight bar and hotkeys.
-#include <stdint.h>
+#include <cstdint>
 
 // Returns the chosen item's 1-based number; 0 for Esc, or Enter with nothing selectable; -1
 // when the window would not fit on the screen or there are more than 32 items (nothing is

@@ -1,6 +1,6 @@
 #pragma once
 // Hotkeys of menus and lists: one character per item, derived from the item texts.
-#include <stdint.h>
+#include <cstdint>
 
 // Placeholder of an item without a hotkey (a separator, a disabled list item); never matches.
 constexpr char HOTKEY_NONE = 0x01;

@@ -11,27 +11,32 @@
 
 namespace {
 
-void close_menu_window(MenuRecord* menu) {
+void close_menu_window(MenuRecord* menu)
+{
     close_window(menu->window);
     menu->window = nullptr;
 }
 
-int longest_item(const MenuRecord* menu) {
+int longest_item(const MenuRecord* menu)
+{
     int width = 0;
     for (int i = 0; i < menu->item_count; ++i) {
         int len = text_length(menu->items[i]);
-        if (len > width) width = len;
+        if (len > width)
+            width = len;
     }
     return width;
 }
 
 }  // namespace
 
-void run_menu_bar(MenuRecord* bar) {
+void run_menu_bar(MenuRecord* bar)
+{
     char keys[MAX_BAR_ITEMS + 1];
     int columns[MAX_BAR_ITEMS];
     int count = bar->item_count;
-    if (count > MAX_BAR_ITEMS) return;  // one hotkey and column slot per item
+    if (count > MAX_BAR_ITEMS)
+        return;  // one hotkey and column slot per item
     int row = bar->top_row;
     int hotkey_attr = bar->normal_attr | 0x08;
     derive_bar_hotkeys(bar->items, count, keys);
@@ -44,7 +49,7 @@ void run_menu_bar(MenuRecord* bar) {
         print_screen_here_attr(bar->normal_attr, "  ");
     }
     for (int i = 0; i < count; ++i) {
-        paint_hotkey((unsigned char)keys[i], bar->items[i], hotkey_attr, row, columns[i]);
+        paint_hotkey(uint8_t(keys[i]), bar->items[i], hotkey_attr, row, columns[i]);
     }
 
     int k = 0;
@@ -62,13 +67,13 @@ void run_menu_bar(MenuRecord* bar) {
 
         MenuRecord* pull_down = bar->sub_menus[k];
         int width = longest_item(pull_down);
-        pull_down->top_row = (int16_t)(row + 1);
-        if (columns[k] + width + 3 < (int)screen_cols) {
-            pull_down->left_col = (int16_t)(columns[k] - 1);
+        pull_down->top_row = int16_t(row + 1);
+        if (columns[k] + width + 3 < int(screen_cols)) {
+            pull_down->left_col = int16_t(columns[k] - 1);
         } else {
-            pull_down->left_col = (int16_t)(screen_cols - width - 4);
+            pull_down->left_col = int16_t(screen_cols - width - 4);
         }
-        bar->selected = (int8_t)(k + 1);
+        bar->selected = int8_t(k + 1);
 
         if (open) {
             run_pull_down(pull_down);
@@ -81,33 +86,37 @@ void run_menu_bar(MenuRecord* bar) {
             return;
         }
         if (last_key == KEY_LEFT || last_key == KEY_RIGHT) {
-            screen_driver.fill_attr(row, columns[k], bar->normal_attr,
-                                    text_length(bar->items[k]));
-            paint_hotkey((unsigned char)keys[k], bar->items[k], hotkey_attr, row, columns[k]);
+            screen_driver.fill_attr(row, columns[k], bar->normal_attr, text_length(bar->items[k]));
+            paint_hotkey(uint8_t(keys[k]), bar->items[k], hotkey_attr, row, columns[k]);
             k += last_key == KEY_LEFT ? -1 : 1;
         } else if (last_key == KEY_ENTER || last_key == KEY_DOWN) {
-            if (open) return;
+            if (open)
+                return;
             open = true;
         } else {
-            if (open) return;
+            if (open)
+                return;
             int match = find_hotkey(keys, last_key);
             if (match >= 0) {
                 screen_driver.fill_attr(row, columns[k], bar->normal_attr,
                                         text_length(bar->items[k]));
-                paint_hotkey((unsigned char)keys[k], bar->items[k], hotkey_attr, row, columns[k]);
+                paint_hotkey(uint8_t(keys[k]), bar->items[k], hotkey_attr, row, columns[k]);
                 k = match;
                 open = true;
             } else {
                 menu_error_tones();
             }
         }
-        if (k < 0) k = count - 1;
-        if (k >= count) k = 0;
-        bar->selected = (int8_t)(k + 1);
+        if (k < 0)
+            k = count - 1;
+        if (k >= count)
+            k = 0;
+        bar->selected = int8_t(k + 1);
     }
 }
 
-void run_pull_down(MenuRecord* menu) {
+void run_pull_down(MenuRecord* menu)
+{
     handler_result = 0;
     for (;;) {
         int selected = menu->selected;
@@ -122,7 +131,7 @@ void run_pull_down(MenuRecord* menu) {
                                      menu->shadow_attr, menu->window_flags);
 
         if (last_key == KEY_LEFT || last_key == KEY_RIGHT) {
-            menu->selected = (int8_t)chosen;
+            menu->selected = int8_t(chosen);
             handler_result = -1;
             close_menu_window(menu);
             return;
@@ -131,16 +140,17 @@ void run_pull_down(MenuRecord* menu) {
             close_menu_window(menu);
             return;
         }
-        if (chosen < 0) return;
-        menu->selected = (int8_t)chosen;
+        if (chosen < 0)
+            return;
+        menu->selected = int8_t(chosen);
 
         int row = menu->top_row + chosen + 1;
         int col = menu->left_col + 1;
         MenuRecord* sub = menu->sub_menus ? menu->sub_menus[chosen - 1] : nullptr;
         MenuHandler handler = menu->handlers ? menu->handlers[chosen - 1] : nullptr;
         if (sub != nullptr) {
-            sub->top_row = (int16_t)row;
-            sub->left_col = (int16_t)col;
+            sub->top_row = int16_t(row);
+            sub->left_col = int16_t(col);
             run_pull_down(sub);
             if (handler_result == -1) {
                 close_menu_window(menu);

@@ -1,6 +1,6 @@
 #pragma once
 // Menu bar and pull-down menus: one MenuRecord per menu, the bar included.
-#include <stdint.h>
+#include <cstdint>
 
 #include "lib/menu/choice_list.h"
 #include "lib/menu/menu_state.h"
@@ -9,7 +9,7 @@ struct WindowRecord;
 
 // A menu command: receives the screen row and column just below the chosen item and returns 0
 // to keep its pull-down open, anything else to close the menus.
-typedef int (*MenuHandler)(int row, int col);
+using MenuHandler = int (*)(int row, int col);
 
 struct MenuRecord {
     int16_t left_col;        // pull-down window's left frame column, set by the parent

@@ -9,7 +9,8 @@ MenuRecord* list_menu = nullptr;
 int list_reentry = 0;
 int list_start = 0;
 
-void menu_error_tones() {
+void menu_error_tones()
+{
     sound_tone(2000, 2);
     sound_tone(500, 2);
 }

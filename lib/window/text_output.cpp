@@ -136,7 +136,10 @@ void print_screen_attr(int row, int col, int attr, const char* text)
     print_screen_here_attr(attr, text);
 }
 
-void print_screen(int row, int col, const char* text) { print_screen_attr(row, col, screen_attr, text); }
+void print_screen(int row, int col, const char* text)
+{
+    print_screen_attr(row, col, screen_attr, text);
+}
 
 void print_screen_here(const char* text) { print_screen_here_attr(screen_attr, text); }
 
@@ -224,7 +227,10 @@ void write_screen_attr(int row, int col, int attr, const char* text)
     write_screen_here_attr(attr, text);
 }
 
-void write_screen(int row, int col, const char* text) { write_screen_attr(row, col, screen_attr, text); }
+void write_screen(int row, int col, const char* text)
+{
+    write_screen_attr(row, col, screen_attr, text);
+}
 
 void write_screen_here(const char* text) { write_screen_here_attr(screen_attr, text); }
 
@@ -260,7 +266,10 @@ void print_window_attr(int row, int col, int attr, const char* text)
     print_window_here_attr(attr, text);
 }
 
-void print_window(int row, int col, const char* text) { print_window_attr(row, col, win_attr, text); }
+void print_window(int row, int col, const char* text)
+{
+    print_window_attr(row, col, win_attr, text);
+}
 
 void print_window_here(const char* text) { print_window_here_attr(win_attr, text); }
 
@@ -342,7 +351,10 @@ void write_window_attr(int row, int col, int attr, const char* text)
     write_window_here_attr(attr, text);
 }
 
-void write_window(int row, int col, const char* text) { write_window_attr(row, col, win_attr, text); }
+void write_window(int row, int col, const char* text)
+{
+    write_window_attr(row, col, win_attr, text);
+}
 
 void write_window_here(const char* text) { write_window_here_attr(win_attr, text); }
 

@@ -11,12 +11,12 @@
 // ---- window flags ------------------------------------------------------------------------
 // Callers pass WF_FRAME, WF_SHADOW, WF_EXPLODE, WF_SOUND and WF_SHADOW_ATTR; the other bits
 // belong to the window manager.
-constexpr int WF_FRAME = 0x01;        // frame on the outer rectangle, interior inset by one
-constexpr int WF_CURRENT = 0x02;      // set when made current; open_window clears the previous one's
-constexpr int WF_SHADOW = 0x04;       // shadow one row below and one column to the right
-constexpr int WF_EXPLODE = 0x08;      // a framed window opens with a growing-frame animation
-constexpr int WF_SOUND = 0x10;        // rising tones while opening, two tones when closing
-constexpr int WF_SWAPPED = 0x20;      // saved_cells holds the window's image (during a raise)
+constexpr int WF_FRAME = 0x01;    // frame on the outer rectangle, interior inset by one
+constexpr int WF_CURRENT = 0x02;  // set when made current; open_window clears the previous one's
+constexpr int WF_SHADOW = 0x04;   // shadow one row below and one column to the right
+constexpr int WF_EXPLODE = 0x08;  // a framed window opens with a growing-frame animation
+constexpr int WF_SOUND = 0x10;    // rising tones while opening, two tones when closing
+constexpr int WF_SWAPPED = 0x20;  // saved_cells holds the window's image (during a raise)
 constexpr int WF_SHADOW_ATTR = 0x40;  // shadow recolours the cells beneath with shadow_attr
 constexpr int WF_MARKED = 0x80;       // overlaps the window being raised
 
@@ -47,24 +47,24 @@ void set_frame_style(const FrameStyle* style);
 // One per open window. open_window allocates the record and its saved cells as one block;
 // close_window frees it. The handle must not be used after closing.
 struct WindowRecord {
-    uint8_t top;         // outer rectangle
+    uint8_t top;  // outer rectangle
     uint8_t bottom;
     uint8_t left;
     uint8_t right;
     uint8_t cursor_row;  // text cursor (absolute), kept here while not current
     uint8_t cursor_col;
-    int16_t pixel_x;     // graphics text position, kept here while not current
+    int16_t pixel_x;  // graphics text position, kept here while not current
     int16_t pixel_y;
-    int16_t clip_left;   // cell_width * interior left
-    int16_t clip_top;    // cell_height * interior top
-    int16_t clip_right;  // cell_width * (interior right + 1)
-    int16_t clip_bottom; // cell_height * (interior bottom + 1)
-    uint8_t text_attr;   // interior text attribute, kept here while not current
-    uint8_t frame_attr;  // frame and title brackets
+    int16_t clip_left;    // cell_width * interior left
+    int16_t clip_top;     // cell_height * interior top
+    int16_t clip_right;   // cell_width * (interior right + 1)
+    int16_t clip_bottom;  // cell_height * (interior bottom + 1)
+    uint8_t text_attr;    // interior text attribute, kept here while not current
+    uint8_t frame_attr;   // frame and title brackets
     uint8_t shadow_attr;
-    uint16_t flags;      // WF_*
-    WindowRecord* above; // next higher in the stack, nullptr for the topmost
-    WindowRecord* below; // next lower, nullptr for the bottom-most
+    uint16_t flags;       // WF_*
+    WindowRecord* above;  // next higher in the stack, nullptr for the topmost
+    WindowRecord* below;  // next lower, nullptr for the bottom-most
     // The cells beneath the window and its shadow (its own image while WF_SWAPPED), cell_bytes
     // each, in this layout: the outer top row left..right (W cells); then each row top+1..bottom
     // as left..right plus, with WF_SHADOW, one slot for the shadow column right+1 (present even
@@ -76,7 +76,7 @@ struct WindowRecord {
 // ---- window-manager state ---------------------------------------------------------------------
 extern WindowRecord* current_window;  // nullptr when no window is open
 extern int window_count;
-extern int closing_window;            // nonzero while close_window runs
+extern int closing_window;  // nonzero while close_window runs
 
 // The current window's interior (absolute), text cursor (absolute) and text attribute. While a
 // window is current these live only here; they go back into its record when another window is

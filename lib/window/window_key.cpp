@@ -6,7 +6,8 @@
 
 // It lives with the windows because it reads their cursor; the keyboard layer below knows
 // nothing of windows.
-KeyCode get_window_key() {
+KeyCode get_window_key()
+{
     uint8_t row = screen_row;
     uint8_t col = screen_col;
     screen_row = uint8_t(win_cursor_row);

@@ -22,7 +22,8 @@ using test_support::at_time;
 
 class AppTest : public ::testing::Test {
 protected:
-    void start_machine(int64_t start = test_support::TEST_START, pc::DisplayKind display = pc::DisplayKind::vga)
+    void start_machine(int64_t start = test_support::TEST_START,
+                       pc::DisplayKind display = pc::DisplayKind::vga)
     {
         pc_.config.display = display;
         pc_.config.time.start_local_seconds = start;
@@ -32,10 +33,8 @@ protected:
         machine_->time().advance_by(500'000'000);
         pc_.attach();
 
-        for (auto& b : cmos_image.bytes)
-            b = 0;
-        for (auto& b : original_image.bytes)
-            b = 0;
+        for (auto& b : cmos_image.bytes) b = 0;
+        for (auto& b : original_image.bytes) b = 0;
         first_read = 1;
         copy_text(image_status, STATUS_ORIGINAL);
 
@@ -47,9 +46,9 @@ protected:
     void open_dump_window()
     {
         set_frame_style(&DUMP_FRAME_STYLE);
-        dump_window = open_window(DUMP_WINDOW_TOP, DUMP_WINDOW_LEFT, DUMP_WINDOW_BOTTOM,
-                                  DUMP_WINDOW_RIGHT, colour_scheme.dump_attr,
-                                  colour_scheme.dump_attr, colour_scheme.shadow_attr, WF_FRAME);
+        dump_window = open_window(DUMP_WINDOW_TOP, DUMP_WINDOW_LEFT, DUMP_WINDOW_BOTTOM, DUMP_WINDOW_RIGHT,
+                                  colour_scheme.dump_attr, colour_scheme.dump_attr, colour_scheme.shadow_attr,
+                                  WF_FRAME);
         set_frame_style(&DEFAULT_FRAME_STYLE);
         ASSERT_NE(dump_window, nullptr);
     }
@@ -63,7 +62,10 @@ protected:
     }
 
     uint16_t cell(int row, int col) { return test_support::page_cell(*machine_, row, col); }
-    std::string text_at(int row, int col, int length) { return test_support::page_text(*machine_, row, col, length); }
+    std::string text_at(int row, int col, int length)
+    {
+        return test_support::page_text(*machine_, row, col, length);
+    }
 
     pc::Machine& machine() { return *machine_; }
 

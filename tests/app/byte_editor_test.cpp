@@ -30,14 +30,12 @@ protected:
         start_machine();
         machine().set_frontend(&frontend_);
         open_dump_window();
-        for (int i = 0; i < CMOS_IMAGE_SIZE; ++i)
-            cmos_image.bytes[i] = uint8_t(0x40 + i);
+        for (int i = 0; i < CMOS_IMAGE_SIZE; ++i) cmos_image.bytes[i] = uint8_t(0x40 + i);
         cmos_image.bytes[0x10] = 0x34;
         show_hex_dump();
         frontend_.set_on_sleep([this](pc::Machine& m) {
             // Only the waits for a key are looked at, not the pause of the status flash.
-            if (frontend_.empty() || looks_.size() >= typed_)
-                return;
+            if (frontend_.empty() || looks_.size() >= typed_) return;
             uint16_t cursor = m.peek16(0x40, 0x50);
             uint16_t shape = m.peek16(0x40, 0x60);
             looks_.push_back({text_at(24, 12, 57), cursor >> 8, cursor & 0xFF, shape >> 8, shape & 0xFF,
@@ -55,8 +53,7 @@ protected:
     {
         looks_.clear();
         typed_ = keys.size();
-        for (uint16_t k : keys)
-            frontend_.queue_key(k);
+        for (uint16_t k : keys) frontend_.queue_key(k);
         EXPECT_EQ(run_byte_editor(4, 17), 0);
         EXPECT_TRUE(frontend_.empty());
     }
@@ -74,6 +71,7 @@ TEST_F(ByteEditorTest, MovesWrapAroundThePanel)
         std::vector<uint16_t> moves;
         int index;
     };
+    // clang-format off
     const Case cases[] = {
         {"starts on byte 00h", {}, 0x00},
         {"Right steps one byte", {RIGHT, RIGHT}, 0x02},
@@ -90,6 +88,7 @@ TEST_F(ByteEditorTest, MovesWrapAroundThePanel)
         {"End then Home", {END, HOME}, 0x00},
         {"other keys move nothing", {RIGHT, F1, ch('g'), ch(' ')}, 0x01},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint16_t> keys = c.moves;
@@ -113,6 +112,7 @@ TEST_F(ByteEditorTest, DigitsReplaceTheHighThenTheLowDigit)
         std::vector<uint16_t> keys;
         int address, value, index_after;
     };
+    // clang-format off
     const Case cases[] = {
         {"two digits, then the next byte", {END, RIGHT, DOWN, ch('1'), ch('F')}, 0x10, 0x1F, 0x11},
         {"lower-case digits", {ch('a'), ch('b')}, 0x00, 0xAB, 0x01},
@@ -121,6 +121,7 @@ TEST_F(ByteEditorTest, DigitsReplaceTheHighThenTheLowDigit)
          {DOWN, ch('7'), ch('x'), ch('9'), ch('C')}, 0x10, 0x9C, 0x11},
         {"the last byte wraps to the first", {END, ch('0'), ch('e')}, 0x3F, 0x0E, 0x00},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint16_t> keys = c.keys;
@@ -173,7 +174,10 @@ TEST_F(ByteEditorTest, EscLeavesImageAndChipAsTheyWere)
     after.erase(after.begin(), after.begin() + 10);
     EXPECT_EQ(after, chip);
     EXPECT_EQ(text_at(20, 18, 5), "40 41");
-    EXPECT_EQ(text_at(19, 28, 26), "\xB5" "CMOS hex dump (original)" "\xC6");
+    EXPECT_EQ(text_at(19, 28, 26),
+              "\xB5"
+              "CMOS hex dump (original)"
+              "\xC6");
     EXPECT_STREQ(image_status, STATUS_ORIGINAL);
     EXPECT_EQ(looks_[0].cursor_start, 0) << "a block cursor while editing";
     EXPECT_EQ(looks_[0].cursor_end, 7);
@@ -183,8 +187,8 @@ TEST_F(ByteEditorTest, EscLeavesImageAndChipAsTheyWere)
 TEST_F(ByteEditorTest, EnterWritesTheChipWithChecksumAndDosTime)
 {
     const int chip_3f = machine().cmos_bytes()[0x3F];
-    edit({ch('5'), ch('9'), END, ch('7'), ch('7'), UP, LEFT, ch('0'), ch('0'), HOME, DOWN, ch('4'),
-          ch('4'), ENTER});
+    edit({ch('5'), ch('9'), END, ch('7'), ch('7'), UP, LEFT, ch('0'), ch('0'), HOME, DOWN, ch('4'), ch('4'),
+          ENTER});
     EXPECT_STREQ(image_status, STATUS_CHANGED);
     EXPECT_EQ(cmos_image.bytes[0x00], 0x00) << "the seconds come from DOS, not from the keys";
     EXPECT_EQ(cmos_image.bytes[0x3F], 0x77);
@@ -198,7 +202,10 @@ TEST_F(ByteEditorTest, EnterWritesTheChipWithChecksumAndDosTime)
     EXPECT_EQ(chip[0x2E], cmos_image.bytes[0x2E]);
     EXPECT_EQ(chip[0x3F], chip_3f) << "3Fh stays in the image";
     EXPECT_EQ(text_at(23, 18 + 45, 2), "77");
-    EXPECT_EQ(text_at(19, 28, 26), "\xB5" "CMOS hex dump  (changed)" "\xC6");
+    EXPECT_EQ(text_at(19, 28, 26),
+              "\xB5"
+              "CMOS hex dump  (changed)"
+              "\xC6");
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ TEST_F(CmosImageTest, ChecksumCoversExactly10hTo2Dh)
 TEST_F(CmosImageTest, WritingRepairsTheChecksumAndStampsDosDateAndTime)
 {
     read_cmos_into_image();
-    for (int address = 0x10; address <= 0x2D; ++address)
-        cmos_image.bytes[address] = 0xFF;
+    for (int address = 0x10; address <= 0x2D; ++address) cmos_image.bytes[address] = 0xFF;
     cmos_image.bytes[0x3F] = 0x77;
     ASSERT_EQ(checksum_differs(), 1);
     EXPECT_EQ(checksum_sum, 0x1DE2);
@@ -92,6 +91,7 @@ TEST_F(CmosImageTest, WritingRepairsTheChecksumAndStampsDosDateAndTime)
     write_image_to_cmos(&cmos_image);
 
     // Tuesday 5 March 2024, 14:07:09.
+    // clang-format off
     const std::vector<std::pair<int, int>> stamped = {
         {0x00, 0x09}, {0x02, 0x07}, {0x04, 0x14}, {0x06, 0x02},
         {0x07, 0x05}, {0x08, 0x03}, {0x09, 0x24}, {0x2E, 0x1D}, {0x2F, 0xE2}};
@@ -100,6 +100,7 @@ TEST_F(CmosImageTest, WritingRepairsTheChecksumAndStampsDosDateAndTime)
         EXPECT_EQ(cmos_image.bytes[address], value) << "image " << std::hex << address;
         EXPECT_EQ(bytes[address], value) << "chip " << std::hex << address;
     }
+    // clang-format on
     for (int address = 0x0E; address <= CMOS_LAST_CHIP_ADDRESS; ++address)
         EXPECT_EQ(bytes[address], cmos_image.bytes[address]) << std::hex << address;
     EXPECT_NE(bytes[0x3F], 0x77) << "3Fh never reaches the chip";
@@ -114,12 +115,14 @@ TEST_F(CmosImageTest, TheStampFollowsTheImagesRegisterB)
         uint8_t register_b;
         uint8_t seconds, minutes, hours, day, month, year;
     };
+    // clang-format off
     const Case cases[] = {
         {"BCD, 24 hours", 0x02, 0x09, 0x07, 0x14, 0x05, 0x03, 0x24},
         {"binary, 24 hours", 0x06, 9, 7, 14, 5, 3, 24},
         {"BCD, 12 hours", 0x00, 0x09, 0x07, 0x82, 0x05, 0x03, 0x24},
         {"binary, 12 hours", 0x04, 9, 7, 0x82, 5, 3, 24},
     };
+    // clang-format on
     for (const Case& c : cases) {
         CmosImage image{};
         image.bytes[0x0B] = c.register_b;
@@ -128,8 +131,7 @@ TEST_F(CmosImageTest, TheStampFollowsTheImagesRegisterB)
         const uint8_t got[] = {image.bytes[0x00], image.bytes[0x02], image.bytes[0x04],
                                image.bytes[0x07], image.bytes[0x08], image.bytes[0x09]};
         const uint8_t want[] = {c.seconds, c.minutes, c.hours, c.day, c.month, c.year};
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(got[i], want[i]) << c.mode << ", field " << i;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << c.mode << ", field " << i;
         EXPECT_EQ(image.bytes[0x06], 0x02) << c.mode << ": the day of the week is the same";
     }
 }

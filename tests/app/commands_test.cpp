@@ -24,7 +24,10 @@ protected:
         AppTest::TearDown();
     }
     // Looks at the screen at every wait of the program.
-    void on_wait(std::function<void()> look) { frontend_.set_on_sleep([look](pc::Machine&) { look(); }); }
+    void on_wait(std::function<void()> look)
+    {
+        frontend_.set_on_sleep([look](pc::Machine&) { look(); });
+    }
     void queue_enter() { frontend_.queue_key(0x1C0D); }
 
     test_support::ScriptedFrontend frontend_;
@@ -36,18 +39,19 @@ TEST_F(CommandsTest, ErrorBoxCentresItsMessageAndWaitsForAKey)
         std::string message;
         int screen_col;  // interior starts at column 11
     };
+    // clang-format off
     const Case cases[] = {
         {std::string(58, 'M'), 11},
         {"Warning, CMOS checksum is not OK !", 23},
         {"X", 39},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         std::string seen_message, seen_title, seen_prompt;
         int title_attr = -1;
         on_wait([&] {
-            if ((cell(10, 10) & 0xFF) != 0xC9 || !seen_message.empty())
-                return;
+            if ((cell(10, 10) & 0xFF) != 0xC9 || !seen_message.empty()) return;
             seen_message = text_at(12, c.screen_col - 1, int(c.message.size()) + 1);
             seen_title = text_at(10, 37, 7);
             title_attr = cell(10, 37) >> 8;
@@ -81,16 +85,14 @@ TEST_F(CommandsTest, StatusFlashShowsOneWordAndErasesSevenCells)
     std::vector<std::string> shown;
     on_wait([&] {
         std::string now = text_at(0, 58, 7);
-        if (shown.empty() || shown.back() != now)
-            shown.push_back(now);
+        if (shown.empty() || shown.back() != now) shown.push_back(now);
     });
     flash_status(OUTCOME_ABORTED);
     flash_status(OUTCOME_DONE);
     flash_status(7);
     EXPECT_EQ(shown, (std::vector<std::string>{"Aborted", "Done   ", "Aborted"}));
     EXPECT_EQ(text_at(0, 58, 7), "       ");
-    for (int col = 58; col < 65; ++col)
-        EXPECT_EQ(cell(0, col) >> 8, colour_scheme.bar_attr);
+    for (int col = 58; col < 65; ++col) EXPECT_EQ(cell(0, col) >> 8, colour_scheme.bar_attr);
 }
 
 TEST_F(CommandsTest, ReadingTheChipKeepsChangedAndRestoringSaysOriginal)

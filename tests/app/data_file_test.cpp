@@ -58,8 +58,7 @@ TEST_F(DataFileTest, ASaveThatStoresTooFewBytesIsAnErrorNotDone)
     std::string message;
     bool done_shown = false;
     frontend_.set_on_sleep([&](pc::Machine&) {
-        if (text_at(0, 58, 4) == "Done")
-            done_shown = true;
+        if (text_at(0, 58, 4) == "Done") done_shown = true;
         if ((cell(10, 10) & 0xFF) == 0xC9 && message.empty()) {
             message = text_at(12, 11, 59);
             frontend_.queue_key(0x1C0D);

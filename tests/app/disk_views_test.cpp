@@ -55,8 +55,7 @@ protected:
     {
         int step = 0;
         frontend_.set_on_sleep([&](pc::Machine&) {
-            if (frontend_.empty())
-                frontend_.queue_key(look(step++));
+            if (frontend_.empty()) frontend_.queue_key(look(step++));
         });
         int result = handler(row, col);
         frontend_.set_on_sleep(nullptr);
@@ -65,8 +64,7 @@ protected:
 
     void put_entry(uint16_t segment, uint16_t offset, const Entry& e)
     {
-        for (int i = 0; i < 16; ++i)
-            machine().poke8(segment, uint16_t(offset + i), 0);
+        for (int i = 0; i < 16; ++i) machine().poke8(segment, uint16_t(offset + i), 0);
         machine().poke16(segment, offset, e.cylinders);
         machine().poke8(segment, uint16_t(offset + 2), e.heads);
         machine().poke16(segment, uint16_t(offset + 5), e.precompensation);
@@ -98,6 +96,7 @@ TEST_F(DiskViewsTest, AnEntryShowsItsValuesOrZerosWhenItIsNotADisk)
         Entry entry;
         Values shown;
     };
+    // clang-format off
     const Case cases[] = {
         {"type 1", {306, 4, 128, 17}, {"0306", "04", "17", "0128", "010404"}},
         {"an odd head count drops half a kilobyte a cylinder", {615, 5, 0, 17}, {"0615", "05", "17", "0000", "025830"}},
@@ -112,6 +111,7 @@ TEST_F(DiskViewsTest, AnEntryShowsItsValuesOrZerosWhenItIsNotADisk)
         {"17 heads", {306, 17, 128, 17}, ZEROS},
         {"all zero, as type 15", {0, 0, 0, 0}, ZEROS},
     };
+    // clang-format on
     WindowRecord* w = open_window(3, 9, 23, 54, 0x70, 0x70, 0x08, WF_FRAME);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +144,7 @@ TEST_F(DiskViewsTest, TheTablesStartTheImagesTypesBeforeTheVectors)
         uint16_t vector_c, vector_d;
         std::string heading_c, heading_d;
     };
+    // clang-format off
     const Case cases[] = {
         {"type 2 moves back one entry", 0x20, 0, 0, 0xE411, 0xE401, "F000:E401", "F000:E401"},
         {"no drive leaves the vector", 0x00, 0, 0, 0xE411, 0xE421, "F000:E411", "F000:E421"},
@@ -152,6 +153,7 @@ TEST_F(DiskViewsTest, TheTablesStartTheImagesTypesBeforeTheVectors)
         {"an extended type of 0 is no drive", 0xF0, 0, 0, 0xE411, 0xE401, "F000:E411", "F000:E401"},
         {"the offset wraps in its segment", 0x03, 0, 0, 0xE401, 0x0010, "F000:E401", "F000:FFF0"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The working copy, not the chip: an unwritten edit counts.
@@ -186,6 +188,7 @@ TEST_F(DiskViewsTest, PagesTurnThreeTypesAtATimeBetweenTheFirstAndTheLast)
         std::vector<uint16_t> keys;
         std::string blocks[3];
     };
+    // clang-format off
     const Case cases[] = {
         {"the first page", {}, {"001     ", "002     ", "003     "}},
         {"PgDn", {KEY_WORD_PGDN}, {"004     ", "005     ", "006     "}},
@@ -203,19 +206,17 @@ TEST_F(DiskViewsTest, PagesTurnThreeTypesAtATimeBetweenTheFirstAndTheLast)
         {"Home", {KEY_WORD_END, KEY_WORD_PGUP, KEY_WORD_HOME}, {"001     ", "002     ", "003     "}},
         {"another key", {KEY_WORD_PGDN, KEY_WORD_X}, {"004     ", "005     ", "006     "}},
     };
+    // clang-format on
     const int windows = window_count;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string seen[3];
         run(show_disk_table_view, 3, 9, [&](int step) {
-            if (size_t(step) < c.keys.size())
-                return c.keys[size_t(step)];
-            for (int block = 0; block < 3; ++block)
-                seen[block] = block_heading(block);
+            if (size_t(step) < c.keys.size()) return c.keys[size_t(step)];
+            for (int block = 0; block < 3; ++block) seen[block] = block_heading(block);
             return KEY_WORD_ESC;
         });
-        for (int block = 0; block < 3; ++block)
-            EXPECT_EQ(seen[block], c.blocks[block]) << "block " << block;
+        for (int block = 0; block < 3; ++block) EXPECT_EQ(seen[block], c.blocks[block]) << "block " << block;
     }
     EXPECT_EQ(window_count, windows) << "the view closed its window";
 }
@@ -230,6 +231,7 @@ TEST_F(DiskViewsTest, AKeyAtAnEdgeRedrawsNothingAndAnyOtherKeyRedraws)
         int type;  // the entry changed: the first of the page
         bool redrawn;
     };
+    // clang-format off
     const Case cases[] = {
         {"Home on the first page", {}, KEY_WORD_HOME, 1, false},
         {"PgUp on the first page", {}, KEY_WORD_PGUP, 1, false},
@@ -238,17 +240,16 @@ TEST_F(DiskViewsTest, AKeyAtAnEdgeRedrawsNothingAndAnyOtherKeyRedraws)
         {"another key on the first page", {}, KEY_WORD_X, 1, true},
         {"another key on the last page", {KEY_WORD_END}, 0x1C0D, 253, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint16_t entry = uint16_t(0xE401 + (c.type - 1) * 16);
         uint8_t rom[16];
-        for (int i = 0; i < 16; ++i)
-            rom[i] = machine().peek8(0xF000, uint16_t(entry + i));
+        for (int i = 0; i < 16; ++i) rom[i] = machine().peek8(0xF000, uint16_t(entry + i));
         Values after;
         run(show_disk_table_view, 3, 9, [&](int step) -> uint16_t {
             const int keys = int(c.to_page.size());
-            if (step < keys)
-                return c.to_page[size_t(step)];
+            if (step < keys) return c.to_page[size_t(step)];
             if (step == keys) {
                 put_entry(0xF000, entry, {1000, 10, 500, 20});
                 return c.key;
@@ -256,13 +257,10 @@ TEST_F(DiskViewsTest, AKeyAtAnEdgeRedrawsNothingAndAnyOtherKeyRedraws)
             after = block_values(0, 15);
             return KEY_WORD_ESC;
         });
-        for (int i = 0; i < 16; ++i)
-            machine().poke8(0xF000, uint16_t(entry + i), rom[i]);
+        for (int i = 0; i < 16; ++i) machine().poke8(0xF000, uint16_t(entry + i), rom[i]);
         const Values changed = {"1000", "10", "20", "0500", "100000"};
-        if (c.redrawn)
-            EXPECT_EQ(after, changed);
-        else
-            EXPECT_NE(after, changed);
+        if (c.redrawn) EXPECT_EQ(after, changed);
+        else EXPECT_NE(after, changed);
     }
 }
 
@@ -272,13 +270,14 @@ TEST_F(DiskViewsTest, DeviceTypesAreNamedByKind)
         int type;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "Unknown device"}, {1, "Floppy disk"}, {2, "Floppy disk"}, {3, "Floppy disk"},
         {4, "Floppy disk"},    {5, "Fixed disk"},  {6, "Tape drive"},  {7, "Unknown device"},
         {9, "Unknown device"}, {255, "Unknown device"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(device_type_text(c.type), c.text) << c.type;
+    // clang-format on
+    for (const Case& c : cases) EXPECT_STREQ(device_type_text(c.type), c.text) << c.type;
 }
 
 TEST_F(DiskViewsTest, TheDosViewAsksForTheDevicesOwnParameters)
@@ -288,11 +287,11 @@ TEST_F(DiskViewsTest, TheDosViewAsksForTheDevicesOwnParameters)
     const int windows = window_count;
     std::vector<std::string> rows;
     run(show_dos_disk_view, 6, 9, [&](int) {
-        for (int row = 0; row < 9; ++row)
-            rows.push_back(text_at(7 + row, 10, 27));
+        for (int row = 0; row < 9; ++row) rows.push_back(text_at(7 + row, 10, 27));
         return KEY_WORD_X;
     });
     EXPECT_EQ(device_parameters[0], 0);
+    // clang-format off
     const std::vector<std::string> expected = {
         " Fixed disk C:             ",
         "  Cylinders     : 0977     ",
@@ -304,6 +303,7 @@ TEST_F(DiskViewsTest, TheDosViewAsksForTheDevicesOwnParameters)
         "                           ",
         "                           ",
     };
+    // clang-format on
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(window_count, windows);
 }
@@ -339,12 +339,14 @@ TEST_F(BiosDiskViewTest, TheCylinderNumberHasTenBitsAsTheBiosGivesIt)
         BiosAnswer answer;
         int cylinders, heads, sectors;
     };
+    // clang-format off
     const Case cases[] = {
         {{false, 0x64, 0x51, 0x04, 1}, 356, 5, 17},
         {{false, 0xFF, 0xFF, 0x0F, 1}, 1023, 16, 63},
         {{false, 0xFF, 0x3F, 0xFF, 1}, 255, 256, 63},
         {{false, 0x00, 0x80, 0x00, 1}, 512, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cylinders);
         answer_with(c.answer, c.answer);
@@ -367,6 +369,7 @@ TEST_F(BiosDiskViewTest, TheSecondDiskIsAskedForOnlyWhenTheBiosCountsTwo)
         std::vector<std::string> rows;  // interior rows 5 to 8
     };
     const BiosAnswer two_disks = {false, 0x64, 0x51, 0x04, 2};
+    // clang-format off
     const Case cases[] = {
         {"one disk", {false, 0x64, 0x51, 0x04, 1}, {}, {0x80},
          {"                                 ", " Fixed disk D: is not available  ",
@@ -378,16 +381,15 @@ TEST_F(BiosDiskViewTest, TheSecondDiskIsAskedForOnlyWhenTheBiosCountsTwo)
          {" Fixed disk D:                   ", "  Error reading                  ",
           "                                 ", "                                 "}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         queried_.clear();
         answer_with(c.first, c.second);
         std::vector<std::string> rows, drive_c;
         run(show_bios_disk_view, 7, 9, [&](int) {
-            for (int row = 0; row < 4; ++row)
-                drive_c.push_back(text_at(8 + row, 10, 33));
-            for (int row = 5; row < 9; ++row)
-                rows.push_back(text_at(8 + row, 10, 33));
+            for (int row = 0; row < 4; ++row) drive_c.push_back(text_at(8 + row, 10, 33));
+            for (int row = 5; row < 9; ++row) rows.push_back(text_at(8 + row, 10, 33));
             return KEY_WORD_X;
         });
         EXPECT_EQ(queried_, c.queried);

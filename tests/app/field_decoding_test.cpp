@@ -18,8 +18,7 @@ struct FieldDecodingTest : ::testing::Test {
     void SetUp() override { std::memset(cmos_image.bytes, 0, sizeof cmos_image.bytes); }
     void set(std::initializer_list<std::pair<int, int>> bytes)
     {
-        for (auto [address, value] : bytes)
-            cmos_image.bytes[address] = uint8_t(value);
+        for (auto [address, value] : bytes) cmos_image.bytes[address] = uint8_t(value);
     }
 };
 
@@ -35,6 +34,7 @@ TEST_F(FieldDecodingTest, DecodedTexts)
     auto diskette = [](int letter) { return [letter] { return describe_diskette_drive(letter); }; };
     auto disk = [](int letter) { return [letter] { return describe_fixed_disk(letter); }; };
     auto memory = [](int kind) { return [kind] { return describe_memory_size(kind); }; };
+    // clang-format off
     const Case cases[] = {
         {"drive A takes the high nibble", {{0x10, 0x42}}, diskette('A'),
          "Diskette drive A:      - 1.44M 3.5 inch", 4},
@@ -81,6 +81,7 @@ TEST_F(FieldDecodingTest, DecodedTexts)
         {"a digit above 9 converts unchecked", {{0x07, 0x1A}, {0x08, 0x01}, {0x09, 0x00}},
          describe_cmos_date, "20/01/00", 20},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();

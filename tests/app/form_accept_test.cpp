@@ -50,6 +50,7 @@ struct Case {
     Expected expected;
 };
 
+// clang-format off
 const Case CASES[] = {
     {"the starting values keep only equipment bits 2 and 3 and the detected coprocessor",
      STARTING, 0x4F, {0x00, 0x30, 0x0E, 256, 0, 3, 0, false}},
@@ -93,6 +94,7 @@ const Case CASES[] = {
      {"None ", "None ", 3, 0, "256K", "0     ", "Hercules/MDA "}, 0xFF,
      {0x00, 0x30, 0x3E, 256, 0, 3, 0, false}},
 };
+// clang-format on
 
 class FormAccept : public AppTest {
 protected:
@@ -116,16 +118,15 @@ protected:
 
 bool rebuilt(int address)
 {
-    return address == 0x10 || address == 0x12 || (address >= 0x14 && address <= 0x1A) ||
-           address == 0x30 || address == 0x31 || address == 0x33;
+    return address == 0x10 || address == 0x12 || (address >= 0x14 && address <= 0x1A) || address == 0x30 ||
+           address == 0x31 || address == 0x33;
 }
 
 TEST_F(FormAccept, EachChoiceGivesItsBytesAndLeavesTheRestAlone)
 {
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
-        for (int i = 0; i < CMOS_IMAGE_SIZE; ++i)
-            cmos_image.bytes[i] = uint8_t(0xA5 ^ i);
+        for (int i = 0; i < CMOS_IMAGE_SIZE; ++i) cmos_image.bytes[i] = uint8_t(0xA5 ^ i);
         cmos_image.bytes[0x14] = c.equipment_before;
         // Bit 7 the opposite of what is expected, the other bits set, so both ways show.
         cmos_image.bytes[0x33] = c.expected.base_640k ? 0x7F : 0xFF;

@@ -11,8 +11,7 @@ protected:
     {
         start_machine();
         open_dump_window();
-        for (int i = 0; i < CMOS_IMAGE_SIZE; ++i)
-            cmos_image.bytes[i] = uint8_t(i * 37 + 5);
+        for (int i = 0; i < CMOS_IMAGE_SIZE; ++i) cmos_image.bytes[i] = uint8_t(i * 37 + 5);
         cmos_image.bytes[0x0A] = 0x0A;
         cmos_image.bytes[0x3F] = 0x00;
     }
@@ -44,12 +43,18 @@ TEST_F(HexDumpTest, TitleFollowsImageStatusAndTheFrameWipesAnOldOne)
 {
     show_hex_dump();
     // Interior 13..67: a 24-character title starts at (13 + 67 - 24) / 2 + 1.
-    EXPECT_EQ(text_at(19, 28, 26), "\xB5" "CMOS hex dump (original)" "\xC6");
+    EXPECT_EQ(text_at(19, 28, 26),
+              "\xB5"
+              "CMOS hex dump (original)"
+              "\xC6");
     EXPECT_EQ(attr(19, 29), 0x70);
 
     copy_text(image_status, STATUS_CHANGED);
     show_hex_dump();
-    EXPECT_EQ(text_at(19, 28, 26), "\xB5" "CMOS hex dump  (changed)" "\xC6");
+    EXPECT_EQ(text_at(19, 28, 26),
+              "\xB5"
+              "CMOS hex dump  (changed)"
+              "\xC6");
 
     print_title(0, 0x70, "%s", "a much longer title than the dump's own");
     show_hex_dump();

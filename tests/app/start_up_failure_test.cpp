@@ -13,8 +13,7 @@ protected:
     std::string screen_text(int cells)
     {
         std::string s;
-        for (int i = 0; i < cells; ++i)
-            s += char(machine().peek8(0xB800, uint16_t(i * 2)));
+        for (int i = 0; i < cells; ++i) s += char(machine().peek8(0xB800, uint16_t(i * 2)));
         return s;
     }
 };

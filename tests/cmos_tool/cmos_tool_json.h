@@ -45,7 +45,8 @@ private:
     }
     void space()
     {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
     bool take(const std::string& word)
@@ -95,8 +96,11 @@ private:
             size_t start = at_;
             if (at_ < text_.size() && text_[at_] == '-') ++at_;
             if (at_ >= text_.size() || !std::isdigit(uint8_t(text_[at_]))) fail("a value");
-            if (text_[at_] == '0' && at_ + 1 < text_.size() && std::isdigit(uint8_t(text_[at_ + 1]))) fail("a leading zero");
-            while (at_ < text_.size() && (std::isdigit(uint8_t(text_[at_])) || std::strchr(".eE+-", text_[at_]))) ++at_;
+            if (text_[at_] == '0' && at_ + 1 < text_.size() && std::isdigit(uint8_t(text_[at_ + 1])))
+                fail("a leading zero");
+            while (at_ < text_.size() &&
+                   (std::isdigit(uint8_t(text_[at_])) || std::strchr(".eE+-", text_[at_])))
+                ++at_;
             v.number = std::stod(text_.substr(start, at_ - start));
         }
         return v;
@@ -115,21 +119,23 @@ private:
             if (at_ >= text_.size()) fail("end of text");
             char e = text_[at_++];
             switch (e) {
-            case '"': case '\\': case '/': s += e; break;
-            case 'b': s += '\b'; break;
-            case 'f': s += '\f'; break;
-            case 'n': s += '\n'; break;
-            case 'r': s += '\r'; break;
-            case 't': s += '\t'; break;
-            case 'u': {
-                if (at_ + 4 > text_.size()) fail("a short \\u");
-                unsigned code = std::stoul(text_.substr(at_, 4), nullptr, 16);
-                at_ += 4;
-                if (code > 0x7F) fail("\\u beyond ASCII (not needed here)");
-                s += char(code);
-                break;
-            }
-            default: fail("an unknown escape");
+                case '"':
+                case '\\':
+                case '/': s += e; break;
+                case 'b': s += '\b'; break;
+                case 'f': s += '\f'; break;
+                case 'n': s += '\n'; break;
+                case 'r': s += '\r'; break;
+                case 't': s += '\t'; break;
+                case 'u': {
+                    if (at_ + 4 > text_.size()) fail("a short \\u");
+                    unsigned code = std::stoul(text_.substr(at_, 4), nullptr, 16);
+                    at_ += 4;
+                    if (code > 0x7F) fail("\\u beyond ASCII (not needed here)");
+                    s += char(code);
+                    break;
+                }
+                default: fail("an unknown escape");
             }
         }
         if (!take("\"")) fail("end of string");

@@ -28,8 +28,7 @@ std::vector<std::string> window_lines(const Report& r, int top, int left, int bo
     std::vector<std::string> lines;
     for (int row = top; row <= bottom; ++row) {
         std::string text;
-        for (int col = left; col <= right; ++col)
-            text += char(r.char_at(row, col));
+        for (int col = left; col <= right; ++col) text += char(r.char_at(row, col));
         if (!trimmed(text).empty()) lines.push_back(trimmed(text));
     }
     return lines;
@@ -47,8 +46,7 @@ std::vector<std::string> output_lines(const std::string& text)
 void set_checksum(std::vector<uint8_t>& bytes)
 {
     unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += bytes[i];
+    for (int i = 0x10; i <= 0x2D; ++i) sum += bytes[i];
     bytes[0x2E] = uint8_t(sum >> 8);
     bytes[0x2F] = uint8_t(sum);
 }
@@ -105,10 +103,8 @@ TEST_F(CmosToolTest, ShowSpeaksLineForLineAsBothViewsOnScreen)
             SCOPED_TRACE(screen[i]);
             // On screen that line is the PC's running clock, in the file the chip's clock
             // bytes; both read 12:00 here and may part in the seconds.
-            if (screen[i].starts_with("Time -"))
-                EXPECT_EQ(shown[i].substr(0, 12), screen[i].substr(0, 12));
-            else
-                EXPECT_EQ(shown[i], screen[i]);
+            if (screen[i].starts_with("Time -")) EXPECT_EQ(shown[i].substr(0, 12), screen[i].substr(0, 12));
+            else EXPECT_EQ(shown[i], screen[i]);
         }
         EXPECT_EQ(screen[0], "Diskette drive A:      - 720K 3.5 inch");
         EXPECT_EQ(screen[2], "Fixed disk drive C:    - Type 47");
@@ -123,6 +119,7 @@ struct FormCase {
     std::vector<std::string> settings;
 };
 
+// clang-format off
 const FormCase FORM_CASES[] = {
     {"every field changed",
      {{"Tab", 4}, {"Down", 1}, {"Tab", 1}, {"Down", 1}, {"Tab", 17}, {"Down", 1}, {"Tab", 15},
@@ -134,6 +131,7 @@ const FormCase FORM_CASES[] = {
      {"diskette-a=none", "diskette-b=none", "disk-c=3", "disk-d=0", "base-memory=256K",
       "extended-memory=0", "video=ega-vga", "fpu=yes"}},
 };
+// clang-format on
 
 TEST_F(CmosToolTest, SetOfTheFormsFieldsGivesTheBytesOfTheFormsEnter)
 {
@@ -153,8 +151,7 @@ TEST_F(CmosToolTest, SetOfTheFormsFieldsGivesTheBytesOfTheFormsEnter)
         s.key("s");
         s.key("c");
         for (const auto& [key, times] : c.keys)
-            for (int i = 0; i < times; ++i)
-                s.key(key);
+            for (int i = 0; i < times; ++i) s.key(key);
         s.key("Enter");
         s.advance_ms(1000);
         s.key("Right");

@@ -18,8 +18,7 @@ const std::vector<size_t> SIZES = {64, 128, 256, 512};
 void set_checksum(std::vector<uint8_t>& bytes)
 {
     unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += bytes[i];
+    for (int i = 0x10; i <= 0x2D; ++i) sum += bytes[i];
     bytes[0x2E] = uint8_t(sum >> 8);
     bytes[0x2F] = uint8_t(sum);
 }
@@ -223,6 +222,7 @@ TEST_F(CmosToolTest, SetChangesTheNamedBytesAndTheChecksumOnly)
         std::vector<std::string> assignments;
         std::vector<std::pair<int, int>> bytes;  // address, value afterwards
     };
+    // clang-format off
     const Case cases[] = {
         {"a 720K drive A keeps drive B and the drive count",
          {"diskette-a=720K"}, {{0x10, 0x32}, {0x14, 0x43}}},
@@ -238,6 +238,7 @@ TEST_F(CmosToolTest, SetChangesTheNamedBytesAndTheChecksumOnly)
         {"any byte by its address, beyond 40h too", {"byte:3f=5a", "byte:7F=01"}, {{0x3F, 0x5A}, {0x7F, 0x01}}},
         {"the last assignment of a byte counts", {"byte:20=01", "byte:20=02"}, {{0x20, 0x02}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> expected = at_image(128);
@@ -246,8 +247,7 @@ TEST_F(CmosToolTest, SetChangesTheNamedBytesAndTheChecksumOnly)
         args.insert(args.end(), c.assignments.begin(), c.assignments.end());
         ASSERT_EQ(run(args), 0) << err();
         EXPECT_EQ(out(), "");
-        for (const auto& [address, value] : c.bytes)
-            expected[size_t(address)] = uint8_t(value);
+        for (const auto& [address, value] : c.bytes) expected[size_t(address)] = uint8_t(value);
         set_checksum(expected);
         EXPECT_EQ(read_image("image.bin"), expected);
     }
@@ -269,6 +269,7 @@ TEST_F(CmosToolTest, ARefusedSettingNamesWhatIsAcceptedAndWritesNothing)
         std::string assignment;
         std::string message;  // a part of the refusal
     };
+    // clang-format off
     const Case cases[] = {
         {"floppy=1.44M", "unknown setting \"floppy\"; the settings are diskette-a, diskette-b, disk-c, disk-d, "
                          "base-memory, extended-memory, video, fpu and byte:HH"},
@@ -285,9 +286,10 @@ TEST_F(CmosToolTest, ARefusedSettingNamesWhatIsAcceptedAndWritesNothing)
         {"byte:10=100", "a byte takes a value from 00 to FF in hex"},
         {"byte:=1", "unknown setting \"byte:\""},
     };
+    // clang-format on
     std::vector<uint8_t> bytes = at_image(128);
     std::string file = write_image("image.bin", bytes);
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.assignment);
@@ -299,7 +301,7 @@ TEST_F(CmosToolTest, ARefusedSettingNamesWhatIsAcceptedAndWritesNothing)
         EXPECT_EQ(std::count(err().begin(), err().end(), '\n'), 1) << "one line";
     }
     EXPECT_EQ(read_image("image.bin"), bytes);
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was not replaced";
 }
@@ -310,8 +312,8 @@ TEST_F(CmosToolTest, AFileThatARunningZeltirHoldsIsReadButNotWritten)
     bytes[0x2F] = 0;
     std::string file = write_image("held.bin", bytes);
     pc::BatteryFile held(file, 0);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"set", file, "fpu=no"}, {"checksum", "--fix", file}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"set", file, "fpu=no"}, {"checksum", "--fix", file}}) {
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(run(args), 2);
         EXPECT_NE(err().find("in use by another ZELTIR"), std::string::npos) << err();
@@ -346,6 +348,7 @@ TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
         std::string file;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {small, "has 63 bytes; a CMOS image has 64, 128, 256 or 512"},
         {fifo, "not a regular file"},
@@ -353,6 +356,7 @@ TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
         {path("missing.bin"), "No such file or directory"},
         {"", "a file name is empty"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         for (const char* command : {"show", "set"}) {
@@ -429,6 +433,7 @@ TEST_F(CmosToolTest, UsageErrorsAreOneLineAndExitTwo)
         std::vector<std::string> args;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {{}, "a command is missing"},
         {{"edit", file}, "unknown command \"edit\"; the commands are show, dump, checksum, set, diff and new"},
@@ -439,6 +444,7 @@ TEST_F(CmosToolTest, UsageErrorsAreOneLineAndExitTwo)
         {{"checksum", "--fix=yes", file}, "unknown option --fix for checksum"},
         {{"new"}, "new takes one FILE"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(run(c.args), 2);
@@ -471,8 +477,7 @@ TEST_F(CmosToolTest, TheInstalledCommandAnswersAScript)
     ASSERT_NE(pipe, nullptr);
     char buffer[256];
     std::string output;
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     int status = pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(output, "");

@@ -51,10 +51,11 @@ struct QuietStderr {
 };
 
 int usage() {
-    std::cerr << "usage: zeltir_fuzz [--seed S] [--keys N] [--seconds T] [--walk K] [--out DIR] [--shrink-trials T]\n"
-                 "       zeltir_fuzz --walk-seed X [--keys N] [--out DIR]\n"
-                 "       zeltir_fuzz --replay FILE\n"
-                 "       --binary PATH: the zeltir to run (for one built with the sanitizers)\n";
+    std::cerr
+        << "usage: zeltir_fuzz [--seed S] [--keys N] [--seconds T] [--walk K] [--out DIR] [--shrink-trials T]\n"
+           "       zeltir_fuzz --walk-seed X [--keys N] [--out DIR]\n"
+           "       zeltir_fuzz --replay FILE\n"
+           "       --binary PATH: the zeltir to run (for one built with the sanitizers)\n";
     return 2;
 }
 
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     }
     if (!replay.empty()) return replay_file(replay, binary);
 
-    std::cout << (one_walk ? "walk seed " : "campaign seed ") << seed << ", " << keys << " keys\n" << std::flush;
+    std::cout << (one_walk ? "walk seed " : "campaign seed ") << seed << ", " << keys << " keys\n"
+              << std::flush;
     auto began = Clock::now();
     fuzz::Stats total;
     int failures = 0;
@@ -131,11 +133,13 @@ int main(int argc, char** argv) {
         if (o.failed) {
             ++failures;
             std::cout << "  " << o.check << ": " << o.detail << "\n  after " << o.steps.size() << " steps";
-            std::filesystem::path file = std::filesystem::path(out_dir) / ("fuzz-" + std::to_string(s) + ".txt");
+            std::filesystem::path file =
+                std::filesystem::path(out_dir) / ("fuzz-" + std::to_string(s) + ".txt");
             if (!seen.insert(o.check + ": " + o.detail).second) {
                 // The same failure again: its record is kept, the shrinking was done once.
                 std::ofstream(file) << fuzz::to_text(walker.config(), o.steps);
-                std::cout << ", as before; replay: zeltir_fuzz --replay " << file.string() << "\n" << std::flush;
+                std::cout << ", as before; replay: zeltir_fuzz --replay " << file.string() << "\n"
+                          << std::flush;
             } else {
                 std::cout << "; shrinking...\n" << std::flush;
                 std::vector<fuzz::Step> few;
@@ -150,7 +154,8 @@ int main(int argc, char** argv) {
             }
         }
         if (one_walk) break;
-        if (seconds_limit > 0 && std::chrono::duration<double>(Clock::now() - began).count() >= seconds_limit) {
+        if (seconds_limit > 0 &&
+            std::chrono::duration<double>(Clock::now() - began).count() >= seconds_limit) {
             std::cout << "time is up\n";
             break;
         }
@@ -161,15 +166,16 @@ int main(int argc, char** argv) {
     }
 
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::printf("%llu keys, %llu lapses of time and %llu probes in %.1f s: %.0f keys/s; %llu starts, "
-                "%llu quits, %llu reboots, %llu battery writes checked; %d failing walks\n",
-                (unsigned long long)total.keys, (unsigned long long)total.advances,
-                (unsigned long long)total.probes, seconds,
-                seconds > 0 ? double(total.keys) / seconds : 0.0, (unsigned long long)total.starts,
-                (unsigned long long)total.quits, (unsigned long long)total.reboots,
-                (unsigned long long)total.battery_writes, failures);
+    std::printf(
+        "%llu keys, %llu lapses of time and %llu probes in %.1f s: %.0f keys/s; %llu starts, "
+        "%llu quits, %llu reboots, %llu battery writes checked; %d failing walks\n",
+        (unsigned long long)total.keys, (unsigned long long)total.advances, (unsigned long long)total.probes,
+        seconds, seconds > 0 ? double(total.keys) / seconds : 0.0, (unsigned long long)total.starts,
+        (unsigned long long)total.quits, (unsigned long long)total.reboots,
+        (unsigned long long)total.battery_writes, failures);
     std::printf("screens seen (steps):");
-    for (const auto& [screen, n] : total.screens) std::printf(" %s %llu;", screen.c_str(), (unsigned long long)n);
+    for (const auto& [screen, n] : total.screens)
+        std::printf(" %s %llu;", screen.c_str(), (unsigned long long)n);
     std::printf("\n");
     return failures ? 1 : 0;
 }

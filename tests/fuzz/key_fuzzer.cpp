@@ -22,27 +22,31 @@ using scenario::Report;
 // ---- Keys -----------------------------------------------------------------------------
 
 // Key names of the harness, in groups the walk draws from with the weights below.
-constexpr std::string_view MOVES[] = {"Up", "Down", "Left", "Right", "Up", "Down",
-                                      "Home", "End", "PgUp", "PgDn"};
+constexpr std::string_view MOVES[] = {"Up",   "Down", "Left", "Right", "Up",
+                                      "Down", "Home", "End",  "PgUp",  "PgDn"};
 constexpr std::string_view FIELD_KEYS[] = {"Tab", "ShiftTab", "Backspace", "Del", "Ins", "Space"};
 constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::string_view HEX = "0123456789abcdefABCDEF";
 constexpr std::string_view NAME_CHARS = "ACDMOS.:\\ ?*";  // bits of DOS file names
 constexpr std::string_view PUNCTUATION = "!@#$%^&*()-_=+[]{};:'\",.<>/?\\|`~";
 
+// clang-format off
 constexpr const char* FILE_NAMES[] = {
     "CMOS.DAT", " a:cmos.dat ", "A:NEW.DAT", "B:CMOS.DAT", "D:CMOS.DAT", "Z:CMOS.DAT",
     "1:CMOS.DAT", ":", "A:", "C:", "NUL", "PRN", "CON", "AUX", "LPT1", "COM1", "CMOS.DAT:",
     "..\\CMOS.DAT", "..\\..\\CMOS.DAT", "\\CMOS.DAT", "C:\\NODIR\\X.DAT", "*.*", "?", "TOOLONGNAME.DATX",
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "CMOS.DAT.", "CMOS .DAT", "", ".", "..", "A:\\", "~/.ssh",
 };
+// clang-format on
 
 std::string f_key_name(Rng& rng) {
     static constexpr std::string_view PREFIXES[] = {"F", "F", "F", "Shift+F", "Ctrl+F", "Alt+F"};
     return std::string(rng.pick(PREFIXES)) + std::to_string(1 + rng.below(10));
 }
 
-uint16_t word(std::string_view name) { return scenario::key_word_for(name); }
+uint16_t word(std::string_view name) {
+    return scenario::key_word_for(name);
+}
 
 uint16_t char_word(std::string_view set, Rng& rng) {
     char c = set[size_t(rng.below(int(set.size())))];
@@ -102,6 +106,7 @@ struct Landmark {
     const char* screen;
     const char* text;
 };
+// clang-format off
 constexpr Landmark LANDMARKS[] = {
     {"welcome", "Use arrow keys to navigate through menus."},
     {"File menu", "Save CMOS data to file"},
@@ -129,6 +134,7 @@ constexpr Landmark LANDMARKS[] = {
     {"Done", "Done"},
     {"Aborted", "Aborted"},
 };
+// clang-format on
 
 // Is `item` of the pull-down on screen the highlighted one? Both texts start at the list's left
 // frame. The highlight recolours the whole item; the hotkey letter has a colour of its own, so
@@ -144,10 +150,9 @@ bool highlighted(const Report& r, const ScreenText& text, std::string_view item,
 // The File pull-down, whole and with one item highlighted: nothing covers it.
 bool file_menu_on_top(const Report& r) {
     ScreenText text(r);
-    static constexpr std::string_view ITEMS[] = {"\xBA Read CMOS file         \xBA",
-                                                 "\xBA Save CMOS data to file \xBA",
-                                                 "\xBA Write file to CMOS     \xBA",
-                                                 "\xBA Quit                   \xBA"};
+    static constexpr std::string_view ITEMS[] = {
+        "\xBA Read CMOS file         \xBA", "\xBA Save CMOS data to file \xBA",
+        "\xBA Write file to CMOS     \xBA", "\xBA Quit                   \xBA"};
     if (text.rows[1].compare(0, 1, "\xC9") != 0 || text.rows[6].compare(0, 1, "\xC8") != 0) return false;
     std::set<uint8_t> colours;
     for (int i = 0; i < 4; ++i) {
@@ -190,8 +195,7 @@ std::vector<uint8_t> random_cmos(Rng& rng, size_t size, bool plausible) {
     b[0x0C] = 0x00;
     b[0x0D] = 0x80;
     if (plausible) {
-        static constexpr uint8_t AT[] = {0x42, 0x00, 0xF0, 0x00, 0x4D, 0x80, 0x02, 0x00, 0x0C,
-                                         0x11, 0x00};
+        static constexpr uint8_t AT[] = {0x42, 0x00, 0xF0, 0x00, 0x4D, 0x80, 0x02, 0x00, 0x0C, 0x11, 0x00};
         std::copy(std::begin(AT), std::end(AT), b.begin() + 0x10);
         std::fill(b.begin() + 0x1B, b.begin() + 0x2E, 0);
         b[0x32] = 0x19;
@@ -214,7 +218,7 @@ Config config_for_seed(uint64_t seed) {
     Rng rng{seed};
     Config c;
     c.seed = seed;
-    static constexpr const char* DISPLAYS[] = {"vga", "vga", "vga", "vga", "ega",
+    static constexpr const char* DISPLAYS[] = {"vga", "vga",  "vga", "vga",     "ega",
                                                "cga", "mcga", "mda", "hercules"};
     c.display = rng.pick(DISPLAYS);
     if (rng.chance(10)) c.program_args = {rng.chance(50) ? "/?" : "help"};
@@ -266,8 +270,8 @@ scenario::ScenarioOptions Config::options() const {
 std::string Config::summary() const {
     std::ostringstream out;
     out << "display " << display << ", battery "
-        << (battery ? std::to_string(battery->size()) + " bytes" : std::string("default"))
-        << ", drives " << drives;
+        << (battery ? std::to_string(battery->size()) + " bytes" : std::string("default")) << ", drives "
+        << drives;
     for (const auto& [name, bytes] : c_files) {
         out << ", " << name << " " << bytes.size() << " bytes";
         if (std::find(read_only.begin(), read_only.end(), name) != read_only.end()) out << " read-only";
@@ -288,7 +292,9 @@ Session::Session(const Config& config) : config_(config) {
 
 Session::~Session() = default;
 
-const scenario::Report* Session::screen() const { return scenario_ ? &scenario_->now() : nullptr; }
+const scenario::Report* Session::screen() const {
+    return scenario_ ? &scenario_->now() : nullptr;
+}
 
 Failure Session::start() {
     scenario::ScenarioOptions o = config_.options();
@@ -329,13 +335,14 @@ Failure Session::probe() {
         console_fed_ = true;
         for (int i = 0; i < 32 && !scenario_->exited() && !file_menu_on_top(scenario_->now()); ++i) {
             bool reboot_box = ScreenText(scenario_->now()).has("Checking for strong will");
-            if (Failure f = send(Step{Step::Kind::key, scenario::key_word_for(reboot_box ? "Esc" : "Enter"), 0}))
+            if (Failure f =
+                    send(Step{Step::Kind::key, scenario::key_word_for(reboot_box ? "Esc" : "Enter"), 0}))
                 return f;
         }
     }
     for (int round = 0; round < 12; ++round) {
-        for (const Step& s : {Step{Step::Kind::key, scenario::key_word_for("Esc"), 0},
-                              Step{Step::Kind::advance, 0, 3000}}) {
+        for (const Step& s :
+             {Step{Step::Kind::key, scenario::key_word_for("Esc"), 0}, Step{Step::Kind::advance, 0, 3000}}) {
             if (scenario_->exited())
                 if (Failure f = start()) return f;
             if (Failure f = send(s)) return f;
@@ -345,9 +352,9 @@ Failure Session::probe() {
     // The bar line tells one stuck state from another ("Done" or "Aborted" that stays).
     std::string bar = scenario_->now().row_text(0);
     bar.erase(bar.find_last_not_of(' ') + 1);
-    return std::make_pair(std::string("answer"),
-                          "twelve times Esc and 3 s do not bring back the File pull-down; the bar line reads \"" +
-                              bar + "\"");
+    return std::make_pair(
+        std::string("answer"),
+        "twelve times Esc and 3 s do not bring back the File pull-down; the bar line reads \"" + bar + "\"");
 }
 
 // Files the program makes stay in their drive's directory: beside the drives there is only
@@ -430,7 +437,8 @@ Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
             if ((r.cells[size_t(i)] & 0xFF) == 0)
                 return fail("screen", "a NUL character at row " + std::to_string(i / 80) + ", column " +
                                           std::to_string(i % 80));
-        if (r.cursor_visible && (r.cursor_row < 0 || r.cursor_row >= 25 || r.cursor_col < 0 || r.cursor_col >= 80))
+        if (r.cursor_visible &&
+            (r.cursor_row < 0 || r.cursor_row >= 25 || r.cursor_col < 0 || r.cursor_col >= 80))
             return fail("screen", "the cursor is shown off the screen at " + std::to_string(r.cursor_row) +
                                       ", " + std::to_string(r.cursor_col));
         ScreenText text(r);
@@ -457,7 +465,8 @@ Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
             return fail("battery", "the battery file has " + std::to_string(n) + " bytes, it had " +
                                        std::to_string(battery_size_));
         if (!checksum_valid(battery))
-            return fail("battery", "the battery file's checksum is wrong: " + hex4(uint16_t(battery[0x2E] << 8 | battery[0x2F])));
+            return fail("battery", "the battery file's checksum is wrong: " +
+                                       hex4(uint16_t(battery[0x2E] << 8 | battery[0x2F])));
         // The clock registers follow the PC's time; the RAM must be the chip's.
         if (r.cmos.size() == n && !std::equal(battery.begin() + 0x0E, battery.end(), r.cmos.begin() + 0x0E))
             return fail("battery", "the battery file differs from the chip's RAM");
@@ -493,9 +502,15 @@ Walker::Walker(Config config) : config_(std::move(config)), rng_{config_.seed ^ 
 
 namespace {
 
-Step key_step(uint16_t w) { return Step{Step::Kind::key, w, 0}; }
-Step key_step(std::string_view name) { return key_step(word(name)); }
-Step lapse_step(int ms) { return Step{Step::Kind::advance, 0, ms}; }
+Step key_step(uint16_t w) {
+    return Step{Step::Kind::key, w, 0};
+}
+Step key_step(std::string_view name) {
+    return key_step(word(name));
+}
+Step lapse_step(int ms) {
+    return Step{Step::Kind::advance, 0, ms};
+}
 
 // The pull-downs in bar order and the hotkeys of their items.
 constexpr std::string_view ITEMS[] = {"rswq", "dcmob", "ce", "ruebc", "hw"};
@@ -557,8 +572,10 @@ bool Walker::steer_clear(Step& next, const Report& now, const std::vector<Step>&
     if (ch == 'q') return false;
     if (ch != 13) return true;
     ScreenText text(now);
-    bool flashing = text.rows[0].find("Done") != std::string::npos || text.rows[0].find("Aborted") != std::string::npos;
-    bool settled = !flashing && !sent.empty() && sent.back().kind == Step::Kind::advance && sent.back().ms >= 700;
+    bool flashing =
+        text.rows[0].find("Done") != std::string::npos || text.rows[0].find("Aborted") != std::string::npos;
+    bool settled =
+        !flashing && !sent.empty() && sent.back().kind == Step::Kind::advance && sent.back().ms >= 700;
     if (!settled) {
         if (++settling_ > 20) {
             settling_ = 0;
@@ -569,7 +586,8 @@ bool Walker::steer_clear(Step& next, const Report& now, const std::vector<Step>&
         return true;
     }
     settling_ = 0;
-    return !(text.has("Checking for strong will") || highlighted(now, text, "\xBA Quit ", "\xBA Read CMOS file") ||
+    return !(text.has("Checking for strong will") ||
+             highlighted(now, text, "\xBA Quit ", "\xBA Read CMOS file") ||
              highlighted(now, text, "\xBA Reboot ", "\xBA Update CMOS"));
 }
 
@@ -681,8 +699,7 @@ std::string key_name(uint16_t w) {
         for (int c = 0x21; c < 0x7F; ++c) {
             try {
                 add(std::string(1, char(c)));
-            } catch (const std::invalid_argument&) {
-            }
+            } catch (const std::invalid_argument&) {}
         }
         return m;
     }();

@@ -53,7 +53,9 @@ struct Rng {
     int below(int n) { return int(next() % uint64_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
     template <class T, size_t N>
-    const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
+    const T& pick(const T (&items)[N]) {
+        return items[below(int(N))];
+    }
 };
 
 // The machine a walk runs on, drawn from the walk's seed.
@@ -70,7 +72,7 @@ struct Config {
     bool printer = true;        // false: no printer attached
     std::string fpu = "387";
     std::string time = "1994-03-17T12:00:00";
-    std::string binary;         // the program to run; empty = the build's own zeltir
+    std::string binary;  // the program to run; empty = the build's own zeltir
 
     scenario::ScenarioOptions options() const;
     std::string summary() const;
@@ -80,15 +82,15 @@ Config config_for_seed(uint64_t seed);
 
 struct Outcome {
     bool failed = false;
-    std::string check;   // which check failed: "answer", "exit", "screen", "time", "battery"
-    std::string detail;  // what it saw
+    std::string check;        // which check failed: "answer", "exit", "screen", "time", "battery"
+    std::string detail;       // what it saw
     std::vector<Step> steps;  // every step sent, the failing one last
     std::string screen;       // the last screen, as the golden files show it
 };
 
 struct Stats {
     uint64_t keys = 0, advances = 0, probes = 0, starts = 0, quits = 0, reboots = 0;
-    uint64_t battery_writes = 0;  // changes of the battery file checked
+    uint64_t battery_writes = 0;              // changes of the battery file checked
     std::map<std::string, uint64_t> screens;  // steps after which each screen was on show
 };
 

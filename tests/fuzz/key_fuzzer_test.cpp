@@ -9,8 +9,12 @@ using fuzz::Step;
 
 namespace {
 
-Step key(const char* name) { return Step{Step::Kind::key, scenario::key_word_for(name), 0}; }
-Step lapse(int ms) { return Step{Step::Kind::advance, 0, ms}; }
+Step key(const char* name) {
+    return Step{Step::Kind::key, scenario::key_word_for(name), 0};
+}
+Step lapse(int ms) {
+    return Step{Step::Kind::advance, 0, ms};
+}
 
 }  // namespace
 
@@ -50,8 +54,8 @@ TEST(KeyFuzzer, AWalkThatAvoidsTheEndNeitherQuitsNorReboots) {
 TEST(KeyFuzzer, RecordsThatAreNoStepsAreRefused) {
     Config config;
     std::vector<Step> steps;
-    EXPECT_FALSE(fuzz::from_text("key 1C0D\n", config, steps));          // no seed
-    EXPECT_FALSE(fuzz::from_text("seed 1\nkey\n", config, steps));       // no key word
+    EXPECT_FALSE(fuzz::from_text("key 1C0D\n", config, steps));     // no seed
+    EXPECT_FALSE(fuzz::from_text("seed 1\nkey\n", config, steps));  // no key word
     EXPECT_FALSE(fuzz::from_text("seed 1\npress Enter\n", config, steps));
 }
 
@@ -69,10 +73,10 @@ TEST(KeyFuzzer, CatchesABadBatteryWriteAndShrinksToTheKeysThatMakeIt) {
     cmos[0x0A] = 0x26, cmos[0x0B] = 0x02, cmos[0x0D] = 0x80, cmos[0x10] = 0x40, cmos[0x2F] = 0x01;
     config.battery = cmos;
 
-    std::vector<Step> steps = {lapse(3000), key("Right"), key("Left"), key("Down"), key("Esc"),
-                               lapse(700),  key("Right"), key("Right"), key("Right"), key("Left"),
-                               key("Right"), key("u"),    lapse(700), key("Left"), key("Right"),
-                               key("r"),     lapse(700),  key("Esc")};
+    std::vector<Step> steps = {lapse(3000),  key("Right"), key("Left"),  key("Down"),  key("Esc"),
+                               lapse(700),   key("Right"), key("Right"), key("Right"), key("Left"),
+                               key("Right"), key("u"),     lapse(700),   key("Left"),  key("Right"),
+                               key("r"),     lapse(700),   key("Esc")};
     fuzz::Outcome o = fuzz::replay(config, steps);
     ASSERT_TRUE(o.failed) << o.screen;
     EXPECT_EQ(o.check, "battery");

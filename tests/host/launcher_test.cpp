@@ -46,8 +46,8 @@ std::string read_all(const fs::path& p) {
 }
 
 void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct RunResult {
@@ -128,8 +128,7 @@ RunResult run(const RunSpec& spec) {
         drain(err_pipe[0], result.err, master >= 0 ? 0 : 20);
         if (spec.signal_after_output && !signalled && !result.terminal.empty()) {
             // Let the first paint finish before the signal arrives.
-            while (drain(master, result.terminal, 200)) {
-            }
+            while (drain(master, result.terminal, 200)) {}
             kill(pid, spec.signal_after_output);
             signalled = true;
         }
@@ -142,11 +141,9 @@ RunResult run(const RunSpec& spec) {
             break;
         }
     }
-    while (drain(err_pipe[0], result.err, 0)) {
-    }
+    while (drain(err_pipe[0], result.err, 0)) {}
     if (master >= 0) {
-        while (drain(master, result.terminal, 0)) {
-        }
+        while (drain(master, result.terminal, 0)) {}
         close(master);
     }
     close(err_pipe[0]);
@@ -208,7 +205,8 @@ TEST(Launcher, VersionPrintsTheProgramAndBuild) {
 
 TEST(Launcher, HelpPrintsTheUsageWithoutATerminal) {
     TempDir d;
-    const std::string command = "cd '" + d.path.string() + "' && env -u TERM " ZELTIR_BINARY " --help </dev/null 2>&1";
+    const std::string command =
+        "cd '" + d.path.string() + "' && env -u TERM " ZELTIR_BINARY " --help </dev/null 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
@@ -228,6 +226,7 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
     struct Case {
         std::vector<std::string> args;
         std::string message_part;
+        // clang-format off
     } cases[] = {
         {{"--displya", "vga"}, "unknown option --displya"},
         {{"--rows", "50", "--display", "ega"}, "--rows 50 needs a VGA display"},
@@ -238,6 +237,7 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
         {{"--harness", "99"}, "unknown option --harness"},
         {{"--resume", "0,-9223372036854775808,0"}, "unknown option --resume"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--cmos", battery.string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -252,12 +252,14 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
 TEST(Launcher, RefusesHandOverValuesItCannotUse) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"ZELTIR_HARNESS_FD", "99"},  // no open descriptor: once a silent exit 0
         {"ZELTIR_HARNESS_FD", "-1"},
         {"ZELTIR_RESUME", "1,-9223372036854775808,0"},
         {"ZELTIR_RESUME", "1,763905600000000000,9223372036854775807"},
     };
+    // clang-format on
     for (const auto& [name, value] : cases) {
         RunSpec spec;
         spec.args = {"--cmos", battery.string()};
@@ -402,8 +404,8 @@ TEST(Launcher, ExitCodesFollowTheProgram) {
 TEST(Launcher, ProgramGetsItsNameAndArgumentsAsGiven) {
     TempDir d;
     const std::string battery = (d / "cmos.bin").string();
-    RunResult r = run_detached({"--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path, LAUNCHER_PROBE,
-                               {{"ZELTIR_HARNESS_FD", "0"}});
+    RunResult r = run_detached({"--cmos", battery, "--fpu", "none", "args", "--help", "/?", "--fpu"}, d.path,
+                               LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_all(d / "ARGS.TXT"), "ZELTIR\nargs\n--help\n/?\n--fpu\n");
 }
@@ -460,14 +462,16 @@ TEST(Launcher, ResetKeepsTheTimeTheProgramGaveTheClockChip) {
 }
 
 TEST(Launcher, EverySignalThatEndsTheRunRestoresTheTerminalAndKeepsTheBattery) {
-    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGXCPU, SIGXFSZ}) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM,
+                      SIGXCPU, SIGXFSZ}) {
         SCOPED_TRACE(strsignal(signo));
         TempDir d;
         const fs::path battery = d / "cmos.bin";
         std::vector<uint8_t> cmos = sample_cmos(128);
         cmos[0x40] = 0;
         write_bytes(battery, cmos);
-        RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm", LAUNCHER_PROBE, signo);
+        RunResult r = run_on_terminal({"--cmos", battery.string(), "--", "reset"}, d.path, "xterm",
+                                      LAUNCHER_PROBE, signo);
         EXPECT_EQ(r.exit_code, 128 + signo) << r.err;
         EXPECT_EQ(r.err, "");
         std::string bytes = read_all(battery);
@@ -503,8 +507,7 @@ TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
         _exit(127);
     }
     std::string out;
-    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {
-    }
+    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {}
     // The first start waits for a key; the restarts come while a flood of Ctrl-C and keys is
     // typed, as a paste would.
     const std::string flood = "x" + std::string(64, '\x03') + "y";
@@ -524,15 +527,15 @@ TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
             break;
         }
     }
-    while (drain(master, out, 50)) {
-    }
+    while (drain(master, out, 50)) {}
     close(master);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 42);  // the third start
     EXPECT_EQ(out.find("^C"), std::string::npos);
     EXPECT_EQ(out.find('x'), std::string::npos) << "a key echoed";
     size_t entered = 0;
-    for (size_t at = out.find("\x1b[?1049h"); at != std::string::npos; at = out.find("\x1b[?1049h", at + 1)) ++entered;
+    for (size_t at = out.find("\x1b[?1049h"); at != std::string::npos; at = out.find("\x1b[?1049h", at + 1))
+        ++entered;
     EXPECT_EQ(entered, 1u);
     EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
     std::string bytes = read_all(battery);
@@ -560,7 +563,8 @@ TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
         // The line comes after the alternate screen is left, where the user can read it, and a
         // reset does not start a PC from the old file.
         const size_t left = r.terminal.rfind("\x1b[?1049l");
-        const size_t message = r.terminal.find("zeltir: the battery file \"" + (dir / "cmos.bin").string() + "\" was removed");
+        const size_t message =
+            r.terminal.find("zeltir: the battery file \"" + (dir / "cmos.bin").string() + "\" was removed");
         ASSERT_NE(message, std::string::npos) << r.terminal;
         ASSERT_NE(left, std::string::npos) << r.terminal;
         EXPECT_LT(left, message);

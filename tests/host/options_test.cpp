@@ -43,9 +43,9 @@ TEST(Options, DefaultsRunOnRealTimeWithNoProgramArguments) {
 
 TEST(Options, EachMachineOptionSetsTheMachine) {
     TempDir d;
-    host::LaunchOptions o = parse_ok({"--cmos", "bat.bin", "--display", "ega", "--rows=43", "--drive",
-                                      "a=" + d.path.string(), "--fpu", "287", "--time",
-                                      "2001-02-03T04:05:06", "--printer-command", "  lpr  -P  lp1 "});
+    host::LaunchOptions o =
+        parse_ok({"--cmos", "bat.bin", "--display", "ega", "--rows=43", "--drive", "a=" + d.path.string(),
+                  "--fpu", "287", "--time", "2001-02-03T04:05:06", "--printer-command", "  lpr  -P  lp1 "});
     EXPECT_EQ(o.config.battery_file, "bat.bin");
     EXPECT_EQ(o.config.display, pc::DisplayKind::ega);
     EXPECT_EQ(o.config.rows, 43);
@@ -60,8 +60,10 @@ TEST(Options, EachMachineOptionSetsTheMachine) {
     struct Case {
         std::string value;
         pc::DisplayKind kind;
-    } displays[] = {{"vga", pc::DisplayKind::vga},   {"cga", pc::DisplayKind::cga},
-                    {"mcga", pc::DisplayKind::mcga}, {"mda", pc::DisplayKind::mda},
+    } displays[] = {{"vga", pc::DisplayKind::vga},
+                    {"cga", pc::DisplayKind::cga},
+                    {"mcga", pc::DisplayKind::mcga},
+                    {"mda", pc::DisplayKind::mda},
                     {"hercules", pc::DisplayKind::hercules}};
     for (const Case& c : displays) EXPECT_EQ(parse_ok({"--display", c.value}).config.display, c.kind);
     EXPECT_EQ(parse_ok({"--fpu", "none"}).config.fpu, pc::FpuKind::none);
@@ -80,6 +82,7 @@ TEST(Options, RefusesBadValuesWithAClearMessage) {
     struct Case {
         std::vector<std::string> args;
         std::string message_part;
+        // clang-format off
     } cases[] = {
         {{"--display", "vga2"}, "bad value for --display: \"vga2\""},
         {{"--rows", "30"}, "bad value for --rows"},
@@ -107,6 +110,7 @@ TEST(Options, RefusesBadValuesWithAClearMessage) {
         {{"--displya", "vga"}, "unknown option --displya"},
         {{"--cmos", "a.bin", "--verbose"}, "unknown option --verbose"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         host::ParseResult r = parse_options(c.args);
         EXPECT_FALSE(r.options) << c.args[0];
@@ -119,6 +123,7 @@ TEST(Options, ProgramArgumentsBeginAtTheFirstNonOption) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> program;
+        // clang-format off
     } cases[] = {
         {{"--", "--help"}, {"--help"}},
         {{"/?"}, {"/?"}},
@@ -130,6 +135,7 @@ TEST(Options, ProgramArgumentsBeginAtTheFirstNonOption) {
         {{"--display", "mda", "--", "--xyz", "/?"}, {"--xyz", "/?"}},
         {{"--", "-h"}, {"-h"}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(parse_ok(c.args).program_args, c.program) << c.args[0];
 }
 
@@ -155,11 +161,14 @@ TEST(Options, HarnessRunsOnAVirtualClockFromItsStartTime) {
     EXPECT_EQ(t.config.time.start_local_seconds, 951868799);
     for (const char* bad : {"999", "-1", "x", "", "2 "}) {
         host::LaunchOptions b = parse_ok({});
-        EXPECT_NE(host::parse_handover(b, bad, nullptr).find("bad value for ZELTIR_HARNESS_FD"), std::string::npos) << bad;
+        EXPECT_NE(host::parse_handover(b, bad, nullptr).find("bad value for ZELTIR_HARNESS_FD"),
+                  std::string::npos)
+            << bad;
     }
 }
 
 TEST(Options, ResumeValuesOutOfRangeAreRefused) {
+    // clang-format off
     const char* cases[] = {
         "0,763905612500000000,0",                     // a resume follows a reset
         "1,-9223372036854775808,0",                   // before 1980
@@ -174,15 +183,19 @@ TEST(Options, ResumeValuesOutOfRangeAreRefused) {
         "1,763905612500000000,0,zz",
         "1, 763905612500000000,0",
     };
+    // clang-format on
     for (const char* text : cases) {
         host::LaunchOptions o = parse_ok({});
-        EXPECT_NE(host::parse_handover(o, nullptr, text).find("bad value for ZELTIR_RESUME"), std::string::npos) << text;
+        EXPECT_NE(host::parse_handover(o, nullptr, text).find("bad value for ZELTIR_RESUME"),
+                  std::string::npos)
+            << text;
     }
 }
 
 TEST(Options, RestartArgumentsRebuildTheSameMachine) {
     TempDir d;
-    host::LaunchOptions o = parse_ok({"--display", "mda", "--drive", "D=" + d.path.string(), "--read-only", "--", "/?", "x y"});
+    host::LaunchOptions o =
+        parse_ok({"--display", "mda", "--drive", "D=" + d.path.string(), "--read-only", "--", "/?", "x y"});
     EXPECT_TRUE(o.config.battery_read_only);
     host::LaunchOptions again = parse_ok(host::reexec_args(o));
     EXPECT_EQ(again.config.display, pc::DisplayKind::mda);

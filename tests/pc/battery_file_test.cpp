@@ -55,10 +55,12 @@ struct EnvOverride {
     std::optional<std::string> old;
     EnvOverride(std::string n, const char* value) : name(std::move(n)) {
         if (const char* v = getenv(name.c_str())) old = v;
-        if (value) setenv(name.c_str(), value, 1); else unsetenv(name.c_str());
+        if (value) setenv(name.c_str(), value, 1);
+        else unsetenv(name.c_str());
     }
     ~EnvOverride() {
-        if (old) setenv(name.c_str(), old->c_str(), 1); else unsetenv(name.c_str());
+        if (old) setenv(name.c_str(), old->c_str(), 1);
+        else unsetenv(name.c_str());
     }
 };
 
@@ -154,7 +156,8 @@ TEST(BatteryFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
 
     // A file size limit makes the write of the new contents fail half-way (root ignores
     // permissions, not this).
-    struct sigaction ignore{}, saved{};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &saved);
     rlimit limit{}, saved_limit{};
@@ -296,18 +299,21 @@ TEST(BatteryFileTest, OnePathHasOneOwnerWhateverHappensToTheFile) {
         EXPECT_FALSE(fs::exists(path));
         // What takes the file's place meanwhile is someone else's: it is not overwritten.
         write_file(path, theirs);
-        EXPECT_NE(write_error(first, std::vector<uint8_t>(64, 0x11)).find("by another program"), std::string::npos);
+        EXPECT_NE(write_error(first, std::vector<uint8_t>(64, 0x11)).find("by another program"),
+                  std::string::npos);
         EXPECT_EQ(read_file(path), theirs);
     }
     // Nor is a file that went away re-created, nor one changed in place.
     BatteryFile first(path, CREATED);
     fs::remove(path);
-    EXPECT_NE(write_error(first, std::vector<uint8_t>(64, 0x11)).find("was removed by another program"), std::string::npos);
+    EXPECT_NE(write_error(first, std::vector<uint8_t>(64, 0x11)).find("was removed by another program"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(path));
     write_file(path, theirs);
     BatteryFile again(dir.path / "b.bin", CREATED);
     write_file(dir.path / "b.bin", std::vector<uint8_t>(128, 0xCC));  // same inode, new size
-    EXPECT_NE(write_error(again, std::vector<uint8_t>(64, 0x11)).find("by another program"), std::string::npos);
+    EXPECT_NE(write_error(again, std::vector<uint8_t>(64, 0x11)).find("by another program"),
+              std::string::npos);
     EXPECT_EQ(read_file(dir.path / "b.bin"), std::vector<uint8_t>(128, 0xCC));
 }
 
@@ -319,14 +325,14 @@ TEST(BatteryFileTest, OwnerModeAndHardLinksAreKept) {
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);  // another user's file, as root
     }
-    struct stat before{};
+    struct stat before {};
     ::stat(path.c_str(), &before);
     {
         BatteryFile file(path, CREATED);
         file.write(std::vector<uint8_t>(64, 0x21));
         file.write(std::vector<uint8_t>(64, 0x22));  // the check of identity holds after a write
     }
-    struct stat after{};
+    struct stat after {};
     ::stat(path.c_str(), &after);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, before.st_uid);
@@ -341,7 +347,7 @@ TEST(BatteryFileTest, OwnerModeAndHardLinksAreKept) {
         file.write(std::vector<uint8_t>(64, 0x24));
     }
     EXPECT_EQ(read_file(dir.path / "other.bin"), std::vector<uint8_t>(64, 0x24));
-    struct stat linked{};
+    struct stat linked {};
     ::stat(path.c_str(), &linked);
     EXPECT_EQ(linked.st_ino, after.st_ino);
     EXPECT_EQ(linked.st_nlink, 2u);
@@ -357,7 +363,7 @@ TEST(BatteryFileTest, AGroupThatCannotBeKeptIsWrittenInPlace) {
     const fs::path path = dir.path / "cmos.bin";
     write_file(path, BatteryFile::default_cmos(CREATED));
     ASSERT_EQ(::chown(path.c_str(), 65534, 0), 0);
-    struct stat before{};
+    struct stat before {};
     ::stat(path.c_str(), &before);
     const pid_t child = fork();
     if (child == 0) {
@@ -374,7 +380,7 @@ TEST(BatteryFileTest, AGroupThatCannotBeKeptIsWrittenInPlace) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    struct stat after{};
+    struct stat after {};
     ::stat(path.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_gid, 0u);
@@ -426,12 +432,13 @@ TEST(BatteryFileTest, AFileWithoutWritePermissionOpensReadOnly) {
         }
         BatteryFile file(path, CREATED, asked);
         EXPECT_TRUE(file.read_only());
-        EXPECT_NE(file.read_only_reason().find(asked ? "--read-only" : "no write permission"), std::string::npos);
+        EXPECT_NE(file.read_only_reason().find(asked ? "--read-only" : "no write permission"),
+                  std::string::npos);
         EXPECT_EQ(file.bytes(), image);
         EXPECT_THROW(file.write(std::vector<uint8_t>(128, 0x55)), BatteryError);
         EXPECT_EQ(read_file(path), image);
         EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"emulator.nvr"});  // no lock, no temporary
-        EXPECT_NO_THROW(BatteryFile(path, CREATED, true));                         // nor an owner
+        EXPECT_NO_THROW(BatteryFile(path, CREATED, true));                        // nor an owner
     }
     // Read-only, a missing file is not created.
     EXPECT_THROW(BatteryFile(dir.path / "missing.nvr", CREATED, true), StartupError);

@@ -14,6 +14,7 @@ TEST(Cp437Text, UpperHalfTurnsToUtf8AndBack) {
 }
 
 TEST(Cp437Text, WhatIsNoCodePage437IsRefused) {
+    // clang-format off
     const char* cases[] = {
         "\xC3",          // cut short
         "\xFC",          // no UTF-8 lead byte
@@ -22,6 +23,7 @@ TEST(Cp437Text, WhatIsNoCodePage437IsRefused) {
         "\xF0\x9F\x98\x80",
         "\xE2\x98\xBA",  // ☺ is the glyph of 01h, not a character of a name
     };
+    // clang-format on
     for (const char* text : cases) {
         std::string out;
         EXPECT_FALSE(pc::utf8_text_to_cp437(text, out)) << text;

@@ -20,6 +20,7 @@ TEST_F(DiskBiosTest, FixedDisksAreTheCmosTypesOfTheTable) {
         int count;
         Drive c, d;
     };
+    // clang-format off
     const Case cases[] = {
         {"type 17 through the extended byte", 0xF0, 17, 0, 1, {true, 0xD0D1, 4}, {false, 0, 0}},  // 976 = 3D0h
         {"type 2 alone", 0x20, 0, 0, 1, {true, 0x6691, 3}, {false, 0, 0}},                       // 614 = 266h
@@ -30,6 +31,7 @@ TEST_F(DiskBiosTest, FixedDisksAreTheCmosTypesOfTheTable) {
         {"a drive D: behind no drive C:", 0x0E, 0, 0, 0, {false, 0, 0}, {false, 0, 0}},
         {"no types", 0x00, 0, 0, 0, {false, 0, 0}, {false, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boot([&](std::vector<uint8_t>& cmos) {
@@ -81,7 +83,10 @@ TEST_F(DiskBiosTest, DiskettesFromTheCmosTypes) {
     const pc::FarAddress table = m().vector(0x1E);
     EXPECT_EQ(m().memory().peek8(table.segment, uint16_t(table.offset + 4)), 18);
 
-    boot([](std::vector<uint8_t>& c) { c[0x10] = 0x10; c[0x14] = 0x01; });  // 360K A: alone
+    boot([](std::vector<uint8_t>& c) {
+        c[0x10] = 0x10;
+        c[0x14] = 0x01;
+    });  // 360K A: alone
     r = parameters(0x00);
     EXPECT_EQ(r.cx, 0x2709);
     EXPECT_EQ(r.dx, 0x0101);

@@ -16,13 +16,15 @@ TEST(DiskTable, EntriesInRomHoldThePublishedTypes) {
     write_disk_table(memory);
     auto entry = [&](int type) {
         Entry e{};
-        for (int i = 0; i < 16; ++i) e[size_t(i)] = memory.peek8(0xF000, uint16_t(0xE401 + (type - 1) * 16 + i));
+        for (int i = 0; i < 16; ++i)
+            e[size_t(i)] = memory.peek8(0xF000, uint16_t(0xE401 + (type - 1) * 16 + i));
         return e;
     };
     struct Case {
         int type;
         Entry bytes;
     };
+    // clang-format off
     const Case cases[] = {
         // cylinders, heads, (XT field), precompensation, (XT), control, (XT), landing zone, sectors
         {1, {0x32, 0x01, 0x04, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31, 0x01, 17, 0}},
@@ -33,6 +35,7 @@ TEST(DiskTable, EntriesInRomHoldThePublishedTypes) {
         {33, {}},
         {47, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(entry(c.type), c.bytes);

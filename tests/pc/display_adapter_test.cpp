@@ -30,9 +30,10 @@ struct DisplayTest : BiosTest {
 TEST_F(DisplayTest, EachAdapterAnswersTheIdentificationServicesAsItsBios) {
     struct Case {
         DisplayKind kind;
-        uint16_t ax_1a, bx_1a;     // after AX=1A00h (BX=FFFFh going in): AL 1Ah, AH as it was
-        uint16_t bx_12, cx_12;     // after AH=12h BL=10h (BX=FF10h, CX=FFFFh going in)
+        uint16_t ax_1a, bx_1a;  // after AX=1A00h (BX=FFFFh going in): AL 1Ah, AH as it was
+        uint16_t bx_12, cx_12;  // after AH=12h BL=10h (BX=FF10h, CX=FFFFh going in)
     };
+    // clang-format off
     const Case cases[] = {
         {DisplayKind::vga, 0x1A1A, 0x0008, 0x0003, 0x0009},
         {DisplayKind::mcga, 0x1A1A, 0x000C, 0xFF10, 0xFFFF},
@@ -41,6 +42,7 @@ TEST_F(DisplayTest, EachAdapterAnswersTheIdentificationServicesAsItsBios) {
         {DisplayKind::mda, 0x1A00, 0xFFFF, 0xFF10, 0xFFFF},
         {DisplayKind::hercules, 0x1A00, 0xFFFF, 0xFF10, 0xFFFF},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         boot(c.kind);
@@ -58,11 +60,13 @@ TEST_F(DisplayTest, CrtcProbesFindOnlyTheAdaptersControllers) {
         DisplayKind kind;
         bool mono, colour;
     };
+    // clang-format off
     const Case cases[] = {
         {DisplayKind::vga, false, true}, {DisplayKind::ega, false, true},
         {DisplayKind::cga, false, true}, {DisplayKind::mcga, false, true},
         {DisplayKind::mda, true, false}, {DisplayKind::hercules, true, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));
         boot(c.kind);

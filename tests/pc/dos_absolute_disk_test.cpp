@@ -38,6 +38,7 @@ TEST_F(AbsoluteDisk, Errors) {
         uint8_t interrupt, drive;
         uint16_t ax;
     };
+    // clang-format off
     const Case cases[] = {
         {"A: without a diskette", 0x25, 0, 0x8002},
         {"B: without a diskette", 0x25, 1, 0x8002},
@@ -46,6 +47,7 @@ TEST_F(AbsoluteDisk, Errors) {
         {"writing C:", 0x26, 2, 0x0300},
         {"writing an empty A:", 0x26, 0, 0x8002},
     };
+    // clang-format on
     for (const Case& c : cases) {
         put(DATA, "\xAA");
         pc::Registers r = call(c.interrupt, c.drive, DATA, 1, 1);

@@ -107,10 +107,8 @@ TEST_F(DosClock, DateAgreesWithTheTicksAroundMidnight) {
     int hour = regs.ch();
     regs.ax = 0x2A00;
     m().interrupt(0x21, regs);
-    if (hour == 23)
-        EXPECT_EQ(regs.dl(), 17);
-    else
-        EXPECT_EQ(regs.dl(), 18);
+    if (hour == 23) EXPECT_EQ(regs.dl(), 17);
+    else EXPECT_EQ(regs.dl(), 18);
     m().set_interrupt_flag(true);
     EXPECT_EQ(date(), (Date{1994, 3, 18, 5}));
 }
@@ -121,9 +119,9 @@ TEST_F(DosClock, ClockDeviceRecord) {
     ASSERT_FALSE(r.carry());
     std::string record = read(r.ax, 6);
     ASSERT_EQ(record.size(), 6u);
-    EXPECT_EQ(uint8_t(record[0]) | uint8_t(record[1]) << 8, 5189);  // days since 1980
-    EXPECT_EQ(uint8_t(record[2]), 25);                              // minutes
-    EXPECT_EQ(uint8_t(record[3]), 14);                              // hours
+    EXPECT_EQ(uint8_t(record[0]) | uint8_t(record[1]) << 8, 5189);                 // days since 1980
+    EXPECT_EQ(uint8_t(record[2]), 25);                                             // minutes
+    EXPECT_EQ(uint8_t(record[3]), 14);                                             // hours
     EXPECT_LE(std::abs(uint8_t(record[5]) * 100 + uint8_t(record[4]) - 3100), 6);  // s, 1/100
 }
 

@@ -13,7 +13,8 @@ protected:
     std::string row_text(int row) {
         pc::VideoView view = m().video_view();
         std::string text;
-        for (int col = 0; col < view.cols; ++col) text.push_back(char(view.cells[size_t(row * view.cols + col)] & 0xFF));
+        for (int col = 0; col < view.cols; ++col)
+            text.push_back(char(view.cells[size_t(row * view.cols + col)] & 0xFF));
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
     void home() {

@@ -128,6 +128,7 @@ TEST_F(DosFiles, ErrorCodes) {
         const char* name;
         uint16_t error;
     };
+    // clang-format off
     const Case cases[] = {
         {"open a missing file", 0x3D00, "MISSING.DAT", Dos::ERROR_FILE_NOT_FOUND},
         {"open in a missing directory", 0x3D00, "NODIR\\X.DAT", Dos::ERROR_PATH_NOT_FOUND},
@@ -143,6 +144,7 @@ TEST_F(DosFiles, ErrorCodes) {
         {"open with access mode 3", 0x3D03, "HERE.DAT", Dos::ERROR_INVALID_ACCESS},
         {"open on A: without a diskette", 0x3D00, "A:CMOS.DAT", Dos::ERROR_NOT_READY},
     };
+    // clang-format on
     for (const Case& c : cases) {
         pc::Registers r = dos_name(c.ax, c.name);
         EXPECT_TRUE(r.carry()) << c.what;
@@ -198,7 +200,8 @@ TEST_F(DosFiles, ReadOnlyFiles) {
 TEST_F(DosFiles, TwentyHandlesPerProcess) {
     boot();
     std::vector<uint16_t> handles;
-    for (int i = 0; i < Dos::MAX_HANDLES - 5; ++i) handles.push_back(create(std::string("F").append(std::to_string(i))));
+    for (int i = 0; i < Dos::MAX_HANDLES - 5; ++i)
+        handles.push_back(create(std::string("F").append(std::to_string(i))));
     EXPECT_EQ(handles.front(), 5);
     EXPECT_EQ(handles.back(), 19);
     for (uint16_t ax : {0x3C00, 0x3D00, 0x5B00}) {
@@ -223,6 +226,7 @@ TEST_F(DosFiles, NothingOutsideTheDriveIsOpenedOrCreated) {
     fs::create_directory_symlink(outside, c_dir_ / "OUT");
     boot();
 
+    // clang-format off
     const std::pair<std::string, const char*> refused[] = {
         {"LINK.DAT", "a link to a file outside"},
         {"OUT\\SECRET", "a file behind a link to a directory outside"},
@@ -231,6 +235,7 @@ TEST_F(DosFiles, NothingOutsideTheDriveIsOpenedOrCreated) {
         {(outside / "SECRET").string(), "an absolute host path"},
         {(outside / "NEW").string(), "a new file by absolute host path"},
     };
+    // clang-format on
     for (auto& [name, what] : refused) {
         for (uint16_t ax : {0x3D02, 0x3C00, 0x5B00}) {
             pc::Registers r = dos_name(ax, name);

@@ -26,9 +26,9 @@ struct Parameters {
 void PrintTo(const Parameters& p, std::ostream* os) {
     *os << "type " << int(p.device_type) << " attr " << p.attributes << " cyl " << p.cylinders << " bps "
         << p.bytes_per_sector << " spc " << int(p.sectors_per_cluster) << " res " << p.reserved << " fats "
-        << int(p.fats) << " root " << p.root_entries << " total " << p.total_sectors << " media " << int(p.media)
-        << " spf " << p.sectors_per_fat << " spt " << p.sectors_per_track << " heads " << p.heads << " hidden "
-        << p.hidden << " large " << p.large_total;
+        << int(p.fats) << " root " << p.root_entries << " total " << p.total_sectors << " media "
+        << int(p.media) << " spf " << p.sectors_per_fat << " spt " << p.sectors_per_track << " heads "
+        << p.heads << " hidden " << p.hidden << " large " << p.large_total;
 }
 
 class DosIoctl : public DosTest {
@@ -52,8 +52,21 @@ protected:
         uint32_t b = pc::Memory::linear(SEG, DATA);
         auto w = [&](uint32_t at) { return mem.read16(b + at); };
         auto d = [&](uint32_t at) { return uint32_t(w(at)) | uint32_t(w(at + 2)) << 16; };
-        return {mem.read8(b + 1), w(2), w(4), w(7), mem.read8(b + 9), w(0x0A), mem.read8(b + 0x0C), w(0x0D),
-                w(0x0F), mem.read8(b + 0x11), w(0x12), w(0x14), w(0x16), d(0x18), d(0x1C)};
+        return {mem.read8(b + 1),
+                w(2),
+                w(4),
+                w(7),
+                mem.read8(b + 9),
+                w(0x0A),
+                mem.read8(b + 0x0C),
+                w(0x0D),
+                w(0x0F),
+                mem.read8(b + 0x11),
+                w(0x12),
+                w(0x14),
+                w(0x16),
+                d(0x18),
+                d(0x1C)};
     }
     Parameters params(uint8_t drive) {
         pc::Registers r = ioctl(drive, 0x0860);
@@ -139,6 +152,7 @@ TEST_F(DosIoctl, Errors) {
         uint8_t special;
         uint16_t error;
     };
+    // clang-format off
     const Case cases[] = {
         {"D: not configured", 4, 0x0860, 0, Dos::ERROR_INVALID_DRIVE},
         {"E:, a letter only", 5, 0x0860, 0, Dos::ERROR_INVALID_DRIVE},
@@ -152,6 +166,7 @@ TEST_F(DosIoctl, Errors) {
         {"verify track on an empty A:", 1, 0x0862, 0, Dos::ERROR_NOT_READY},
         {"the medium's BPB of an empty A:", 1, 0x0860, 1, Dos::ERROR_NOT_READY},
     };
+    // clang-format on
     for (const Case& c : cases) {
         pc::Registers r = ioctl(c.drive, c.cx, c.special);
         EXPECT_TRUE(r.carry()) << c.what;

@@ -27,6 +27,7 @@ constexpr NameUse OPEN = NameUse::open;
 constexpr NameUse CREATE = NameUse::create;
 constexpr DosDevice NONE = DosDevice::none;
 
+// clang-format off
 const NameCase NAME_CASES[] = {
     {"CMOS.DAT", OPEN, 0, 2, {}, "CMOS.DAT", NONE},
     {"cmos.dat", OPEN, 0, 2, {}, "CMOS.DAT", NONE},
@@ -76,6 +77,7 @@ const NameCase NAME_CASES[] = {
     {"LPT4", OPEN, 0, 2, {}, "LPT4", NONE},
     {"NUL\\X", OPEN, 3, 2, {}, "", NONE},
 };
+// clang-format on
 
 TEST(DosNames, ParseAsDosDoes) {
     for (const NameCase& c : NAME_CASES) {

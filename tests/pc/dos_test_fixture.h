@@ -78,7 +78,8 @@ protected:
     }
     std::string get(uint16_t offset, size_t size) {
         std::string out;
-        for (size_t i = 0; i < size; ++i) out.push_back(char(machine_->memory().peek8(SEG, uint16_t(offset + i))));
+        for (size_t i = 0; i < size; ++i)
+            out.push_back(char(machine_->memory().peek8(SEG, uint16_t(offset + i))));
         return out;
     }
 
@@ -92,7 +93,8 @@ protected:
     // The names in a directory, sorted.
     static std::vector<std::string> listing(const fs::path& dir) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

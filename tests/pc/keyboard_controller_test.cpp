@@ -41,6 +41,7 @@ TEST_F(KeyboardControllerTest, CommandsAndTheirAnswers) {
         std::vector<uint8_t> sent;
         std::vector<uint8_t> answers;
     };
+    // clang-format off
     const Case cases[] = {
         {{0xEE}, {0xEE}},
         {{0xF4}, {0xFA}},
@@ -49,6 +50,7 @@ TEST_F(KeyboardControllerTest, CommandsAndTheirAnswers) {
         {{0x12}, {0xFE}},
         {{0xF3, 0x20, 0xEE}, {0xFA, 0xFA, 0xEE}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (uint8_t byte : c.sent) ports.out8(0x60, byte);
         EXPECT_EQ(answers(), c.answers) << "first byte " << int(c.sent[0]);

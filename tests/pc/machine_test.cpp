@@ -34,7 +34,9 @@ protected:
         std::ifstream in(config_.battery_file, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
-    uint32_t ticks() { return pc_->memory().peek16(0x40, 0x6C) | uint32_t(pc_->memory().peek16(0x40, 0x6E)) << 16; }
+    uint32_t ticks() {
+        return pc_->memory().peek16(0x40, 0x6C) | uint32_t(pc_->memory().peek16(0x40, 0x6E)) << 16;
+    }
     bool key_check() {  // INT 16h 01h: true when a key waits
         Registers regs;
         regs.ax = 0x0100;
@@ -83,7 +85,10 @@ TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
 
 TEST_F(MachineTest, InterruptsDispatchThroughTheVectorTableAndChain) {
     Machine& pc = make(false);
-    FarAddress first = pc.install_routine([](Registers& regs) { regs.bx = 0x1111; regs.set_carry(true); });
+    FarAddress first = pc.install_routine([](Registers& regs) {
+        regs.bx = 0x1111;
+        regs.set_carry(true);
+    });
     EXPECT_EQ(first, (FarAddress{0x1000, 0x0000}));
     pc.set_vector(0x60, first);
     bool if_in_hook = true;

@@ -29,6 +29,7 @@ TEST(MemoryTest, CountsOnlyTheWritesThatCanChangeVideoMemory) {
         void (*act)(Memory&);
         uint64_t counted;
     };
+    // clang-format off
     const Case cases[] = {
         {"a byte that changes in text memory", [](Memory& m) { m.poke8(0xB800, 0x0010, 0x41); }, 1},
         {"a word at the last byte of video memory", [](Memory& m) { m.write16(0xBFFFF, 0x4141); }, 1},
@@ -42,6 +43,7 @@ TEST(MemoryTest, CountsOnlyTheWritesThatCanChangeVideoMemory) {
         {"reading through bytes()", [](Memory& m) { (void)*m.bytes(0xB8000); }, 0},
         {"clearing at power-on", [](Memory& m) { m.clear(); }, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Memory memory;
         const uint64_t before = memory.video_writes();

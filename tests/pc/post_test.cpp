@@ -19,9 +19,10 @@ TEST_F(BiosTest, DataAreaAfterPostFollowsTheDisplay) {
         uint16_t page_size;
         uint16_t crtc_base;
         uint16_t cursor_shape;
-        uint16_t video_bits;     // equipment word bits 4-5
+        uint16_t video_bits;  // equipment word bits 4-5
         uint16_t segment;
     };
+    // clang-format off
     const Case cases[] = {
         {DisplayKind::vga, 25, 3, 24, 16, 0x1000, 0x3D4, 0x0607, 0x20, 0xB800},
         {DisplayKind::vga, 50, 3, 49, 8, 0x2000, 0x3D4, 0x0607, 0x20, 0xB800},
@@ -34,6 +35,7 @@ TEST_F(BiosTest, DataAreaAfterPostFollowsTheDisplay) {
         {DisplayKind::mda, 25, 7, 0, 14, 0x1000, 0x3B4, 0x0B0C, 0x30, 0xB000},
         {DisplayKind::hercules, 25, 7, 0, 14, 0x1000, 0x3B4, 0x0B0C, 0x30, 0xB000},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.rows);
         // Video memory holds something before: POST must clear it.
@@ -131,6 +133,7 @@ TEST_F(BiosTest, DiagnosticBitsForEquipmentAndMemory) {
         uint16_t base_memory;
         uint8_t expected;
     };
+    // clang-format off
     const Case cases[] = {
         {DisplayKind::vga, 0x00, 640, 0x00},
         {DisplayKind::vga, 0x20, 640, 0x00},  // colour 80 columns: a VGA can be that
@@ -141,6 +144,7 @@ TEST_F(BiosTest, DiagnosticBitsForEquipmentAndMemory) {
         {DisplayKind::cga, 0x00, 640, pc::diag::EQUIPMENT_INVALID},
         {DisplayKind::vga, 0x00, 512, pc::diag::MEMORY_MISMATCH},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.display_bits) << " " << c.base_memory);
         config_.display = c.kind;
@@ -158,7 +162,7 @@ TEST_F(BiosTest, TimeOutOfRangeIsReported) {
     boot();
     pc::Rtc& rtc = m().rtc();
     EXPECT_EQ(m().bios().cmos_diagnosis() & pc::diag::TIME_INVALID, 0);
-    rtc.write(pc::Rtc::REG_B, 0x82);   // hold the clock
+    rtc.write(pc::Rtc::REG_B, 0x82);  // hold the clock
     rtc.write(pc::Rtc::REG_MONTH, 0x13);
     EXPECT_EQ(m().bios().cmos_diagnosis() & pc::diag::TIME_INVALID, pc::diag::TIME_INVALID);
 }
@@ -168,6 +172,7 @@ TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
         uint8_t types, ext_c, ext_d;
         int c, d;  // expected types; 0 = no drive: the vector stays at the table's start
     };
+    // clang-format off
     const Case cases[] = {
         {0x20, 0, 0, 2, 0},
         {0x12, 0, 0, 1, 2},
@@ -176,6 +181,7 @@ TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
         {0x0E, 0, 0, 0, 14},
         {0x00, 0, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.types));
         boot([&](std::vector<uint8_t>& cmos) {
@@ -197,7 +203,8 @@ TEST_F(BiosTest, RomFromTheDiskTableToTheLastTypeIsTheSameWhateverTheCmos) {
     auto rom_bytes = [&] {
         std::vector<uint8_t> bytes;
         for (int type = 1; type <= 255; ++type)
-            for (int i = 0; i < 16; ++i) bytes.push_back(m().memory().peek8(0xF000, uint16_t(pc::disk_entry_offset(type) + i)));
+            for (int i = 0; i < 16; ++i)
+                bytes.push_back(m().memory().peek8(0xF000, uint16_t(pc::disk_entry_offset(type) + i)));
         return bytes;
     };
     boot();

@@ -108,12 +108,14 @@ TEST_F(PrinterTest, EndOfJobTellsWhetherTheCommandTookIt) {
         std::vector<std::string> command;
         bool taken;
     };
+    // clang-format off
     const Case cases[] = {
         {"a spooler that reads everything and succeeds", {"sh", "-c", "cat > /dev/null"}, true},
         {"a spooler that fails at once", {"false"}, false},
         {"a spooler that reads, then fails", {"sh", "-c", "cat > /dev/null; exit 3"}, false},
         {"a spooler ended by a signal", {"sh", "-c", "kill -9 $$"}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config_.printer.kind = PrinterConfig::Kind::command;

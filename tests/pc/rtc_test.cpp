@@ -21,7 +21,10 @@ struct RtcTest : ::testing::Test {
     PortBus ports;
     std::unique_ptr<Rtc> rtc;
 
-    void SetUp() override { make_chip(BatteryFile::default_cmos(time.now_ns())); time.advance_by(500 * MS); }
+    void SetUp() override {
+        make_chip(BatteryFile::default_cmos(time.now_ns()));
+        time.advance_by(500 * MS);
+    }
     void make_chip(std::vector<uint8_t> bytes) {
         ports = PortBus();
         rtc = std::make_unique<Rtc>(time, std::move(bytes));
@@ -46,6 +49,7 @@ TEST_F(RtcTest, ClockRegistersInEveryFormat) {
         int hour;
         std::vector<uint8_t> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {0x02, 14, {0x09, 0x07, 0x14, 3, 0x05, 0x03, 0x24}},  // BCD, 24 hours
         {0x06, 14, {9, 7, 14, 3, 5, 3, 24}},                  // binary, 24 hours
@@ -55,6 +59,7 @@ TEST_F(RtcTest, ClockRegistersInEveryFormat) {
         {0x00, 12, {0x09, 0x07, 0x92, 3, 0x05, 0x03, 0x24}},  // 12 PM is noon
         {0x04, 23, {9, 7, 0x8B, 3, 5, 3, 24}},                // 11 PM
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "B=" << int(c.b) << " hour " << c.hour);
         time = TimeSource::make_virtual(compose_time(2024, 3, 5, c.hour, 7, 9));
@@ -186,7 +191,7 @@ TEST_F(RtcTest, DayOfWeekIsACounterOfItsOwn) {
     EXPECT_EQ(reg(0x06), 3);  // Tuesday
     set_reg(0x06, 0);         // as DOS numbers Sunday
     EXPECT_EQ(reg(0x06), 0);
-    set_reg(0x07, 0x20);      // changing the date leaves it alone
+    set_reg(0x07, 0x20);  // changing the date leaves it alone
     EXPECT_EQ(reg(0x06), 0);
     time.advance_to(at(2024, 3, 5, 23, 59, 59, 600 * MS));
     EXPECT_EQ(reg(0x06), 0);
@@ -203,6 +208,7 @@ TEST_F(RtcTest, DayOfWeekCounterCarriesOnFromTheSavedBytes) {
         uint8_t day, weekday;  // as saved (BCD day of March 2024)
         uint8_t expected;      // on Tuesday 5 March
     };
+    // clang-format off
     const Case cases[] = {
         {0x05, 0, 0},  // saved today: as it was
         {0x04, 0, 1},  // saved yesterday: one midnight later
@@ -211,6 +217,7 @@ TEST_F(RtcTest, DayOfWeekCounterCarriesOnFromTheSavedBytes) {
         {0x32, 0, 3},  // no valid date saved: the true weekday
         {0x06, 0, 3},  // saved in the future: the true weekday
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.day));
         std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());

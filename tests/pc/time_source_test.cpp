@@ -13,8 +13,8 @@ TEST(TimeSourceTest, CalendarConversions) {
         int64_t days;
     };
     const Case cases[] = {
-        {1970, 1, 1, 4, 0},      {1969, 12, 31, 3, -1},   {1994, 3, 17, 4, 8841},
-        {2000, 2, 29, 2, 11016}, {2024, 3, 5, 2, 19787},  {2100, 3, 1, 1, 47541},
+        {1970, 1, 1, 4, 0},      {1969, 12, 31, 3, -1},  {1994, 3, 17, 4, 8841},
+        {2000, 2, 29, 2, 11016}, {2024, 3, 5, 2, 19787}, {2100, 3, 1, 1, 47541},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
@@ -38,7 +38,8 @@ TEST(TimeSourceTest, SplitAndComposeCarryFieldsOutOfRange) {
     EXPECT_EQ(compose_time(2024, 0, 1, 0, 0, 0), compose_time(2023, 12, 1, 0, 0, 0));
     // The ends of the range split like any other moment.
     LocalTime first = split_time(INT64_MIN);
-    EXPECT_EQ((std::vector<int>{first.year, first.month, first.day, first.hour}), (std::vector<int>{1677, 9, 21, 0}));
+    EXPECT_EQ((std::vector<int>{first.year, first.month, first.day, first.hour}),
+              (std::vector<int>{1677, 9, 21, 0}));
     EXPECT_EQ(split_time(INT64_MAX).year, 2262);
 }
 

@@ -79,7 +79,7 @@ TEST_F(TimerTest, Port61ReadsBackItsBitsWithRefreshAndCounter2Output) {
 TEST_F(TimerTest, CounterLatchReadsOneConsistentCount) {
     ports.out8(0x43, 0x34);  // counter 0, lobyte/hibyte, mode 2
     ports.out8(0x40, 0x00);
-    ports.out8(0x40, 0x10);  // 1000h
+    ports.out8(0x40, 0x10);      // 1000h
     time.advance_by(1'000'000);  // 1193 input clocks
     ports.out8(0x43, 0x00);      // latch counter 0
     time.advance_by(1'000'000);  // the latch does not move

@@ -129,12 +129,14 @@ TEST_F(VideoBiosTest, FontsChangeTheRowsOfTheTextMode) {
         int rows;
         int height;
     };
+    // clang-format off
     const Case cases[] = {
         {DisplayKind::vga, 0x1112, 50, 8},  {DisplayKind::vga, 0x1111, 28, 14},
         {DisplayKind::vga, 0x1114, 25, 16}, {DisplayKind::ega, 0x1112, 43, 8},
         {DisplayKind::ega, 0x1111, 25, 14}, {DisplayKind::ega, 0x1114, 25, 14},  // no 8 x 16 font
         {DisplayKind::cga, 0x1112, 25, 8},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << std::hex << c.ax);
         boot(c.kind);

@@ -21,7 +21,7 @@ namespace {
 using scenario::Report;
 using scenario::Scenario;
 
-constexpr int CELL_W = 9;   // the VGA's 9x16 character cell
+constexpr int CELL_W = 9;  // the VGA's 9x16 character cell
 constexpr int CELL_H = 16;
 constexpr int BASELINE = 12;
 
@@ -78,6 +78,7 @@ struct Picture {
 };
 
 // Keys after the welcome wait; every picture starts from the main screen.
+// clang-format off
 const std::vector<Picture> PICTURES = {
     {"main_screen", [](Scenario&) {}},
     {"pull_down", [](Scenario& s) { s.key("Right"); s.key("Right"); s.key("Right"); s.key("Enter"); }},
@@ -88,6 +89,7 @@ const std::vector<Picture> PICTURES = {
          s.key("Down"); s.key("Right"); s.key("Right");
      }},
 };
+// clang-format on
 
 }  // namespace
 

@@ -9,10 +9,10 @@
 #include "harness.h"
 #include "support/cmos_checksum.h"
 
+using scenario::hex2;
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
-using scenario::hex2;
 using scenario::sounded;
 
 namespace {
@@ -24,15 +24,17 @@ std::vector<uint8_t> battery_with_bad_checksum()
     b[0x0A] = 0x26;
     b[0x0B] = 0x02;
     b[0x0D] = 0x80;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        b[i] = uint8_t(i * 3);
+    for (int i = 0x10; i <= 0x2D; ++i) b[i] = uint8_t(i * 3);
     b[0x2E] = 0x12;
     b[0x2F] = 0x34;
     b[0x32] = 0x19;
     return b;
 }
 
-uint16_t pattern_sum() { return cmos_checksum(battery_with_bad_checksum().data()); }
+uint16_t pattern_sum()
+{
+    return cmos_checksum(battery_with_bad_checksum().data());
+}
 
 // Past the welcome (12:00:03 on Thursday 17 March 1994) with the CMOS I/O pull-down open.
 std::unique_ptr<Scenario> in_cmos_io_menu(ScenarioOptions options = {})
@@ -54,8 +56,7 @@ void expect_flash(const Report& r, const std::string& word)
 void expect_flash_gone(const Report& r)
 {
     EXPECT_EQ(cells_text(r, 0, 58, 7), "       ");
-    for (int c = 58; c < 65; ++c)
-        EXPECT_EQ(r.attr_at(0, c), 0x61);
+    for (int c = 58; c < 65; ++c) EXPECT_EQ(r.attr_at(0, c), 0x61);
 }
 
 TEST(CmosIo, UpdateWritesTheRepairedChecksumAndTheTimeToChipAndBattery)
@@ -91,8 +92,7 @@ TEST(CmosIo, UpdateWritesTheRepairedChecksumAndTheTimeToChipAndBattery)
 
     auto battery = s->battery();
     ASSERT_EQ(battery.size(), 64u);
-    for (int i = 0x0E; i < 0x3F; ++i)
-        EXPECT_EQ(battery[i], r.cmos[i]) << std::hex << i;
+    for (int i = 0x0E; i < 0x3F; ++i) EXPECT_EQ(battery[i], r.cmos[i]) << std::hex << i;
 }
 
 // An emulator's 512-byte image: the chip holds the first 256 bytes, the rest rides along.
@@ -101,8 +101,7 @@ TEST(CmosIo, UpdateOfA512ByteImageKeepsItsUpperHalfByteForByte)
     ScenarioOptions options;
     std::vector<uint8_t> image = battery_with_bad_checksum();
     image.resize(512);
-    for (int i = 256; i < 512; ++i)
-        image[i] = uint8_t(i * 7 + 3);
+    for (int i = 256; i < 512; ++i) image[i] = uint8_t(i * 7 + 3);
     options.battery = image;
     auto s = in_cmos_io_menu(options);
     s->key("u");
@@ -149,8 +148,7 @@ TEST(CmosIo, ReadCmosFlashesDoneAndLeavesTheChipAlone)
     expect_flash_gone(s->now());
     EXPECT_EQ(s->now().attr_at(4, 26), 0x17) << "Read CMOS stays highlighted";
     auto after = s->battery();
-    for (int i = 0x0E; i < 0x40; ++i)
-        EXPECT_EQ(after[i], before[i]) << std::hex << i;
+    for (int i = 0x0E; i < 0x40; ++i) EXPECT_EQ(after[i], before[i]) << std::hex << i;
 }
 
 TEST(CmosIo, RebootAsksAndRestartsTheMachineOnEnter)
@@ -173,8 +171,7 @@ TEST(CmosIo, RebootAsksAndRestartsTheMachineOnEnter)
     EXPECT_TRUE(s->now().contains("Use arrow keys to navigate through menus."))
         << "the program starts again from its entry";
     auto after = s->battery();
-    for (int i = 0x0E; i < 0x40; ++i)
-        EXPECT_EQ(after[i], before[i]) << std::hex << i;
+    for (int i = 0x0E; i < 0x40; ++i) EXPECT_EQ(after[i], before[i]) << std::hex << i;
 
     s->advance_ms(3000);
     EXPECT_TRUE(s->now().contains("CMOS hex dump (original)"));
@@ -203,7 +200,7 @@ TEST(CmosIo, KeysTypedBeforeTheRebootBoxDoNotAnswerIt)
     auto s = in_cmos_io_menu();
     s->key("e");  // Read CMOS: the program is busy flashing "Done"
     expect_flash(s->now(), "Done");
-    s->key("b");  // chooses Reboot once the pull-down is back
+    s->key("b");      // chooses Reboot once the pull-down is back
     s->key("Enter");  // typed ahead: must be thrown away
     s->advance_ms(1000);
     EXPECT_EQ(s->resets(), 0);

@@ -52,11 +52,9 @@ Bytes cmos_file(bool good_checksum = true)
     b[0x0A] = 0x26;
     b[0x0B] = 0x02;
     b[0x0D] = 0x80;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        b[i] = uint8_t(0x40 + i);
+    for (int i = 0x10; i <= 0x2D; ++i) b[i] = uint8_t(0x40 + i);
     store_cmos_checksum(b);
-    if (!good_checksum)
-        ++b[0x2F];
+    if (!good_checksum) ++b[0x2F];
     b[0x32] = 0x19;
     b[0x3F] = 0x5A;
     return b;
@@ -77,8 +75,7 @@ void run_command(Scenario& s, const char* hotkey, const std::string& name = "",
 {
     s.key(hotkey);
     if (!name.empty()) {
-        for (int i = 0; i < 8; ++i)
-            s.key("Del");
+        for (int i = 0; i < 8; ++i) s.key("Del");
         s.keys(name);
     }
     s.key(ending_key);
@@ -353,8 +350,7 @@ TEST(DataFile, WriteFileToCmosWritesNothingWhenTheFileCannotBeLoaded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = in_file_menu();
-        if (!c.contents.empty())
-            write_file(s->drive_dir('C') / "CMOS.DAT", c.contents);
+        if (!c.contents.empty()) write_file(s->drive_dir('C') / "CMOS.DAT", c.contents);
         // An unwritten change in the image, which a write would carry to the chip.
         s->key("Right");
         s->key("Right");

@@ -67,8 +67,7 @@ TEST(DiskTableView, PagesThroughTheTypesAndBack)
     auto s = in_view_menu();
     s->key("d");
     s->expect_screen("disk_table_first");
-    for (int i = 0; i < 4; ++i)
-        s->key("PgDn");
+    for (int i = 0; i < 4; ++i) s->key("PgDn");
     s->expect_screen("disk_table_13");
     s->key("PgDn");
     EXPECT_TRUE(s->now().contains("TYPE 016      ")) << "no trace of \"Reserved\"";
@@ -118,6 +117,7 @@ TEST(DosDiskView, TheLogicalMarkFollowsTheLowNibbleOfTheDiskTypes)
         const char* heading;
         const char* cylinders;
     };
+    // clang-format off
     const Case cases[] = {
         {0x20, 0, "Fixed disk (logical) D:", "Cylinders     : 0615"},
         {0x21, 0, "Fixed disk D:   ", "Cylinders     : 0306"},
@@ -125,6 +125,7 @@ TEST(DosDiskView, TheLogicalMarkFollowsTheLowNibbleOfTheDiskTypes)
         // C:'s disk, yet the nibble is not 0.
         {0x2F, 0, "Fixed disk D:   ", "Cylinders     : 0615"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.types));
         ScenarioOptions o;

@@ -38,7 +38,8 @@ constexpr char16_t CP437[257] =
     u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
     u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 
-std::string utf8(char32_t c) {
+std::string utf8(char32_t c)
+{
     std::string out;
     if (c < 0x80) {
         out += char(c);
@@ -53,14 +54,16 @@ std::string utf8(char32_t c) {
     return out;
 }
 
-int hex_digit(char c) {
+int hex_digit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     throw std::runtime_error(std::string("harness: bad hex digit in report: ") + c);
 }
 
-std::vector<uint8_t> hex_bytes(std::string_view text) {
+std::vector<uint8_t> hex_bytes(std::string_view text)
+{
     std::vector<uint8_t> out;
     for (size_t i = 0; i + 1 < text.size(); i += 2)
         out.push_back(uint8_t(hex_digit(text[i]) * 16 + hex_digit(text[i + 1])));
@@ -72,6 +75,7 @@ struct CharKey {
     char ch;
     uint8_t scan;
 };
+// clang-format off
 constexpr CharKey CHAR_KEYS[] = {
     {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07}, {'7', 0x08},
     {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {'-', 0x0C}, {'=', 0x0D}, {'!', 0x02}, {'@', 0x03},
@@ -84,8 +88,10 @@ constexpr CharKey CHAR_KEYS[] = {
     {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30}, {'n', 0x31}, {'m', 0x32}, {',', 0x33},
     {'.', 0x34}, {'/', 0x35}, {'<', 0x33}, {'>', 0x34}, {'?', 0x35}, {' ', 0x39},
 };
+// clang-format on
 
-int scan_of_char(char c) {
+int scan_of_char(char c)
+{
     char lower = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     for (const CharKey& k : CHAR_KEYS)
         if (k.ch == lower) return k.scan;
@@ -96,14 +102,17 @@ struct NamedKey {
     std::string_view name;
     uint16_t word;
 };
+// clang-format off
 constexpr NamedKey NAMED_KEYS[] = {
     {"Enter", 0x1C0D}, {"Esc", 0x011B},  {"Tab", 0x0F09},   {"ShiftTab", 0x0F00},
     {"Backspace", 0x0E08}, {"Up", 0x4800}, {"Down", 0x5000}, {"Left", 0x4B00},
     {"Right", 0x4D00}, {"Home", 0x4700},  {"End", 0x4F00},   {"PgUp", 0x4900},
     {"PgDn", 0x5100},  {"Ins", 0x5200},   {"Del", 0x5300},   {"Space", 0x3920},
 };
+// clang-format on
 
-bool parse_int(std::string_view text, int& out) {
+bool parse_int(std::string_view text, int& out)
+{
     if (text.empty() || text.size() > 9) return false;
     int v = 0;
     for (char c : text) {
@@ -115,10 +124,10 @@ bool parse_int(std::string_view text, int& out) {
 }
 
 // Attribute letters of the golden format, in order of first appearance on the screen.
-constexpr std::string_view ATTR_LETTERS =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view ATTR_LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-std::vector<std::string> split_lines(const std::string& text) {
+std::vector<std::string> split_lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::string line;
     std::istringstream in(text);
@@ -126,7 +135,8 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_file(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -135,26 +145,36 @@ std::string read_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string cp437_to_utf8(uint8_t code) { return utf8(CP437[code]); }
+std::string cp437_to_utf8(uint8_t code)
+{
+    return utf8(CP437[code]);
+}
 
-std::string cells_text(const Report& r, int row, int col, int length) {
+std::string cells_text(const Report& r, int row, int col, int length)
+{
     std::string s;
     for (int i = 0; i < length; ++i) s += char(r.char_at(row, col + i));
     return s;
 }
 
-std::string hex2(int value) {
+std::string hex2(int value)
+{
     static const char digits[] = "0123456789ABCDEF";
     return {digits[(value >> 4) & 15], digits[value & 15]};
 }
 
-std::string dump_cell(const Report& r, int address) {
+std::string dump_cell(const Report& r, int address)
+{
     return cells_text(r, 20 + address / 16, 18 + 3 * (address % 16), 2);
 }
 
-uint32_t sounded(uint32_t hz) { return uint32_t(std::lround(1193182.0 / double(1331000 / hz))); }
+uint32_t sounded(uint32_t hz)
+{
+    return uint32_t(std::lround(1193182.0 / double(1331000 / hz)));
+}
 
-uint16_t key_word_for(std::string_view name) {
+uint16_t key_word_for(std::string_view name)
+{
     for (const NamedKey& k : NAMED_KEYS)
         if (k.name == name) return k.word;
     int n = 0;
@@ -162,11 +182,9 @@ uint16_t key_word_for(std::string_view name) {
         return uint16_t((0x3A + n) << 8);
     if (name.starts_with("Shift+F") && parse_int(name.substr(7), n) && n >= 1 && n <= 10)
         return uint16_t((0x53 + n) << 8);
-    if (name.starts_with("Ctrl+F") && name.size() > 6 && parse_int(name.substr(6), n) && n >= 1 &&
-        n <= 10)
+    if (name.starts_with("Ctrl+F") && name.size() > 6 && parse_int(name.substr(6), n) && n >= 1 && n <= 10)
         return uint16_t((0x5D + n) << 8);
-    if (name.starts_with("Alt+F") && name.size() > 5 && parse_int(name.substr(5), n) && n >= 1 &&
-        n <= 10)
+    if (name.starts_with("Alt+F") && name.size() > 5 && parse_int(name.substr(5), n) && n >= 1 && n <= 10)
         return uint16_t((0x67 + n) << 8);
     if (name.size() == 6 && name.starts_with("Ctrl+")) {
         char c = name[5];
@@ -189,25 +207,28 @@ uint16_t key_word_for(std::string_view name) {
 
 // ---- Report ---------------------------------------------------------------------------
 
-uint16_t Report::cell_at(int row, int col) const {
-    if (row < 0 || row >= rows || col < 0 || col >= cols || cells.size() < size_t(rows * cols))
-        return 0;
+uint16_t Report::cell_at(int row, int col) const
+{
+    if (row < 0 || row >= rows || col < 0 || col >= cols || cells.size() < size_t(rows * cols)) return 0;
     return cells[size_t(row * cols + col)];
 }
 
-std::string Report::row_text(int row) const {
+std::string Report::row_text(int row) const
+{
     std::string out;
     for (int c = 0; c < cols; ++c) out += cp437_to_utf8(char_at(row, c));
     return out;
 }
 
-bool Report::contains(std::string_view text) const {
+bool Report::contains(std::string_view text) const
+{
     for (int r = 0; r < rows; ++r)
         if (row_text(r).find(text) != std::string::npos) return true;
     return false;
 }
 
-std::string Report::golden_text() const {
+std::string Report::golden_text() const
+{
     std::string out;
     for (int r = 0; r < rows; ++r) out += row_text(r) + "\n";
     out += "-- attributes\n";
@@ -240,7 +261,8 @@ std::string Report::golden_text() const {
 
 // ---- Scenario -------------------------------------------------------------------------
 
-Scenario::Scenario(ScenarioOptions options) {
+Scenario::Scenario(ScenarioOptions options)
+{
     std::string templ = (std::filesystem::temp_directory_path() / "zeltir-scenario-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("harness: cannot make a temporary directory");
     dir_ = templ;
@@ -255,8 +277,8 @@ Scenario::Scenario(ScenarioOptions options) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         throw std::runtime_error("harness: socketpair failed");
-    args.insert(args.end(), {"--cmos", battery_path().string(),
-                             "--printer", (dir_ / "printer.txt").string(), "--time", options.time});
+    args.insert(args.end(), {"--cmos", battery_path().string(), "--printer", (dir_ / "printer.txt").string(),
+                             "--time", options.time});
     for (char letter : options.drives)
         args.push_back("--drive"), args.push_back(std::string(1, letter) + "=" + drive_dir(letter).string());
     args.insert(args.end(), options.machine_args.begin(), options.machine_args.end());
@@ -312,24 +334,26 @@ Scenario::Scenario(ScenarioOptions options) {
     }
 }
 
-Scenario::~Scenario() {
+Scenario::~Scenario()
+{
     kill_child();
     std::error_code ec;
     if (!dir_.empty() && !std::getenv("ZELTIR_KEEP_SCENARIO")) std::filesystem::remove_all(dir_, ec);
 }
 
-void Scenario::kill_child() {
+void Scenario::kill_child()
+{
     if (fd_ >= 0) close(fd_), fd_ = -1;
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         pid_ = -1;
     }
 }
 
-void Scenario::send(const std::string& line) {
+void Scenario::send(const std::string& line)
+{
     if (exited_) throw std::runtime_error("harness: the program has already exited");
     std::string data = line + "\n";
     size_t done = 0;
@@ -341,7 +365,8 @@ void Scenario::send(const std::string& line) {
     }
 }
 
-std::string Scenario::read_line() {
+std::string Scenario::read_line()
+{
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(REPORT_TIMEOUT_MS);
     for (;;) {
         size_t nl = buffer_.find('\n');
@@ -350,9 +375,9 @@ std::string Scenario::read_line() {
             buffer_.erase(0, nl + 1);
             return line;
         }
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - std::chrono::steady_clock::now())
-                           .count());
+        int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count());
         pollfd p{fd_, POLLIN, 0};
         int r = left > 0 ? poll(&p, 1, left) : 0;
         if (r < 0 && errno == EINTR) continue;
@@ -369,7 +394,8 @@ std::string Scenario::read_line() {
     }
 }
 
-void Scenario::read_report() {
+void Scenario::read_report()
+{
     for (;;) {
         Report rep;
         bool got_header = false;
@@ -379,8 +405,7 @@ void Scenario::read_report() {
                 // The program went away without a word: a crash or a refusal at start-up.
                 int status = 0;
                 if (pid_ > 0) {
-                    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-                    }
+                    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
                     pid_ = -1;
                 }
                 exited_ = true;
@@ -452,8 +477,7 @@ void Scenario::read_report() {
             exit_code_ = report_.exit_code;
             int status = 0;
             if (pid_ > 0) {
-                while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-                }
+                while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
                 pid_ = -1;
                 if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
             }
@@ -462,39 +486,54 @@ void Scenario::read_report() {
     }
 }
 
-void Scenario::key(std::string_view name) { key_word(key_word_for(name)); }
+void Scenario::key(std::string_view name)
+{
+    key_word(key_word_for(name));
+}
 
-void Scenario::keys(std::string_view text) {
+void Scenario::keys(std::string_view text)
+{
     for (char c : text) key_word(key_word_for(std::string_view(&c, 1)));
 }
 
-void Scenario::key_word(uint16_t word) {
+void Scenario::key_word(uint16_t word)
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "key %04X", word);
     send(buf);
     read_report();
 }
 
-void Scenario::advance_ms(int64_t ms) {
+void Scenario::advance_ms(int64_t ms)
+{
     send("advance " + std::to_string(ms));
     read_report();
 }
 
-std::filesystem::path Scenario::battery_path() const { return dir_ / "battery.cmos"; }
+std::filesystem::path Scenario::battery_path() const
+{
+    return dir_ / "battery.cmos";
+}
 
-std::filesystem::path Scenario::drive_dir(char letter) const {
+std::filesystem::path Scenario::drive_dir(char letter) const
+{
     if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
     return dir_ / std::string(1, letter);
 }
 
-std::vector<uint8_t> Scenario::battery() const {
+std::vector<uint8_t> Scenario::battery() const
+{
     std::string data = read_file(battery_path());
     return std::vector<uint8_t>(data.begin(), data.end());
 }
 
-std::string Scenario::printer_output() const { return read_file(dir_ / "printer.txt"); }
+std::string Scenario::printer_output() const
+{
+    return read_file(dir_ / "printer.txt");
+}
 
-void Scenario::expect_screen(const std::string& golden_name) const {
+void Scenario::expect_screen(const std::string& golden_name) const
+{
     std::filesystem::path path =
         std::filesystem::path(ZELTIR_TESTS_DIR) / "scenarios" / "golden" / (golden_name + ".txt");
     std::string actual = report_.golden_text();
@@ -520,9 +559,10 @@ void Scenario::expect_screen(const std::string& golden_name) const {
         const std::string g = i < got.size() ? got[i] : "<none>";
         if (w == g) continue;
         int rows = report_.rows;
-        std::string where = int(i) < rows            ? "row " + std::to_string(i)
-                            : int(i) > rows && int(i) <= 2 * rows ? "attributes of row " + std::to_string(i - rows - 1)
-                                                                  : "line " + std::to_string(i + 1);
+        std::string where = int(i) < rows ? "row " + std::to_string(i)
+                            : int(i) > rows && int(i) <= 2 * rows
+                                ? "attributes of row " + std::to_string(i - rows - 1)
+                                : "line " + std::to_string(i + 1);
         diff << where << ":\n- " << w << "\n+ " << g << "\n";
     }
     ADD_FAILURE() << diff.str();

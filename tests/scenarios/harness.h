@@ -50,10 +50,10 @@ struct Report {
     uint8_t cursor_start = 6, cursor_end = 7;
     bool cursor_visible = true;
 
-    std::vector<Tone> tones;             // sounded since the previous report
-    std::vector<uint8_t> cmos;           // the RTC chip's bytes
-    std::vector<uint8_t> keyboard_bytes; // every byte sent to the keyboard (port 60h) since power-on
-    int64_t time_ns = 0;                 // the PC's clock
+    std::vector<Tone> tones;              // sounded since the previous report
+    std::vector<uint8_t> cmos;            // the RTC chip's bytes
+    std::vector<uint8_t> keyboard_bytes;  // every byte sent to the keyboard (port 60h) since power-on
+    int64_t time_ns = 0;                  // the PC's clock
 
     uint16_t cell_at(int row, int col) const;
     uint8_t char_at(int row, int col) const { return uint8_t(cell_at(row, col)); }
@@ -88,8 +88,8 @@ uint32_t sounded(uint32_t hz);
 uint16_t key_word_for(std::string_view name);
 
 struct ScenarioOptions {
-    std::vector<std::string> machine_args;   // e.g. {"--display", "mda"}
-    std::vector<std::string> program_args;   // e.g. {"/?"}
+    std::vector<std::string> machine_args;  // e.g. {"--display", "mda"}
+    std::vector<std::string> program_args;  // e.g. {"/?"}
     // Contents of the battery file; empty = none, so the PC creates its default 386 AT CMOS.
     std::optional<std::vector<uint8_t>> battery;
     std::string time = "1994-03-17T12:00:00";
@@ -125,13 +125,13 @@ public:
 
     const Report& now() const { return report_; }
 
-    std::vector<uint8_t> battery() const;           // the battery file as it is now
+    std::vector<uint8_t> battery() const;  // the battery file as it is now
     std::filesystem::path battery_path() const;
     std::filesystem::path drive_dir(char letter) const;
-    std::string printer_output() const;             // the printer file's contents
+    std::string printer_output() const;  // the printer file's contents
     bool exited() const { return exited_; }
     int exit_code() const { return exit_code_; }
-    int resets() const { return resets_; }          // machine resets seen so far
+    int resets() const { return resets_; }  // machine resets seen so far
 
     // Compare the screen with tests/scenarios/golden/<name>.txt; with ZELTIR_UPDATE_GOLDEN=1
     // in the environment the file is written instead. A mismatch fails the test (gtest) with

@@ -46,8 +46,7 @@ std::unique_ptr<Scenario> in_who_and_why(ScenarioOptions options = {})
 ScenarioOptions on_display(const std::string& display)
 {
     ScenarioOptions o;
-    if (display == "mda")
-        o.machine_args = {"--display", "mda"};
+    if (display == "mda") o.machine_args = {"--display", "mda"};
     return o;
 }
 
@@ -112,6 +111,7 @@ TEST(HelpPager, PagingStopsAtTheEdges)
         std::vector<std::string> keys;
         std::string first_line;
     };
+    // clang-format off
     const Case cases[] = {
         {"PgUp on the first page stays there", {"PgUp"}, "ZELTIR is intended to help"},
         {"PgDn shows the requirements", {"PgDn"}, "REQUIREMENTS:"},
@@ -124,13 +124,13 @@ TEST(HelpPager, PagingStopsAtTheEdges)
          {"PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgUp"}, "\u25BAView\u25C4 menu options:"},
         {"another key shows the same page again", {"PgDn", "Down", "x"}, "REQUIREMENTS:"},
     };
+    // clang-format on
     auto s = in_help();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s->key("Esc");
         s->key("h");
-        for (const std::string& k : c.keys)
-            s->key(k);
+        for (const std::string& k : c.keys) s->key(k);
         EXPECT_TRUE(shows_help_line(s->now(), 0, c.first_line)) << help_line(s->now(), 0);
     }
 }
@@ -143,8 +143,7 @@ TEST(HelpPager, EdgeKeysAndOtherKeysLeaveThePageAsItWas)
     EXPECT_EQ(s->now().golden_text(), first);
     s->key("Enter");
     EXPECT_EQ(s->now().golden_text(), first);
-    for (int i = 0; i < 4; ++i)
-        s->key("PgDn");
+    for (int i = 0; i < 4; ++i) s->key("PgDn");
     const std::string last = s->now().golden_text();
     s->key("PgDn");
     EXPECT_EQ(s->now().golden_text(), last);
@@ -221,7 +220,8 @@ TEST(WhoAndWhy, LetterBytesAsTheyStand)
 
 TEST(WhoAndWhy, LetterThroughAPrinterCommand)
 {
-    const fs::path spool_dir = fs::temp_directory_path() / ("zeltir-info-spool-" + std::to_string(::getpid()));
+    const fs::path spool_dir =
+        fs::temp_directory_path() / ("zeltir-info-spool-" + std::to_string(::getpid()));
     fs::create_directories(spool_dir);
     const fs::path spooled = spool_dir / "letter.txt";
     ScenarioOptions o = on_5_march_1995();
@@ -254,18 +254,23 @@ TEST(WhoAndWhy, NoPrinterIsNotReady)
 
 TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
 {
-    const fs::path not_a_directory = fs::temp_directory_path() / ("zeltir-info-" + std::to_string(::getpid()));
-    { std::ofstream(not_a_directory) << "a file"; }
+    const fs::path not_a_directory =
+        fs::temp_directory_path() / ("zeltir-info-" + std::to_string(::getpid()));
+    {
+        std::ofstream(not_a_directory) << "a file";
+    }
     struct Case {
         const char* name;
         std::vector<std::string> machine_args;
     };
+    // clang-format off
     const Case cases[] = {
         {"a printer file whose directory is a file",
          {"--printer", (not_a_directory / "printer.txt").string()}},
         {"a printer command that cannot be started", {"--printer-command", "/no/such/spooler"}},
         {"a printer command that fails at once", {"--printer-command", "false"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScenarioOptions o;

@@ -12,8 +12,8 @@
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
-using scenario::Tone;
 using scenario::sounded;
+using scenario::Tone;
 
 namespace {
 
@@ -37,6 +37,7 @@ struct PullDown {
     std::vector<std::string> items;
 };
 
+// clang-format off
 const std::vector<PullDown> PULL_DOWNS = {
     {"file", "Space", 1, 6, 0, 25, 6,
      {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS", "Quit"}},
@@ -47,6 +48,7 @@ const std::vector<PullDown> PULL_DOWNS = {
      {"Restore original CMOS", "Update CMOS", "Read CMOS", "", "Reboot", "Clock OFF"}},
     {"info", "i", 38, 6, 37, 53, 4, {"Help", "Who and why ?"}},
 };
+// clang-format on
 
 // The pull-down `p` is open with item `highlighted` (0-based) under the bar, its bar item lit.
 void expect_open(const Report& r, const PullDown& p, int highlighted)
@@ -63,8 +65,7 @@ void expect_open(const Report& r, const PullDown& p, int highlighted)
         }
         EXPECT_EQ(r.attr_at(2 + i, p.left + 1) == MENU_SELECT, i == highlighted) << "item " << i;
     }
-    for (int c = 0; c < p.bar_length; ++c)
-        EXPECT_EQ(r.attr_at(0, p.bar_col + c), BAR_SELECT);
+    for (int c = 0; c < p.bar_length; ++c) EXPECT_EQ(r.attr_at(0, p.bar_col + c), BAR_SELECT);
     EXPECT_EQ(r.attr_at(0, p.bar_col + p.bar_length), BAR);
 }
 
@@ -132,11 +133,13 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         int item;
         const char* leave;  // the keys (blank-separated) that end the command's own screen
     };
+    // clang-format off
     const Choice choices[] = {
         {0, "r", 0, "Esc"},   {0, "s", 1, "Esc"},   {0, "w", 2, "Esc"},   {1, "d", 0, "Esc"},
         {1, "c", 1, "x"},     {1, "m", 2, "x"},     {1, "o", 3, "x"},     {1, "b", 4, "x"},
         {2, "c", 0, "Esc"},   {2, "e", 1, "Esc"},   {4, "h", 0, "Esc"},   {4, "w", 1, "x x"},
     };
+    // clang-format on
     auto s = at_menu();
     s->key("Enter");
     int open = 0;
@@ -148,8 +151,7 @@ TEST(Menus, PullDownHotkeysChooseTheirItems)
         s->key(c.key);
         if (c.leave != nullptr) {
             std::istringstream keys(c.leave);
-            for (std::string k; keys >> k;)
-                s->key(k);
+            for (std::string k; keys >> k;) s->key(k);
             s->advance_ms(1000);  // past a status flash
         }
         SCOPED_TRACE(c.key);
@@ -244,8 +246,7 @@ TEST(Menus, QuitSaysFarewellClearsTheScreenAndRestoresTheCursor)
     EXPECT_EQ(s->exit_code(), 0);
     const Report& end = s->now();
     for (int row = 0; row < 25; ++row)
-        for (int col = 0; col < 80; ++col)
-            ASSERT_EQ(end.cell_at(row, col), 0x0720) << row << "," << col;
+        for (int col = 0; col < 80; ++col) ASSERT_EQ(end.cell_at(row, col), 0x0720) << row << "," << col;
     EXPECT_EQ(end.cursor_start, 0x06);
     EXPECT_EQ(end.cursor_end, 0x07);
     EXPECT_TRUE(end.cursor_visible);
@@ -256,8 +257,7 @@ TEST(Menus, QuitWithTheClockOffEndsOnAKey)
     auto s = at_menu();
     s->key("c");
     s->key("c");
-    for (int i = 0; i < 3; ++i)
-        s->key("Left");
+    for (int i = 0; i < 3; ++i) s->key("Left");
     expect_open(s->now(), PULL_DOWNS[0], 0);
     s->key("q");
     s->key("x");  // ends the farewell at once
@@ -286,12 +286,14 @@ TEST(CommandLine, HelpRequestOpensInfoWithHelpChosen)
         std::vector<std::string> args;
         bool help;
     };
+    // clang-format off
     const Case cases[] = {
         {{"/?"}, true},  {{"HELP"}, true},        {{"-Help"}, true}, {{"gethelp"}, true},
         {{"hlp"}, false}, {{"x", "help"}, false}, {{}, false},
         // The program reads the command tail as DOS leaves it, not the host's arguments.
         {{"x help"}, false}, {{"", "help"}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScenarioOptions options;
         options.program_args = c.args;

@@ -18,7 +18,10 @@ namespace {
 // The form's interior starts at (4, 18) when the Setup menu opens it; every field stands at
 // column 22 of the interior, field n on interior row n + 2.
 constexpr int FIELD_COL = 40;
-int field_row(int field) { return 6 + field; }
+int field_row(int field)
+{
+    return 6 + field;
+}
 
 int dump_byte(const Report& r, int address)
 {
@@ -30,8 +33,7 @@ int highlighted_field(const Report& r, uint8_t field_attr)
 {
     int found = 0;
     for (int field = 1; field <= 7; ++field) {
-        if (r.attr_at(field_row(field), FIELD_COL) == field_attr)
-            found = found == 0 ? field : -1;
+        if (r.attr_at(field_row(field), FIELD_COL) == field_attr) found = found == 0 ? field : -1;
     }
     return found;
 }
@@ -63,8 +65,7 @@ std::unique_ptr<Scenario> in_form(const Display& display = DISPLAYS[0])
 
 void press(Scenario& s, const char* key, int times)
 {
-    for (int i = 0; i < times; ++i)
-        s.key(key);
+    for (int i = 0; i < times; ++i) s.key(key);
 }
 
 TEST(SetupForm, OpensOnItsOwnStartingValuesWithTheFirstFieldHighlighted)
@@ -76,11 +77,11 @@ TEST(SetupForm, OpensOnItsOwnStartingValuesWithTheFirstFieldHighlighted)
         EXPECT_EQ(r.char_at(3, 17), 0xC9);
         EXPECT_EQ(r.char_at(18, 73), 0xBC);
         // The PC's CMOS says 1.44M and 1.2M, type 17 and 640K: the form does not look.
-        const char* values[] = {"None ", "None ", "3     ", "0     ", "256K", "0     ",
-                                "EGA/VGA/PGA  "};
+        const char* values[] = {"None ", "None ", "3     ", "0     ", "256K", "0     ", "EGA/VGA/PGA  "};
         for (int field = 1; field <= 7; ++field)
             EXPECT_EQ(cells_text(r, field_row(field), FIELD_COL, int(std::string(values[field - 1]).size())),
-                      values[field - 1]) << "field " << field;
+                      values[field - 1])
+                << "field " << field;
         EXPECT_EQ(highlighted_field(r, d.field_attr), 1);
         for (int col = FIELD_COL; col < FIELD_COL + 5; ++col)
             EXPECT_EQ(r.attr_at(field_row(1), col), d.field_attr);
@@ -98,8 +99,8 @@ TEST(SetupForm, ArrowsMoveBetweenFieldsAndWrapOtherKeysMoveOn)
         int field;  // highlighted afterwards
     };
     const Step steps[] = {
-        {"Up", 7},   {"Down", 1}, {"Left", 7}, {"Right", 1}, {"PgDn", 2},
-        {"x", 3},    {"Home", 4}, {"Up", 3},   {"Ins", 4},   {"F1", 5},
+        {"Up", 7}, {"Down", 1}, {"Left", 7}, {"Right", 1}, {"PgDn", 2},
+        {"x", 3},  {"Home", 4}, {"Up", 3},   {"Ins", 4},   {"F1", 5},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
@@ -115,8 +116,7 @@ TEST(SetupForm, EscLeavesTheImageButTheFormKeepsTheChoice)
 {
     auto s = in_form();
     std::vector<int> before;
-    for (int address = 0x10; address <= 0x33; ++address)
-        before.push_back(dump_byte(s->now(), address));
+    for (int address = 0x10; address <= 0x33; ++address) before.push_back(dump_byte(s->now(), address));
     press(*s, "Tab", 3);
     EXPECT_EQ(cells_text(s->now(), field_row(1), FIELD_COL, 5), "720K ");
     s->key("Esc");
@@ -142,17 +142,17 @@ TEST(SetupForm, EnterRebuildsTheImageAndUpdateCmosWritesIt)
         SCOPED_TRACE(d.name);
         auto s = in_form(d);
         std::vector<uint8_t> chip = s->now().cmos;
-        press(*s, "Tab", 4);        // A: 1.44M
+        press(*s, "Tab", 4);  // A: 1.44M
         press(*s, "Down", 2);
-        press(*s, "ShiftTab", 4);   // C: 3, 2, 1, 0, 255
+        press(*s, "ShiftTab", 4);  // C: 3, 2, 1, 0, 255
         s->key("Down");
-        s->key("Tab");              // D: 1
+        s->key("Tab");  // D: 1
         s->key("Down");
-        press(*s, "Tab", 2);        // 640K
+        press(*s, "Tab", 2);  // 640K
         s->key("Down");
-        press(*s, "Tab", 3);        // 1024K
+        press(*s, "Tab", 3);  // 1024K
         s->key("Down");
-        press(*s, "Tab", 3);        // Hercules/MDA
+        press(*s, "Tab", 3);  // Hercules/MDA
         s->expect_screen(std::string("form_changed_") + d.name);
 
         s->key("Enter");
@@ -164,11 +164,13 @@ TEST(SetupForm, EnterRebuildsTheImageAndUpdateCmosWritesIt)
         const Report& r = s->now();
         EXPECT_TRUE(r.contains("CMOS hex dump  (changed)"));
         const int equipment = d.coprocessor ? 0x33 : 0x31;
+        // clang-format off
         const int expected[][2] = {
             {0x10, 0x40}, {0x12, 0xF1}, {0x14, equipment}, {0x15, 0x80}, {0x16, 0x02},
             {0x17, 0x00}, {0x18, 0x04}, {0x19, 0xFF},      {0x1A, 0x01}, {0x30, 0x00},
             {0x31, 0x04}, {0x33, 0x80},
         };
+        // clang-format on
         for (const auto& [address, value] : expected)
             EXPECT_EQ(dump_byte(r, address), value) << std::hex << address;
         EXPECT_EQ(dump_byte(r, 0x2E), chip[0x2E]) << "the checksum waits for the write";
@@ -183,8 +185,7 @@ TEST(SetupForm, EnterRebuildsTheImageAndUpdateCmosWritesIt)
         for (const auto& [address, value] : expected)
             EXPECT_EQ(written.cmos[address], value) << std::hex << address;
         unsigned sum = 0;
-        for (int address = 0x10; address <= 0x2D; ++address)
-            sum += written.cmos[address];
+        for (int address = 0x10; address <= 0x2D; ++address) sum += written.cmos[address];
         EXPECT_EQ(written.cmos[0x2E] << 8 | written.cmos[0x2F], int(sum));
         EXPECT_EQ(s->battery()[0x12], 0xF1);
     }

@@ -14,8 +14,7 @@ namespace {
 std::string trimmed_row(const scenario::Report& r, int row)
 {
     std::string text = r.row_text(row);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 
@@ -38,9 +37,9 @@ TEST(StartUpFailure, AnAdapterWithoutARowCountNamesTheScreenItFound)
         EXPECT_EQ(s.exit_code(), 1);
         EXPECT_EQ(trimmed_row(s.now(), 0),
                   "ZELTIR: the hex dump window does not fit a screen of 80 columns and 1 row.");
-        EXPECT_EQ(trimmed_row(s.now(), 1),
-                  std::string("That is the screen the display set-up found, with ADAPTER=") +
-                      c.adapter + ".");
+        EXPECT_EQ(
+            trimmed_row(s.now(), 1),
+            std::string("That is the screen the display set-up found, with ADAPTER=") + c.adapter + ".");
         for (int row = 2; row < s.now().rows; ++row)
             EXPECT_EQ(trimmed_row(s.now(), row), "") << "row " << row;
     }

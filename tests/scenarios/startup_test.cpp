@@ -8,9 +8,9 @@
 #include "harness.h"
 #include "support/cmos_checksum.h"
 
+using scenario::hex2;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
-using scenario::hex2;
 
 namespace {
 
@@ -22,11 +22,9 @@ std::vector<uint8_t> patterned_battery()
     b[0x0A] = 0x26;
     b[0x0B] = 0x02;
     b[0x0D] = 0x80;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        b[i] = uint8_t(0xA0 + i);
+    for (int i = 0x10; i <= 0x2D; ++i) b[i] = uint8_t(0xA0 + i);
     store_cmos_checksum(b);
-    for (int i = 0x30; i <= 0x3E; ++i)
-        b[i] = uint8_t(0x30 + i);
+    for (int i = 0x30; i <= 0x3E; ++i) b[i] = uint8_t(0x30 + i);
     b[0x32] = 0x19;
     b[0x3F] = 0xEE;
     return b;
@@ -106,8 +104,7 @@ TEST(StartUp, HexDumpShowsTheBatteryBytesAndNever3Fh)
     auto b = patterned_battery();
     // The clock registers 00h-09h follow the PC's time and POST rewrites the diagnostic byte;
     // the rest comes from the file.
-    for (int i = 0x0F; i < 0x3F; ++i)
-        EXPECT_EQ(dump_cell(r, i), hex2(b[i])) << std::hex << i;
+    for (int i = 0x0F; i < 0x3F; ++i) EXPECT_EQ(dump_cell(r, i), hex2(b[i])) << std::hex << i;
     EXPECT_EQ(dump_cell(r, 0x0E), hex2(r.cmos[0x0E]));
     EXPECT_EQ(dump_cell(r, 0x04), "12") << "hours of the PC's clock";
     EXPECT_EQ(dump_cell(r, 0x3F), "00");

@@ -47,10 +47,8 @@ std::vector<uint8_t> unusual_battery()
 ScenarioOptions options_for(bool unusual, bool mono)
 {
     ScenarioOptions o;
-    if (unusual)
-        o.battery = unusual_battery();
-    if (mono)
-        o.machine_args = {"--display", "mda"};
+    if (unusual) o.battery = unusual_battery();
+    if (mono) o.machine_args = {"--display", "mda"};
     return o;
 }
 
@@ -71,8 +69,7 @@ std::unique_ptr<Scenario> in_view_menu_with_diagnostic_c0(ScenarioOptions option
     s->advance_ms(3000);
     s->key("s");
     s->key("e");
-    for (int i = 0; i < 14; ++i)
-        s->key("Right");
+    for (int i = 0; i < 14; ++i) s->key("Right");
     s->keys("C0");
     s->key("Enter");
     s->advance_ms(1000);
@@ -87,6 +84,7 @@ TEST(Views, GoldenScreensOfBothViews)
         const char* item;
         bool unusual, mono;
     };
+    // clang-format off
     const Case cases[] = {
         {"view_data_vga", "c", false, false},
         {"view_data_mda", "c", false, true},
@@ -97,6 +95,7 @@ TEST(Views, GoldenScreensOfBothViews)
         {"view_misc_unusual_vga", "m", true, false},
         {"view_misc_unusual_mda", "m", true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         auto s = c.unusual && *c.item == 'm' ? in_view_menu_with_diagnostic_c0(options_for(true, c.mono))
@@ -142,7 +141,7 @@ TEST(Views, DiagnosticC0ShowsTheBatteryAndTheChecksumFailed)
     auto s = in_view_menu_with_diagnostic_c0(ScenarioOptions{});
     s->key("m");
     const Report& r = s->now();
-    const char* lines[] = {"Batteries failed", "Checksum failed", "Configuration info is OK",
+    const char* lines[] = {"Batteries failed",       "Checksum failed",     "Configuration info is OK",
                            "Memory size info is OK", "Fixed disk C: is OK", "Time setting is OK"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(cells_text(r, 7 + i, 12, int(std::string(lines[i]).size()) + 1),
@@ -227,8 +226,7 @@ TEST(ByteEditor, HelpWindowAndStatusTitle)
     for (bool mono : {false, true}) {
         SCOPED_TRACE(mono ? "mda" : "vga");
         auto s = in_editor(options_for(false, mono));
-        for (int i = 0; i < 14; ++i)
-            s->key("Right");
+        for (int i = 0; i < 14; ++i) s->key("Right");
         const Report& r = s->now();
         EXPECT_EQ(cells_text(r, 24, 13, 18), "\xB5 Byte: 0E hex -\x10 ");
         EXPECT_EQ(r.cursor_row, 20);

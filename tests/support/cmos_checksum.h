@@ -7,8 +7,7 @@
 inline uint16_t cmos_checksum(const uint8_t* cmos)
 {
     unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i)
-        sum += cmos[i];
+    for (int i = 0x10; i <= 0x2D; ++i) sum += cmos[i];
     return uint16_t(sum);
 }
 

@@ -27,36 +27,41 @@ constexpr uint8_t SCAN_PRINTABLE[95] = {
 
 }  // namespace
 
-uint16_t key_word_for(char c) {
+uint16_t key_word_for(char c)
+{
     uint8_t ch = uint8_t(c);
     uint8_t scan = 0;
     switch (ch) {
-    case 0x0D: scan = 0x1C; break;  // Enter
-    case 0x1B: scan = 0x01; break;  // Esc
-    case 0x09: scan = 0x0F; break;  // Tab
-    case 0x08: scan = 0x0E; break;  // Backspace
-    default:
-        if (ch >= 0x20 && ch <= 0x7E) scan = SCAN_PRINTABLE[ch - 0x20];
-        break;
+        case 0x0D: scan = 0x1C; break;  // Enter
+        case 0x1B: scan = 0x01; break;  // Esc
+        case 0x09: scan = 0x0F; break;  // Tab
+        case 0x08: scan = 0x0E; break;  // Backspace
+        default:
+            if (ch >= 0x20 && ch <= 0x7E) scan = SCAN_PRINTABLE[ch - 0x20];
+            break;
     }
     return uint16_t((scan << 8) | ch);
 }
 
 ScriptedFrontend::ScriptedFrontend(int64_t max_idle_ns) : max_idle_ns_(max_idle_ns) {}
 
-void ScriptedFrontend::queue_key(uint16_t key_word) {
+void ScriptedFrontend::queue_key(uint16_t key_word)
+{
     queue_.push_back(Item{true, key_word, 0});
 }
 
-void ScriptedFrontend::queue_text(std::string_view text) {
+void ScriptedFrontend::queue_text(std::string_view text)
+{
     for (char c : text) queue_key(key_word_for(c));
 }
 
-void ScriptedFrontend::queue_pause(int64_t ns) {
+void ScriptedFrontend::queue_pause(int64_t ns)
+{
     queue_.push_back(Item{false, 0, ns});
 }
 
-void ScriptedFrontend::wait_until(pc::Machine& machine, int64_t ns, bool idle) {
+void ScriptedFrontend::wait_until(pc::Machine& machine, int64_t ns, bool idle)
+{
     pc::TimeSource& time = machine.time();
     int64_t before = time.now_ns();
     if (ns > before) time.sleep_until(ns);
@@ -64,7 +69,8 @@ void ScriptedFrontend::wait_until(pc::Machine& machine, int64_t ns, bool idle) {
     if (idle && waited > 0) idle_ns_ += waited;
 }
 
-void ScriptedFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
+void ScriptedFrontend::sleep(pc::Machine& machine, int64_t deadline_ns)
+{
     ++sleeps_;
     if (on_sleep_) on_sleep_(machine);
 
@@ -95,7 +101,8 @@ void ScriptedFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     // Nothing typed for too long: either nothing is left to type, or the program never reads
     // the keys it has been given.
     if (idle_ns_ >= max_idle_ns_)
-        throw IdleTimeout("the PC has waited " + std::to_string(idle_ns_ / pc::NS_PER_SECOND) + " s of PC time " +
+        throw IdleTimeout("the PC has waited " + std::to_string(idle_ns_ / pc::NS_PER_SECOND) +
+                          " s of PC time " +
                           (queue_.empty() ? "with no key left to type" : "without reading the keys typed"));
     wait_until(machine, deadline_ns, true);
 }

@@ -77,8 +77,7 @@ uint16_t page_cell(pc::Machine& machine, int row, int col, int cols, uint16_t se
 std::string page_text(pc::Machine& machine, int row, int col, int length, int cols, uint16_t segment)
 {
     std::string text;
-    for (int i = 0; i < length; ++i)
-        text += char(page_cell(machine, row, col + i, cols, segment) & 0xFF);
+    for (int i = 0; i < length; ++i) text += char(page_cell(machine, row, col + i, cols, segment) & 0xFF);
     return text;
 }
 
@@ -93,8 +92,7 @@ std::string view_text(const pc::VideoView& view, int row, int first, int count)
 std::vector<std::pair<uint32_t, uint32_t>> take_tones(pc::Machine& machine)
 {
     std::vector<std::pair<uint32_t, uint32_t>> tones;
-    for (const pc::Tone& tone : machine.take_tones())
-        tones.emplace_back(tone.frequency_hz, tone.duration_ms);
+    for (const pc::Tone& tone : machine.take_tones()) tones.emplace_back(tone.frequency_hz, tone.duration_ms);
     return tones;
 }
 

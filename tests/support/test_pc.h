@@ -78,6 +78,9 @@ std::string view_text(const pc::VideoView& view, int row, int first = 0, int cou
 std::vector<std::pair<uint32_t, uint32_t>> take_tones(pc::Machine& machine);
 // The PC's report of a tone the library asks for at `hz`: the timer counts the divisor the
 // speaker code derives from its own constant, a little below the frequency asked for.
-inline double reported_hz(int hz) { return 1193182.0 / (1331000 / hz); }
+inline double reported_hz(int hz)
+{
+    return 1193182.0 / (1331000 / hz);
+}
 
 }  // namespace test_support

@@ -59,7 +59,8 @@ protected:
             apply(env);
             unsetenv("COLORTERM");
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            execl(ZELTIR_BINARY, ZELTIR_BINARY, "--cmos", cmos_.c_str(), "--no-printer", static_cast<char*>(nullptr));
+            execl(ZELTIR_BINARY, ZELTIR_BINARY, "--cmos", cmos_.c_str(), "--no-printer",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         std::string out;
@@ -93,9 +94,9 @@ void expect_line_drawn_note(const VtModel& vt) {
         int row, col;
         const char* glyph;
     };
-    for (const Place& p : {Place{19, 12, "l"}, Place{19, 13, "q"}, Place{19, 68, "k"}, Place{20, 12, "x"},
-                           Place{24, 12, "m"}, Place{24, 67, "q"}, Place{24, 68, "j"}, Place{1, 0, "a"},
-                           Place{18, 79, "a"}, Place{20, 69, "a"}}) {
+    for (const Place& p :
+         {Place{19, 12, "l"}, Place{19, 13, "q"}, Place{19, 68, "k"}, Place{20, 12, "x"}, Place{24, 12, "m"},
+          Place{24, 67, "q"}, Place{24, 68, "j"}, Place{1, 0, "a"}, Place{18, 79, "a"}, Place{20, 69, "a"}}) {
         EXPECT_EQ(vt.at(p.row, p.col).glyph, p.glyph) << p.row << "," << p.col;
         EXPECT_TRUE(vt.at(p.row, p.col).acs) << p.row << "," << p.col;
     }
@@ -104,7 +105,8 @@ void expect_line_drawn_note(const VtModel& vt) {
 }
 
 TEST_F(CharsetOnATerminal, WithoutUtf8FramesAndBackdropAreLineDrawingAndNoByteStrays) {
-    const std::string bytes = first_screen({{"TERM", "screen"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", nullptr}});
+    const std::string bytes =
+        first_screen({{"TERM", "screen"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", nullptr}});
     VtModel vt(25, 80);
     vt.feed(bytes);
     expect_line_drawn_note(vt);
@@ -118,11 +120,13 @@ TEST_F(CharsetOnATerminal, NoColorSendsNoColour) {
         Env env;
         bool colour;
     };
+    // clang-format off
     const Case cases[] = {
         {{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"NO_COLOR", "1"}}, false},
         {{{"TERM", "screen"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", "1"}}, false},
         {{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"NO_COLOR", ""}}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.env[0].second) + " NO_COLOR=" + c.env[3].second);
         VtModel vt(25, 80);
@@ -190,9 +194,10 @@ private:
 TEST_F(CharsetOnATerminal, InTmuxWithoutUtf8TheMainScreenShowsLineDrawing) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
-    tmux.run({"new-session", "-d", "-s", "zeltir", "-x", "80", "-y", "25", "-c", dir_.string(), "env",
-              "-u", "NO_COLOR", "-u", "COLORTERM", "LANG=C", "LC_ALL=C", "TERM=screen", ZELTIR_BINARY,
-              "--cmos", cmos_, "--no-printer"});
+    tmux.run({"new-session", "-d",     "-s",        "zeltir",      "-x",       "80",
+              "-y",          "25",     "-c",        dir_.string(), "env",      "-u",
+              "NO_COLOR",    "-u",     "COLORTERM", "LANG=C",      "LC_ALL=C", "TERM=screen",
+              ZELTIR_BINARY, "--cmos", cmos_,       "--no-printer"});
     std::vector<std::string> lines;
     for (const auto deadline = Clock::now() + std::chrono::seconds(15); Clock::now() < deadline;) {
         lines = tmux.capture();
@@ -209,7 +214,9 @@ TEST_F(CharsetOnATerminal, InTmuxWithoutUtf8TheMainScreenShowsLineDrawing) {
     // tmux took those letters as line drawing (SO), and the note's text as text (SI).
     const std::vector<std::string> escaped = tmux.capture(true);
     ASSERT_GE(escaped.size(), 25u);
-    EXPECT_NE(escaped[1].find("\x0e" "aaaa"), std::string::npos);
+    EXPECT_NE(escaped[1].find("\x0e"
+                              "aaaa"),
+              std::string::npos);
     EXPECT_NE(escaped[21].find("\x0f"), std::string::npos);
     EXPECT_LT(escaped[21].find("\x0f"), escaped[21].find("Use arrow keys"));
     for (const std::string& line : lines) {

@@ -17,31 +17,31 @@ TEST(ColourMap, DepthFromEnvironmentAndTerminfo) {
 
 TEST(ColourMap, TrueColourIsTheVgaPaletteExactly) {
     const Rendition r = rendition_for(look_for_attribute(0x61, false), ColourDepth::truecolor);
-    EXPECT_EQ(r.fg, "38;2;0;0;170");     // blue
-    EXPECT_EQ(r.bg, "48;2;170;85;0");    // brown, not dark yellow
+    EXPECT_EQ(r.fg, "38;2;0;0;170");   // blue
+    EXPECT_EQ(r.bg, "48;2;170;85;0");  // brown, not dark yellow
     const Rendition w = rendition_for(look_for_attribute(0x8F, false), ColourDepth::truecolor);
     EXPECT_EQ(w.fg, "38;2;255;255;255");
-    EXPECT_EQ(w.bg, "48;2;85;85;85");    // bit 7: bright background
+    EXPECT_EQ(w.bg, "48;2;85;85;85");  // bit 7: bright background
     EXPECT_FALSE(w.bold);
 }
 
 TEST(ColourMap, NearestOf256Colours) {
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[0]), 16);   // 000000
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[1]), 19);   // 0000AA -> 0000AF
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[6]), 130);  // AA5500 -> AF5F00
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[7]), 248);  // AAAAAA -> grey A8A8A8
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[8]), 240);  // 555555 -> grey 585858
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[15]), 231); // FFFFFF
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[0]), 16);    // 000000
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[1]), 19);    // 0000AA -> 0000AF
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[6]), 130);   // AA5500 -> AF5F00
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[7]), 248);   // AAAAAA -> grey A8A8A8
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[8]), 240);   // 555555 -> grey 585858
+    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[15]), 231);  // FFFFFF
     EXPECT_EQ(rendition_for(look_for_attribute(0x61, false), ColourDepth::xterm256).bg, "48;5;130");
 }
 
 TEST(ColourMap, AnsiColoursSwapRedAndBlue) {
-    EXPECT_EQ(ansi_colour(1), 4);    // blue
-    EXPECT_EQ(ansi_colour(4), 1);    // red
-    EXPECT_EQ(ansi_colour(6), 3);    // brown is ANSI yellow
+    EXPECT_EQ(ansi_colour(1), 4);  // blue
+    EXPECT_EQ(ansi_colour(4), 1);  // red
+    EXPECT_EQ(ansi_colour(6), 3);  // brown is ANSI yellow
     EXPECT_EQ(ansi_colour(2), 2);
-    EXPECT_EQ(ansi_colour(12), 9);   // light red
-    EXPECT_EQ(ansi_colour(9), 12);   // light blue
+    EXPECT_EQ(ansi_colour(12), 9);  // light red
+    EXPECT_EQ(ansi_colour(9), 12);  // light blue
     const Rendition r16 = rendition_for(look_for_attribute(0x1C, false), ColourDepth::ansi16);
     EXPECT_EQ(r16.fg, "91");
     EXPECT_EQ(r16.bg, "44");
@@ -63,13 +63,16 @@ TEST(ColourMap, MonochromeAttributes) {
         uint8_t attr;
         CellLook look;
     };
+    // clang-format off
     const Case cases[] = {
         {0x07, {7, 0, false}},  {0x0F, {15, 0, false}}, {0x01, {7, 0, true}},  {0x09, {15, 0, true}},
         {0x70, {0, 7, false}},  {0xF0, {0, 7, false}},  {0x78, {0, 7, false}}, {0x00, {0, 0, false}},
         {0x08, {0, 0, false}},  {0x80, {0, 0, false}},  {0x88, {0, 0, false}}, {0x17, {7, 0, false}},
         {0x02, {7, 0, false}},  {0x0A, {15, 0, false}}, {0x11, {7, 0, false}}, {0x81, {7, 0, true}},
     };
-    for (const Case& c : cases) EXPECT_EQ(look_for_attribute(c.attr, true), c.look) << std::hex << int(c.attr);
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(look_for_attribute(c.attr, true), c.look) << std::hex << int(c.attr);
 }
 
 TEST(ColourMap, ColourlessTerminalsUseReverseAndBold) {

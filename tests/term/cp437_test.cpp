@@ -12,11 +12,13 @@ TEST(Cp437, GlyphsOfTheCharacterGenerator) {
         uint8_t code;
         const char* utf8;
     };
+    // clang-format off
     const Case cases[] = {
         {0x01, "☺"}, {0x02, "☻"}, {0x0F, "☼"}, {0x1F, "▼"}, {0x41, "A"}, {0x7F, "⌂"},
         {0x80, "Ç"}, {0x9E, "₧"}, {0xB1, "▒"}, {0xB3, "│"}, {0xC9, "╔"}, {0xCD, "═"},
         {0xDB, "█"}, {0xDF, "▀"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF8, "°"}, {0xFE, "■"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(cp437_glyph(c.code), c.utf8) << std::hex << int(c.code);
 }
 
@@ -39,7 +41,8 @@ TEST(Cp437, TypedCharactersMapBack) {
     EXPECT_EQ(unicode_to_cp437(U'\u00A0'), 0xFF);
     EXPECT_EQ(unicode_to_cp437(U'€'), -1);
     EXPECT_EQ(unicode_to_cp437(U'☺'), -1);  // not Ctrl+A
-    for (int code = 0x80; code < 0x100; ++code) EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(uint8_t(code))), code);
+    for (int code = 0x80; code < 0x100; ++code)
+        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(uint8_t(code))), code);
 }
 
 // Without UTF-8: the alternate set's lines, shades and signs where it has them, else the
@@ -50,6 +53,7 @@ TEST(Cp437, LookAlikesAndLineDrawing) {
         const char* acs;
         char ascii;
     };
+    // clang-format off
     const Case cases[] = {
         {0xDA, "l", '+'},  {0xC9, "l", '+'},  {0xBF, "k", '+'},  {0xBB, "k", '+'},  {0xC0, "m", '+'},
         {0xBC, "j", '+'},  {0xC3, "t", '+'},  {0xB9, "u", '+'},  {0xC2, "w", '+'},  {0xCA, "v", '+'},
@@ -63,6 +67,7 @@ TEST(Cp437, LookAlikesAndLineDrawing) {
         {0xF0, "", '='},   {0xF6, "", '/'},   {0xFD, "", '2'},   {0xA8, "", '?'},   {0x01, "", 'o'},
         {0x7F, "", '^'},   {0x41, "", 'A'},   {0x00, "", ' '},   {0xFF, "", ' '},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Cp437Ascii shown = cp437_ascii(c.code);
         EXPECT_STREQ(shown.acs, c.acs) << std::hex << int(c.code);

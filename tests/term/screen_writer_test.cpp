@@ -57,7 +57,8 @@ VtCell glyph_shown(uint8_t code, const TerminalCaps& caps) {
 
 // The model shows exactly what the PC's screen shows, cursor included; a blank cell in any
 // rendition that shows its background.
-void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth, const TerminalCaps& caps = {}) {
+void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth,
+                  const TerminalCaps& caps = {}) {
     for (int r = 0; r < view.rows; ++r) {
         for (int c = 0; c < view.cols; ++c) {
             const uint16_t cell = view.cells[size_t(r) * view.cols + c];
@@ -69,9 +70,9 @@ void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth dept
             ASSERT_EQ(vt.at(r, c).glyph, shown.glyph) << "at " << r << "," << c;
             ASSERT_EQ(vt.at(r, c).acs, shown.acs) << "at " << r << "," << c;
             if (blank)
-                ASSERT_EQ(blank_look(vt.at(r, c).rendition), blank_look(rendition_for(look, depth))) << "at " << r << "," << c;
-            else
-                ASSERT_EQ(vt.at(r, c).rendition, rendition_for(look, depth)) << "at " << r << "," << c;
+                ASSERT_EQ(blank_look(vt.at(r, c).rendition), blank_look(rendition_for(look, depth)))
+                    << "at " << r << "," << c;
+            else ASSERT_EQ(vt.at(r, c).rendition, rendition_for(look, depth)) << "at " << r << "," << c;
         }
     }
     ASSERT_EQ(vt.cursor_visible, view.cursor_visible);
@@ -134,7 +135,7 @@ TEST(ScreenWriter, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
         pc::VideoView view = make_view();
         vt.feed(writer.update(view, 25, 80));
         for (int c = 10; c < 30; ++c) set(view, 4, c, 0xB1, 0x07);  // 20 x U+2592, 3 bytes each
-        for (int c = 40; c < 43; ++c) set(view, 4, c, 'x', 0x07);    // too short to gain
+        for (int c = 40; c < 43; ++c) set(view, 4, c, 'x', 0x07);   // too short to gain
         const std::string out = writer.update(view, 25, 80);
         EXPECT_EQ(out.find("\xE2\x96\x92\x1b[19b") != std::string::npos, repeat) << out;
         EXPECT_NE(out.find("xxx"), std::string::npos) << out;
@@ -229,7 +230,8 @@ TEST(ScreenWriter, TooSmallATerminalShowsANoticeUntilItGrows) {
     ScreenWriter writer;
     pc::VideoView view = make_view(0x1F41);
     const std::string notice = writer.update(view, 24, 80);
-    EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 80x24."), std::string::npos);
+    EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 80x24."),
+              std::string::npos);
     EXPECT_EQ(notice.find('A'), std::string::npos);  // and nothing of the PC's screen
     EXPECT_EQ(writer.update(view, 24, 80), "");
 
@@ -264,12 +266,14 @@ TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
         int term_rows, term_cols;
         bool line_drawing = false;  // no UTF-8: VT100 lines and look-alikes
     };
+    // clang-format off
     const Setup setups[] = {
         {ColourDepth::truecolor, false, 25, 80}, {ColourDepth::xterm256, false, 30, 100},
         {ColourDepth::ansi16, false, 25, 80},    {ColourDepth::ansi8, false, 25, 80},
         {ColourDepth::none, false, 25, 81},      {ColourDepth::truecolor, true, 25, 80},
         {ColourDepth::ansi16, false, 25, 80, true},
     };
+    // clang-format on
     std::mt19937 random(1234);
     for (const Setup& setup : setups) {
         SCOPED_TRACE(int(setup.depth));
@@ -287,7 +291,8 @@ TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
                 const int col = int(random() % 80);
                 const int run = 1 + int(random() % 6);
                 const uint8_t attr = ATTRS[random() % std::size(ATTRS)];
-                for (int c = col; c < std::min(80, col + run); ++c) set(view, row, c, uint8_t(random()), attr);
+                for (int c = col; c < std::min(80, col + run); ++c)
+                    set(view, row, c, uint8_t(random()), attr);
             }
             view.cursor_visible = random() % 3 != 0;
             view.cursor_row = int(random() % 25);
@@ -342,6 +347,7 @@ TEST(ScreenWriter, ShadeAndCornerAsTheTerminalHasThem) {
         uint8_t code;
         VtCell shown;
     };
+    // clang-format off
     const Case cases[] = {
         {"a VT100", VT100_LINES.acs_pairs, "\x1b(0", 0xB1, {"a", {}, true}},
         {"one without the checkerboard", "hhllqq", "\x1b(0", 0xB1, {"h", {}, true}},
@@ -351,6 +357,7 @@ TEST(ScreenWriter, ShadeAndCornerAsTheTerminalHasThem) {
         {"a Linux console", "a\xb1l\xda", "\x1b(0", 0xB1, {"\xb1", {}, true}},
         {"a Linux console", "a\xb1l\xda", "\x1b(0", 0xC9, {"\xda", {}, true}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TerminalCaps caps = VT100_LINES;
         caps.acs_pairs = c.pairs;

@@ -79,7 +79,9 @@ public:
         close(master_);
     }
     int slave() const { return slave_; }
-    void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     void resize(int rows, int cols) {
         winsize ws{};
         ws.ws_row = uint16_t(rows);
@@ -189,7 +191,7 @@ TEST_F(TerminalFrontendTest, TakesOverAndGivesBackTheTerminal) {
         EXPECT_NE(leave.find("\x1b[?25h"), std::string::npos);
         EXPECT_NE(leave.find("\x1b[?7h"), std::string::npos);
         EXPECT_NE(leave.find("\x1b[2 q"), std::string::npos);  // the terminal's own cursor shape
-        frontend->restore();                                    // again: nothing more
+        frontend->restore();                                   // again: nothing more
         EXPECT_EQ(pty.take(), "");
         EXPECT_EQ(frontend->bytes_written(), enter.size() + leave.size());
     }
@@ -313,7 +315,8 @@ TEST_F(TerminalFrontendTest, ResizeShowsANoticeUntilTheTerminalIsBigEnough) {
     raise(SIGWINCH);  // the pty is not our controlling terminal: tell ourselves
     frontend->sleep(*m, m->time().now_ns() + 1'000'000);
     const std::string notice = pty.take();
-    EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 70x20."), std::string::npos);
+    EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 70x20."),
+              std::string::npos);
     EXPECT_EQ(notice.find('X'), std::string::npos);
 
     pty.resize(25, 80);
@@ -328,8 +331,8 @@ TEST_F(TerminalFrontendTest, ResizeShowsANoticeUntilTheTerminalIsBigEnough) {
 TEST_F(TerminalFrontendTest, TerminatingSignalsAndHangUpThrow) {
     Environment env("xterm-256color", nullptr);
     auto m = machine(false);
-    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGXCPU,
-                      SIGXFSZ, SIGRTMIN + 3}) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM,
+                      SIGXCPU, SIGXFSZ, SIGRTMIN + 3}) {
         Pty pty;
         auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
         raise(signo);
@@ -401,7 +404,8 @@ TEST_F(TerminalFrontendTest, CrashOrForgottenRestoreStillRestoresTheTerminal) {
 // The Linux console shows an underline as a colour of its own (its ncv says so): with colours
 // the monochrome underline is left out there, and kept where the terminal can show both.
 TEST_F(TerminalFrontendTest, UnderlineWithColourOnlyWhereTheTerminalShowsBoth) {
-    for (const auto& [term_name, underline] : {std::pair{"linux", false}, std::pair{"xterm-256color", true}}) {
+    for (const auto& [term_name, underline] :
+         {std::pair{"linux", false}, std::pair{"xterm-256color", true}}) {
         SCOPED_TRACE(term_name);
         Environment env(term_name, nullptr);
         Pty pty;

@@ -104,36 +104,46 @@ private:
             int value = -1;
             for (char c : p) {
                 if (c >= '0' && c <= '9') value = (value < 0 ? 0 : value) * 10 + (c - '0');
-                else if (c == ';') { n.push_back(value); value = -1; }
+                else if (c == ';') {
+                    n.push_back(value);
+                    value = -1;
+                }
             }
             n.push_back(value);
         }
         auto arg = [&](size_t k, int dflt) { return k < n.size() && n[k] >= 0 ? n[k] : dflt; };
         switch (final) {
-        case 'H': row_ = arg(0, 1) - 1; col_ = arg(1, 1) - 1; break;
-        case 'A': row_ -= arg(0, 1); break;
-        case 'B': row_ += arg(0, 1); break;
-        case 'C': col_ += arg(0, 1); break;
-        case 'D': col_ -= arg(0, 1); break;
-        case 'G': col_ = arg(0, 1) - 1; break;
-        case 'd': row_ = arg(0, 1) - 1; break;
-        case 'J': for (VtCell& c : cells_) c = VtCell{}; break;
-        case 'h': case 'l':
-            if (priv && arg(0, 0) == 25) cursor_visible = final == 'h';
-            else if (priv ? arg(0, 0) == 1049 || arg(0, 0) == 1 || arg(0, 0) == 7 || arg(0, 0) == 12 : arg(0, 0) == 34) {}
-            else ADD_FAILURE() << "mode " << params;
-            break;
-        case 't': break;  // window title stack
-        case 'c':         // the Linux console's cursor size
-            if (!priv) ADD_FAILURE() << "sequence " << params << final;
-            break;
-        case 'q': cursor_shape = arg(0, 0); break;
-        case 'b':  // REP: the glyph just written, again
-            if (last_glyph_.empty()) ADD_FAILURE() << "REP with no glyph before it";
-            for (int k = 0; k < arg(0, 1); ++k) put(last_glyph_);
-            break;
-        case 'm': sgr(n); break;
-        default: ADD_FAILURE() << "sequence " << params << final;
+            case 'H':
+                row_ = arg(0, 1) - 1;
+                col_ = arg(1, 1) - 1;
+                break;
+            case 'A': row_ -= arg(0, 1); break;
+            case 'B': row_ += arg(0, 1); break;
+            case 'C': col_ += arg(0, 1); break;
+            case 'D': col_ -= arg(0, 1); break;
+            case 'G': col_ = arg(0, 1) - 1; break;
+            case 'd': row_ = arg(0, 1) - 1; break;
+            case 'J':
+                for (VtCell& c : cells_) c = VtCell{};
+                break;
+            case 'h':
+            case 'l':
+                if (priv && arg(0, 0) == 25) cursor_visible = final == 'h';
+                else if (priv ? arg(0, 0) == 1049 || arg(0, 0) == 1 || arg(0, 0) == 7 || arg(0, 0) == 12
+                              : arg(0, 0) == 34) {
+                } else ADD_FAILURE() << "mode " << params;
+                break;
+            case 't': break;  // window title stack
+            case 'c':         // the Linux console's cursor size
+                if (!priv) ADD_FAILURE() << "sequence " << params << final;
+                break;
+            case 'q': cursor_shape = arg(0, 0); break;
+            case 'b':  // REP: the glyph just written, again
+                if (last_glyph_.empty()) ADD_FAILURE() << "REP with no glyph before it";
+                for (int k = 0; k < arg(0, 1); ++k) put(last_glyph_);
+                break;
+            case 'm': sgr(n); break;
+            default: ADD_FAILURE() << "sequence " << params << final;
         }
         EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) << "cursor off screen";
         if (final != 'b') last_glyph_.clear();  // REP repeats only a glyph right before it

@@ -95,4 +95,6 @@ int probe_main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::run_launcher(argc, argv, probe_main); }
+int main(int argc, char** argv) {
+    return host::run_launcher(argc, argv, probe_main);
+}

@@ -33,8 +33,7 @@ protected:
         frontend_.set_on_sleep([this, width](pc::Machine&) {
             shown.push_back(text_at(ROW, COL, width));
             bool all_bar = true;
-            for (int col = COL; col < COL + width; ++col)
-                all_bar = all_bar && attr_at(ROW, col) == BAR;
+            for (int col = COL; col < COL + width; ++col) all_bar = all_bar && attr_at(ROW, col) == BAR;
             highlighted.push_back(all_bar);
         });
     }
@@ -51,8 +50,7 @@ protected:
     std::vector<std::string> order() { return {list[0], list[1], list[2], list[3]}; }
     void expect_normal(int width)
     {
-        for (int col = COL; col < COL + width; ++col)
-            EXPECT_EQ(attr_at(ROW, col), NORMAL) << col;
+        for (int col = COL; col < COL + width; ++col) EXPECT_EQ(attr_at(ROW, col), NORMAL) << col;
     }
 
     char entries[4][6];
@@ -94,8 +92,14 @@ TEST_F(ChoiceFieldsTest, ChoiceCyclesBothWays)
 TEST_F(ChoiceFieldsTest, AnyOtherKeyEndsEitherFieldAndIsReturned)
 {
     const std::pair<uint16_t, int> keys[] = {
-        {K_ENTER, KEY_ENTER}, {K_ESC, KEY_ESC},     {K_UP, KEY_UP},          {K_DOWN, KEY_DOWN},
-        {K_LEFT, KEY_LEFT},   {K_RIGHT, KEY_RIGHT}, {test_support::key_word_for('x'), 'x'}, {K_F1, KEY_F1},
+        {K_ENTER, KEY_ENTER},
+        {K_ESC, KEY_ESC},
+        {K_UP, KEY_UP},
+        {K_DOWN, KEY_DOWN},
+        {K_LEFT, KEY_LEFT},
+        {K_RIGHT, KEY_RIGHT},
+        {test_support::key_word_for('x'), 'x'},
+        {K_F1, KEY_F1},
     };
     for (const auto& [word, code] : keys) {
         SCOPED_TRACE(code);
@@ -115,6 +119,7 @@ TEST_F(ChoiceFieldsTest, SpinWrapsToTheOppositeBound)
         Keys keys;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"tab steps up", 5, 0, 255, 1, {K_TAB, K_TAB, K_ENTER}, 7},
         {"shift+tab steps down", 5, 0, 255, 1, {K_SHIFT_TAB, K_ENTER}, 4},
@@ -125,6 +130,7 @@ TEST_F(ChoiceFieldsTest, SpinWrapsToTheOppositeBound)
         {"negative ranges", -3, -5, -1, 2, {K_SHIFT_TAB, K_SHIFT_TAB, K_ENTER}, -1},
         {"a value out of range is brought in before the first key", 300, 0, 255, 1, {K_ENTER}, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int value = c.start;
@@ -142,8 +148,7 @@ TEST_F(ChoiceFieldsTest, SpinClearsSixCellsAndHighlightsOnlyTheDigits)
     frontend_.set_on_sleep([&](pc::Machine&) {
         seen.push_back(text_at(ROW, COL, 6));
         std::vector<int> a;
-        for (int col = COL; col < COL + 6; ++col)
-            a.push_back(attr_at(ROW, col));
+        for (int col = COL; col < COL + 6; ++col) a.push_back(attr_at(ROW, col));
         attrs.push_back(a);
     });
     int value = 100;
@@ -163,8 +168,7 @@ TEST_F(ChoiceFieldsTest, DisplayOnlyDrawsWithoutReadingOrChanging)
     type(K_TAB);  // must stay unread
 
     // The highlight of an earlier pass is taken off as well.
-    for (int col = COL; col < COL + 5; ++col)
-        set_cell(ROW, col, uint16_t(BAR << 8 | '?'));
+    for (int col = COL; col < COL + 5; ++col) set_cell(ROW, col, uint16_t(BAR << 8 | '?'));
     EXPECT_EQ(choice_field(scratch, ROW, COL, NORMAL, BAR, list), 0);
     EXPECT_EQ(text_at(ROW, COL, 5), "None ");
     expect_normal(5);

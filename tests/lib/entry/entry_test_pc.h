@@ -15,13 +15,11 @@ struct Keys {
     Keys() = default;
     Keys(std::initializer_list<Keys> parts)
     {
-        for (const Keys& part : parts)
-            words.insert(words.end(), part.words.begin(), part.words.end());
+        for (const Keys& part : parts) words.insert(words.end(), part.words.begin(), part.words.end());
     }
     Keys(const char* text)
     {
-        for (const char* p = text; *p != '\0'; ++p)
-            words.push_back(test_support::key_word_for(*p));
+        for (const char* p = text; *p != '\0'; ++p) words.push_back(test_support::key_word_for(*p));
     }
     Keys(uint16_t word) : words{word} {}
 };
@@ -30,8 +28,7 @@ class EntryTestPc : public WindowTestPc {
 protected:
     void type(const Keys& keys)
     {
-        for (uint16_t word : keys.words)
-            frontend_.queue_key(word);
+        for (uint16_t word : keys.words) frontend_.queue_key(word);
     }
     // The refusal tone as the PC reports it.
     static std::pair<uint32_t, uint32_t> refusal_tone() { return {uint32_t(reported_hz(1400) + 0.5), 3}; }

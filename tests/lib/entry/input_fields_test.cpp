@@ -32,8 +32,7 @@ protected:
     void watch_first_wait(int row, int col, int length)
     {
         frontend_.set_on_sleep([this, row, col, length](pc::Machine&) {
-            if (!first_text.empty())
-                return;
+            if (!first_text.empty()) return;
             first_text = text_at(row, col, length);
             first_attr = attr_at(row, col);
             first_cursor_col = view().cursor_col;
@@ -53,6 +52,7 @@ TEST_F(InputFieldsTest, NumberFieldsReadWhatWasTyped)
         Keys keys;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"a negative decimal", input_number, {"-45", K_ENTER}, -45},
         {"a plus sign", input_number, {"+7", K_ENTER}, 7},
@@ -64,6 +64,7 @@ TEST_F(InputFieldsTest, NumberFieldsReadWhatWasTyped)
         {"hexadecimal of either case", window_input_hex, {"bEeF", K_ENTER}, 0xBEEF},
         {"hexadecimal refuses other letters", window_input_hex, {"1g2", K_ENTER}, 0x12},
     };
+    // clang-format on
     open_field_window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +85,7 @@ TEST_F(InputFieldsTest, WindowFieldsDrawInTheWindowAttrAndRestoreScreenAttr)
     EXPECT_EQ(first_attr, WINDOW_ATTR);
     EXPECT_EQ(first_cursor_col, 12);
     EXPECT_EQ(text_at(6, 12, 6), "name  ");
-    for (int col = 12; col < 18; ++col)
-        EXPECT_EQ(attr_at(6, col), WINDOW_ATTR) << col;
+    for (int col = 12; col < 18; ++col) EXPECT_EQ(attr_at(6, col), WINDOW_ATTR) << col;
     EXPECT_EQ(screen_attr, SCREEN_ATTR);
 }
 

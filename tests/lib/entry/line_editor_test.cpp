@@ -37,6 +37,7 @@ TEST_F(LineEditorTest, KeysEditTheText)
         Keys keys;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"typing fills an empty field", "", 8, 0, {"abc", K_ENTER}, "abc"},
         {"without keep_text the old text is gone", "OLD", 8, 0, {"ab", K_ENTER}, "ab"},
@@ -58,6 +59,7 @@ TEST_F(LineEditorTest, KeysEditTheText)
         {"esc without keep_text discards the text", "", 8, 0, {"abc", K_ESC}, ""},
         {"esc with keep_text keeps the text as edited", "CMOS.DAT", 12, 1, {"X", K_ESC}, "XMOS.DAT"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(edit(c.initial, c.max_length, c.keep_text, c.keys), c.expected);
@@ -98,8 +100,7 @@ TEST_F(LineEditorTest, FieldIsClearedInScreenAttrAndShowsTheTextAsEdited)
     frontend_.set_on_sleep([&](pc::Machine&) { shown.push_back(text_at(ROW, COL, 6)); });
     EXPECT_EQ(edit("abc", 6, 1, {"X", K_END, K_BACKSPACE, K_BACKSPACE, K_ENTER}), "X");
     EXPECT_EQ(shown, (std::vector<std::string>{"abc   ", "Xbc   ", "Xbc   ", "Xb    ", "X     "}));
-    for (int col = COL; col < COL + 6; ++col)
-        EXPECT_EQ(attr_at(ROW, col), 0x1E) << col;
+    for (int col = COL; col < COL + 6; ++col) EXPECT_EQ(attr_at(ROW, col), 0x1E) << col;
     EXPECT_EQ(cell(ROW, COL + 6), after_field);
     EXPECT_EQ(screen_attr, 0x1E);
 }
@@ -132,8 +133,7 @@ TEST_F(LineEditorTest, HiddenEntryShowsNothingButStillWipesTheShortenedEnd)
     // Before Backspace and Del, the field is marked, so the blanks they write show.
     frontend_.set_on_sleep([&](pc::Machine&) {
         if (frontend_.pending() == 4)
-            for (int col = COL; col < COL + 5; ++col)
-                set_cell(ROW, col, uint16_t(0x07 << 8 | 'Z'));
+            for (int col = COL; col < COL + 5; ++col) set_cell(ROW, col, uint16_t(0x07 << 8 | 'Z'));
     });
     EXPECT_EQ(edit("", 5, 0, {"pass", K_BACKSPACE, K_HOME, K_DEL, K_ENTER}, nullptr, 0), "as");
     // Backspace wiped cell 3 (length 3), Del cell 2 (length 2).
@@ -170,10 +170,10 @@ TEST_F(LineEditorTest, KeysTypedAheadOfTheEndingKeyAreDiscarded)
 {
     bool typed = false;
     frontend_.set_on_sleep([&](pc::Machine& machine) {
-        if (typed)
-            return;
+        if (typed) return;
         typed = true;
-        for (uint16_t word : {test_support::key_word_for('a'), K_ENTER, test_support::key_word_for('z'), K_DOWN})
+        for (uint16_t word :
+             {test_support::key_word_for('a'), K_ENTER, test_support::key_word_for('z'), K_DOWN})
             machine.type_key(word);
     });
     EXPECT_EQ(edit("", 8, 0, {}), "a");

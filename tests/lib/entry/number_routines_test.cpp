@@ -9,11 +9,13 @@ TEST(NumberReaders, TextToInt)
     const struct {
         const char* text;
         int value;
+        // clang-format off
     } cases[] = {
         {"  -12x", -12}, {"+7", 7},       {"-", 0},        {"", 0},         {"40000", -25536},
         {"\x01\x1F 5", 5}, {"- 5", 0},    {"32767", 32767}, {"-32768", -32768}, {"65536", 0},
         {"12 34", 12},   {"--3", 0},      {"x1", 0},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(text_to_int(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -23,8 +25,8 @@ TEST(NumberReaders, TextToUnsigned)
         const char* text;
         int value;
     } cases[] = {
-        {"640K", 640}, {"12800k", 12800}, {"0     ", 0}, {"+5", 0}, {"-5", 0},
-        {" 65535", 65535}, {"65536", 0},  {"70000", 4464},
+        {"640K", 640}, {"12800k", 12800}, {"0     ", 0}, {"+5", 0},
+        {"-5", 0},     {" 65535", 65535}, {"65536", 0},  {"70000", 4464},
     };
     for (const auto& c : cases) EXPECT_EQ(text_to_unsigned(c.text), c.value) << '"' << c.text << '"';
 }
@@ -35,8 +37,8 @@ TEST(NumberReaders, HexText)
         const char* text;
         int value;
     } cases[] = {
-        {" 0x1aF", 0x1AF}, {"FFFFF", 0xFFFF}, {"0x", 0}, {"G1", 0}, {"\t\n\v\f\r 7f", 0x7F},
-        {"0X10", 0x10},    {"", 0},           {"12g4", 0x12},
+        {" 0x1aF", 0x1AF},       {"FFFFF", 0xFFFF}, {"0x", 0}, {"G1", 0},
+        {"\t\n\v\f\r 7f", 0x7F}, {"0X10", 0x10},    {"", 0},   {"12g4", 0x12},
     };
     for (const auto& c : cases) EXPECT_EQ(hex_text_to_int(c.text), c.value) << '"' << c.text << '"';
 

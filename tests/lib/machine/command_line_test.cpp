@@ -16,8 +16,7 @@ std::vector<std::string> split(TestPc& pc, const std::string& tail)
     CommandLine line;
     read_command_line(&line, "ZELTIR");
     std::vector<std::string> args;
-    for (int i = 1; i < line.argc; ++i)
-        args.emplace_back(line.argv[i]);
+    for (int i = 1; i < line.argc; ++i) args.emplace_back(line.argv[i]);
     EXPECT_STREQ(line.argv[0], "ZELTIR");
     EXPECT_EQ(line.argv[line.argc], nullptr);
     return args;
@@ -31,6 +30,7 @@ TEST(CommandLine, SplitsTheTailAsADosCStartUpDoes)
         std::string tail;
         std::vector<std::string> args;
     };
+    // clang-format off
     const Case cases[] = {
         {"an empty tail gives no arguments", "", {}},
         {"blanks separate, however many", "  x   help ", {"x", "help"}},
@@ -41,16 +41,15 @@ TEST(CommandLine, SplitsTheTailAsADosCStartUpDoes)
         {"an unclosed quote runs to the end", " \"a b", {"a b"}},
         {"the carriage return ends the tail", " a\rb", {"a"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(split(pc, c.tail), c.args) << c.name;
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(split(pc, c.tail), c.args) << c.name;
 }
 
 TEST(CommandLine, AFullTailSplitsToTheEnd)
 {
     TestPc pc;
     std::string tail;
-    for (int i = 0; i < 62; ++i)
-        tail += "a ";
+    for (int i = 0; i < 62; ++i) tail += "a ";
     tail += "bc";
     ASSERT_EQ(tail.size(), 126u);  // the most DOS leaves before the carriage return
     std::vector<std::string> want(62, "a");

@@ -44,13 +44,18 @@ void add_mono_card(TestPc& pc, bool hercules)
     };
     auto card = std::make_shared<Card>();
     pc::PortBus& ports = pc.machine->ports();
-    ports.map(0x3B4, [card] { return card->index; }, [card](uint8_t v) { card->index = v & 31; });
-    ports.map(0x3B5, [card] { return card->registers[card->index]; },
-              [card](uint8_t v) { card->registers[card->index] = v; });
-    ports.map(0x3BA, [card, hercules] {
-        if (hercules) card->status ^= 0x80;
-        return uint8_t(card->status | 0x01);
-    }, nullptr);
+    ports.map(
+        0x3B4, [card] { return card->index; }, [card](uint8_t v) { card->index = v & 31; });
+    ports.map(
+        0x3B5, [card] { return card->registers[card->index]; },
+        [card](uint8_t v) { card->registers[card->index] = v; });
+    ports.map(
+        0x3BA,
+        [card, hercules] {
+            if (hercules) card->status ^= 0x80;
+            return uint8_t(card->status | 0x01);
+        },
+        nullptr);
 }
 
 // The BIOS answers the display-combination query with `active` and `alternate`.
@@ -75,6 +80,7 @@ TEST(DisplaySetup, EachAdapterOnItsOwn)
         pc::DisplayKind kind;
         uint8_t adapter, monitor, mode;
         uint16_t segment;
+        // clang-format off
     } cases[] = {
         {pc::DisplayKind::vga, 5, 4, 3, 0xB800},
         {pc::DisplayKind::ega, 4, 2, 3, 0xB800},
@@ -83,6 +89,7 @@ TEST(DisplaySetup, EachAdapterOnItsOwn)
         {pc::DisplayKind::mda, 0, 0, 7, 0xB000},
         {pc::DisplayKind::hercules, 1, 0, 7, 0xB000},
     };
+    // clang-format on
     Environment env(nullptr, nullptr);
     for (const auto& c : cases) {
         TestPc pc(display(c.kind));
@@ -258,6 +265,7 @@ TEST(DisplaySetup, GeometryByMode)
         uint8_t attr;
         uint16_t bytes;
         uint8_t width, height;
+        // clang-format off
     } cases[] = {
         {0, 2, 0xB800, 25, 40, 0x07, 2, 0, 16},   {3, 2, 0xB800, 25, 80, 0x07, 2, 0, 16},
         {1, 5, 0xB800, 43, 90, 0x07, 2, 0, 16},   {4, 5, 0xB800, 25, 40, 0x01, 16, 8, 8},
@@ -265,6 +273,7 @@ TEST(DisplaySetup, GeometryByMode)
         {7, 255, 0xB000, 25, 80, 0x07, 2, 8, 8},  {7, 5, 0xB000, 43, 90, 0x07, 2, 8, 8},
         {8, 0, 0xB000, 25, 80, 0x01, 17, 9, 14},  {0x12, 5, 0xA000, 43, 90, 0x07, 64, 8, 16},
     };
+    // clang-format on
     TestPc pc;
     for (const auto& c : cases) {
         pc.memory().poke8(0x40, 0x4A, 90);

@@ -111,7 +111,7 @@ TEST(DosDrives, ATrackLayoutLargerThanTheTransferBufferIsRefused)
 {
     TestPc pc;
     std::vector<uint8_t> block(0x50000, 0);  // room for the largest layout a count can ask for
-    block[38] = 2;                            // two sectors: a layout DOS can take
+    block[38] = 2;                           // two sectors: a layout DOS can take
     EXPECT_EQ(ioctl_set_device_params(2, block.data()), 0);
     block[38] = 0xFF;  // FFFFh sectors
     block[39] = 0xFF;
@@ -159,7 +159,10 @@ TEST(Printer, NotAskedWithoutAParallelPort)
 {
     TestPc pc;
     int asked = 0;
-    pc.hook_interrupt(0x17, [&](pc::Registers& r, pc::FarAddress) { ++asked; r.set_ah(0x90); });
+    pc.hook_interrupt(0x17, [&](pc::Registers& r, pc::FarAddress) {
+        ++asked;
+        r.set_ah(0x90);
+    });
     pc.memory().poke16(0x40, 0x10, pc.memory().peek16(0x40, 0x10) & 0x3FFF);
     EXPECT_EQ(printer_ready(), 0);
     EXPECT_EQ(asked, 0);
@@ -216,7 +219,10 @@ TEST(Coprocessor, EachKind)
         pc::FpuKind kind;
         int result;
     } cases[] = {
-        {pc::FpuKind::none, 0}, {pc::FpuKind::i8087, 87}, {pc::FpuKind::i80287, 287}, {pc::FpuKind::i80387, 387},
+        {pc::FpuKind::none, 0},
+        {pc::FpuKind::i8087, 87},
+        {pc::FpuKind::i80287, 287},
+        {pc::FpuKind::i80387, 387},
     };
     for (const auto& c : cases) {
         TestPc pc([&](pc::MachineConfig& config) { config.fpu = c.kind; });

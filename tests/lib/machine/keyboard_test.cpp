@@ -20,8 +20,8 @@ TEST(Keyboard, KeyWordsBecomeKeyCodes)
         uint16_t word;
         KeyCode code;
     } cases[] = {
-        {0x1E61, 'a'},       {0x1C0D, KEY_ENTER},  {0x3B00, KEY_F1},   {0x0F00, KEY_SHIFT_TAB},
-        {0x0000, 256},       {0x4800, KEY_UP},     {0x5300, KEY_DEL},  {0x0FE4, 0xE4},
+        {0x1E61, 'a'}, {0x1C0D, KEY_ENTER}, {0x3B00, KEY_F1},  {0x0F00, KEY_SHIFT_TAB},
+        {0x0000, 256}, {0x4800, KEY_UP},    {0x5300, KEY_DEL}, {0x0FE4, 0xE4},
     };
     TestPc pc;
     for (const auto& c : cases) pc.machine->type_key(c.word);
@@ -164,7 +164,13 @@ TEST(Keyboard, SetTypematicWithoutAcknowledge)
     TestPc pc;
     std::vector<uint8_t> written;
     int reads = 0;
-    pc.machine->ports().map(0x60, [&] { ++reads; return uint8_t(0xFE); }, [&](uint8_t v) { written.push_back(v); });
+    pc.machine->ports().map(
+        0x60,
+        [&] {
+            ++reads;
+            return uint8_t(0xFE);
+        },
+        [&](uint8_t v) { written.push_back(v); });
     EXPECT_EQ(set_typematic(0, 31), -1);
     EXPECT_EQ(written, std::vector<uint8_t>{0xF3});
     EXPECT_EQ(reads, 4096);

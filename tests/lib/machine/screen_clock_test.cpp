@@ -45,12 +45,14 @@ TEST(ScreenClock, TimeFromTheTickCount)
     const struct {
         uint32_t ticks;
         const char* text;
+        // clang-format off
     } cases[] = {
         {0, "00:00:00"},      {17, "00:00:00"},     {18, "00:00:01"},     {1091, "00:00:59"},
         {1080, "00:00:59"},   {1092, "00:01:00"},   {2184, "00:02:00"},   {65519, "00:59:59"},
         {65520, "00:59:59"},  {65543, "00:59:59"},  {65544, "01:00:00"},  {131088, "02:00:00"},
         {786528, "12:00:00"}, {1573039, "23:59:59"},
     };
+    // clang-format on
     TestPc pc;
     clock_on(1, 70, 0x1F);
     for (const auto& c : cases) {
@@ -66,7 +68,8 @@ TEST(ScreenClock, HoursAndMinutesChangeOnTheirTickCounts)
     clock_on(0, 0, 0x07);
     for (uint32_t hour = 0; hour < 24; ++hour) {
         tick_to(pc, hour * 65544);
-        EXPECT_EQ(clock_text(pc, 0, 0).substr(0, 2), std::string(1, char('0' + hour / 10)) + char('0' + hour % 10));
+        EXPECT_EQ(clock_text(pc, 0, 0).substr(0, 2),
+                  std::string(1, char('0' + hour / 10)) + char('0' + hour % 10));
         if (hour > 0) {
             tick_to(pc, hour * 65544 - 1);
             EXPECT_EQ(clock_text(pc, 0, 0).substr(3), "59:59") << hour;
@@ -74,7 +77,8 @@ TEST(ScreenClock, HoursAndMinutesChangeOnTheirTickCounts)
     }
     for (uint32_t minute = 1; minute < 60; ++minute) {
         tick_to(pc, 65544 + minute * 1092);
-        EXPECT_EQ(clock_text(pc, 0, 0), "01:" + std::string(1, char('0' + minute / 10)) + char('0' + minute % 10) + ":00");
+        EXPECT_EQ(clock_text(pc, 0, 0),
+                  "01:" + std::string(1, char('0' + minute / 10)) + char('0' + minute % 10) + ":00");
         tick_to(pc, 65544 + minute * 1092 - 1);
         EXPECT_EQ(clock_text(pc, 0, 0).substr(6), "59");
     }

@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr uint16_t blank(int attr) { return uint16_t(0x20 | attr << 8); }
+constexpr uint16_t blank(int attr)
+{
+    return uint16_t(0x20 | attr << 8);
+}
 
 struct Rect {
     int top, left, bottom, right;
@@ -57,7 +60,8 @@ TEST(ScreenDriver, ScrollUpMovesRowsAndBlanksTheBottom)
         scroll_rect_up(rect.top, rect.left, rect.bottom, rect.right, lines, 0x30);
         for (int r = rect.top; r <= rect.bottom; ++r) {
             for (int c = rect.left; c <= rect.right; ++c) {
-                const uint16_t expected = r + lines <= rect.bottom ? TestPc::pattern(r + lines, c) : blank(0x30);
+                const uint16_t expected =
+                    r + lines <= rect.bottom ? TestPc::pattern(r + lines, c) : blank(0x30);
                 ASSERT_EQ(pc.cell(r, c), expected) << lines << ": " << r << "," << c;
             }
         }
@@ -96,6 +100,7 @@ TEST(ScreenDriver, FillAttrClipsToTheScreen)
     const struct {
         int row, col, count;
         Rect painted;  // empty when top > bottom
+        // clang-format off
     } cases[] = {
         {24, 70, 20, {24, 70, 24, 79}},  // cut at the end of the row
         {30, 0, 5, {24, 0, 24, 4}},      // below the screen: the last row
@@ -103,6 +108,7 @@ TEST(ScreenDriver, FillAttrClipsToTheScreen)
         {10, 5, 0, {1, 1, 0, 0}},        // nothing to paint
         {3, 0, 80, {3, 0, 3, 79}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TestPc pc;
         pc.fill_pattern();
@@ -112,7 +118,8 @@ TEST(ScreenDriver, FillAttrClipsToTheScreen)
                 const uint16_t original = TestPc::pattern(r, col);
                 const uint16_t expected =
                     c.painted.contains(r, col) ? uint16_t((original & 0xFF) | 0x5A00) : original;
-                ASSERT_EQ(pc.cell(r, col), expected) << c.row << "," << c.col << "," << c.count << " at " << r << "," << col;
+                ASSERT_EQ(pc.cell(r, col), expected)
+                    << c.row << "," << c.col << "," << c.count << " at " << r << "," << col;
             }
         }
     }
@@ -205,6 +212,7 @@ TEST(ScreenDriver, CursorShapePresets)
         int mode, rows;
         void (*preset)();
         uint8_t start, end, character;
+        // clang-format off
     } cases[] = {
         {3, 25, cursor_block, 0, 7, 0xDB},      {7, 25, cursor_block, 0, 13, 0xDB},
         {3, 25, cursor_midline, 3, 4, 0xC4},    {7, 25, cursor_midline, 9, 10, 0xC4},
@@ -212,6 +220,7 @@ TEST(ScreenDriver, CursorShapePresets)
         {7, 25, cursor_underline, 12, 13, 0x5F}, {7, 43, cursor_underline, 6, 7, 0x5F},
         {3, 25, cursor_hidden, 0x20, 0, 0x00},   {7, 25, cursor_hidden, 0x20, 0, 0x00},
     };
+    // clang-format on
     TestPc pc;
     for (const auto& c : cases) {
         video_mode = uint8_t(c.mode);

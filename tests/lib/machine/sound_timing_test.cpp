@@ -104,6 +104,7 @@ TEST(Timing, DelayDosTimeTargetsAndCarries)
         int hour, minute, second, hundredths;  // start
         int wait_m, wait_s, wait_h;
         int64_t target;  // hundredths of the day; -1: ends at the first comparison
+        // clang-format off
     } cases[] = {
         {10, 5, 59, 95, 0, 0, 10, ((10 * 60 + 6) * 60 + 0) * 100 + 5},
         {12, 0, 0, 50, 0, 0, 66, ((12 * 60 + 0) * 60 + 1) * 100 + 16},
@@ -112,6 +113,7 @@ TEST(Timing, DelayDosTimeTargetsAndCarries)
         {9, 59, 59, 99, 59, 59, 99, ((11 * 60 + 0) * 60 + 0) * 100 - 100 + 98},  // 10:59:59.98
         {23, 59, 59, 0, 30, 0, 0, -1},  // past midnight: the current time already exceeds it
     };
+    // clang-format on
     for (const auto& c : cases) {
         TestPc pc;
         SteppingDosClock clock{c.hour, c.minute, c.second, c.hundredths, 5};

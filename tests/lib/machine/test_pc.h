@@ -57,7 +57,10 @@ struct TestPc {
     pc::Memory& memory() { return machine->memory(); }
 
     // A cell of the displayed page as the library addresses it.
-    uint16_t cell(int row, int col) { return memory().peek16(video_segment, uint16_t((row * screen_cols + col) * 2)); }
+    uint16_t cell(int row, int col)
+    {
+        return memory().peek16(video_segment, uint16_t((row * screen_cols + col) * 2));
+    }
     void set_cell(int row, int col, uint16_t value)
     {
         memory().poke16(video_segment, uint16_t((row * screen_cols + col) * 2), value);
@@ -68,12 +71,18 @@ struct TestPc {
         for (int r = 0; r < screen_rows; ++r)
             for (int c = 0; c < screen_cols; ++c) set_cell(r, c, pattern(r, c));
     }
-    static uint16_t pattern(int row, int col) { return uint16_t(((row * 37 + col) & 0xFF) | (((row + col) & 0x7F) << 8)); }
+    static uint16_t pattern(int row, int col)
+    {
+        return uint16_t(((row * 37 + col) & 0xFF) | (((row + col) & 0x7F) << 8));
+    }
 
     int64_t now_ns() { return machine->time().now_ns(); }
     pc::LocalTime now() { return machine->time().now(); }
     void advance_ns(int64_t ns) { machine->time().advance_by(ns); }
-    uint32_t bios_ticks() { return uint32_t(memory().peek16(0x40, 0x6E)) << 16 | memory().peek16(0x40, 0x6C); }
+    uint32_t bios_ticks()
+    {
+        return uint32_t(memory().peek16(0x40, 0x6E)) << 16 | memory().peek16(0x40, 0x6C);
+    }
     void set_bios_ticks(uint32_t ticks)
     {
         memory().poke16(0x40, 0x6C, uint16_t(ticks));
@@ -81,7 +90,8 @@ struct TestPc {
     }
     pc::FarAddress vector(int number)
     {
-        return pc::FarAddress{memory().peek16(0, uint16_t(number * 4 + 2)), memory().peek16(0, uint16_t(number * 4))};
+        return pc::FarAddress{memory().peek16(0, uint16_t(number * 4 + 2)),
+                              memory().peek16(0, uint16_t(number * 4))};
     }
     void set_vector(int number, pc::FarAddress at)
     {
@@ -92,6 +102,7 @@ struct TestPc {
     void hook_interrupt(int number, std::function<void(pc::Registers&, pc::FarAddress previous)> routine)
     {
         const pc::FarAddress previous = vector(number);
-        set_vector(number, machine->install_routine([routine, previous](pc::Registers& regs) { routine(regs, previous); }));
+        set_vector(number, machine->install_routine(
+                               [routine, previous](pc::Registers& regs) { routine(regs, previous); }));
     }
 };

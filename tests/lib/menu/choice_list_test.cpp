@@ -9,13 +9,15 @@ constexpr int NORMAL = 0x71, HIGHLIGHT = 0x17, DISABLED = 0x78, FRAME = 0x71, SH
 
 class ChoiceListTest : public MenuTestPc {
 protected:
-    int run(std::vector<const char*> items, uint32_t mask = 0, int top = 5, int left = 10) {
-        return run_choice_list(items.data(), int(items.size()), mask, top, left, NORMAL, HIGHLIGHT,
-                               DISABLED, FRAME, SHADOW, 0x45);
+    int run(std::vector<const char*> items, uint32_t mask = 0, int top = 5, int left = 10)
+    {
+        return run_choice_list(items.data(), int(items.size()), mask, top, left, NORMAL, HIGHLIGHT, DISABLED,
+                               FRAME, SHADOW, 0x45);
     }
 };
 
-TEST_F(ChoiceListTest, FitsOnTheScreenUpToItsEdges) {
+TEST_F(ChoiceListTest, FitsOnTheScreenUpToItsEdges)
+{
     std::vector<const char*> items(23, "x");
     type(K_ESC);
     EXPECT_EQ(run(items, 0, 0, 0), 0);  // 23 items from row 0 end on row 24
@@ -33,7 +35,8 @@ TEST_F(ChoiceListTest, FitsOnTheScreenUpToItsEdges) {
     EXPECT_EQ(run(one, 0, 0, 1), -1);
 }
 
-TEST_F(ChoiceListTest, MoreItemsThanTheHotkeysAndTheMaskHoldAreRefused) {
+TEST_F(ChoiceListTest, MoreItemsThanTheHotkeysAndTheMaskHoldAreRefused)
+{
     screen_rows = 70;  // a screen tall enough that only the item count can refuse the list
     type(K_ESC);
     const std::vector<uint16_t> before = screen();
@@ -48,7 +51,8 @@ TEST_F(ChoiceListTest, MoreItemsThanTheHotkeysAndTheMaskHoldAreRefused) {
     screen_rows = ROWS;
 }
 
-TEST_F(ChoiceListTest, LayoutWhileWaiting) {
+TEST_F(ChoiceListTest, LayoutWhileWaiting)
+{
     std::vector<std::string> rows;
     std::vector<uint8_t> attrs;
     frontend_.set_on_sleep([&](pc::Machine&) {
@@ -76,7 +80,7 @@ TEST_F(ChoiceListTest, LayoutWhileWaiting) {
     EXPECT_EQ(attrs[13], HIGHLIGHT);
     EXPECT_EQ(attrs[14], NORMAL | 0x08);  // 's' is the hotkey of "Save as"
     EXPECT_EQ(attrs[15], NORMAL);
-    EXPECT_EQ(attrs[16], NORMAL);         // a separator is never highlighted
+    EXPECT_EQ(attrs[16], NORMAL);  // a separator is never highlighted
 }
 
 struct MoveCase {
@@ -85,8 +89,10 @@ struct MoveCase {
     int expected;
 };
 
-TEST_F(ChoiceListTest, MovesSkipSeparatorsAndDisabledItemsAndWrap) {
+TEST_F(ChoiceListTest, MovesSkipSeparatorsAndDisabledItemsAndWrap)
+{
     // 0 separator, 1 Alpha, 2 Beta, 3 separator, 4 Gamma, 5 Delta (disabled)
+    // clang-format off
     const std::vector<MoveCase> cases = {
         {"first selectable", {K_ENTER}, 2},
         {"home over a leading separator", {K_DOWN, K_HOME, K_ENTER}, 2},
@@ -97,13 +103,15 @@ TEST_F(ChoiceListTest, MovesSkipSeparatorsAndDisabledItemsAndWrap) {
         {"left and right do nothing standalone", {K_DOWN, K_LEFT, K_RIGHT, K_ENTER}, 3},
         {"esc chooses nothing", {K_DOWN, K_ESC}, 0},
     };
+    // clang-format on
     for (const MoveCase& c : cases) {
         for (uint16_t key : c.keys) type(key);
         EXPECT_EQ(run({"", "Alpha", "Beta", "", "Gamma", "Delta"}, 1u << 5), c.expected) << c.name;
     }
 }
 
-TEST_F(ChoiceListTest, HotkeysChooseAtOnceAndOthersSoundTheErrorTones) {
+TEST_F(ChoiceListTest, HotkeysChooseAtOnceAndOthersSoundTheErrorTones)
+{
     type('b');
     EXPECT_EQ(run({"Alpha", "Beta", "Gamma"}), 2);
     EXPECT_TRUE(tones().empty());
@@ -128,7 +136,8 @@ TEST_F(ChoiceListTest, HotkeysChooseAtOnceAndOthersSoundTheErrorTones) {
     EXPECT_EQ(run({"Bold", "Brush"}, 1), 2);
 }
 
-TEST_F(ChoiceListTest, NothingSelectableTakesOnlyEnterAndEsc) {
+TEST_F(ChoiceListTest, NothingSelectableTakesOnlyEnterAndEsc)
+{
     type(K_DOWN);
     type('a');
     type(K_ENTER);

@@ -13,22 +13,24 @@ std::vector<Call> calls;
 int next_result = 0;
 
 template <int N>
-int record(int row, int col) {
+int record(int row, int col)
+{
     calls.push_back({N, row, col});
     return next_result;
 }
 
 class MenuBarTest : public MenuTestPc {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MenuTestPc::SetUp();
         calls.clear();
         next_result = 0;
         tones();
     }
 
-    MenuRecord pull_down(const char** items, int count, MenuHandler* handlers,
-                         MenuRecord** subs = nullptr) {
+    MenuRecord pull_down(const char** items, int count, MenuHandler* handlers, MenuRecord** subs = nullptr)
+    {
         MenuRecord m{};
         m.items = items;
         m.item_count = uint16_t(count);
@@ -72,7 +74,8 @@ protected:
     }();
 };
 
-TEST_F(MenuBarTest, DrawsTheBarWithItemsTwoSpacesApart) {
+TEST_F(MenuBarTest, DrawsTheBarWithItemsTwoSpacesApart)
+{
     std::string row;
     std::vector<uint8_t> attrs;
     frontend_.set_on_sleep([&](pc::Machine&) {
@@ -83,7 +86,7 @@ TEST_F(MenuBarTest, DrawsTheBarWithItemsTwoSpacesApart) {
     type(K_ESC);
     run_menu_bar(&bar);
     EXPECT_EQ(row, "  File    Edit    Tools   ");
-    EXPECT_EQ(attrs[1], 0x16);   // item 1 highlighted over its text, hotkey (space) included
+    EXPECT_EQ(attrs[1], 0x16);  // item 1 highlighted over its text, hotkey (space) included
     EXPECT_EQ(attrs[6], 0x16);
     EXPECT_EQ(attrs[7], 0x61);
     EXPECT_EQ(attrs[10], 0x69);  // 'E' of " Edit ": the space is taken by " File "
@@ -92,7 +95,8 @@ TEST_F(MenuBarTest, DrawsTheBarWithItemsTwoSpacesApart) {
     EXPECT_EQ(bar.selected, 0);  // Esc
 }
 
-TEST_F(MenuBarTest, ABarOfMoreThanTwentyItemsReturnsAtOnce) {
+TEST_F(MenuBarTest, ABarOfMoreThanTwentyItemsReturnsAtOnce)
+{
     std::vector<const char*> items(21, "x");
     std::vector<MenuRecord*> subs(21, &file);
     bar.items = items.data();
@@ -106,7 +110,8 @@ TEST_F(MenuBarTest, ABarOfMoreThanTwentyItemsReturnsAtOnce) {
     EXPECT_EQ(bar.selected, -1);
 }
 
-TEST_F(MenuBarTest, HandlersGetTheRowBelowTheItemAndTheColumnRightOfTheFrame) {
+TEST_F(MenuBarTest, HandlersGetTheRowBelowTheItemAndTheColumnRightOfTheFrame)
+{
     bar.selected = 1;  // open the File pull-down at once
     next_result = 1;
     type(K_DOWN);
@@ -118,10 +123,11 @@ TEST_F(MenuBarTest, HandlersGetTheRowBelowTheItemAndTheColumnRightOfTheFrame) {
     EXPECT_EQ(file.selected, 2);  // and the same item highlighted
 }
 
-TEST_F(MenuBarTest, LeftAndRightMoveTheOpenPullDownAndWrap) {
+TEST_F(MenuBarTest, LeftAndRightMoveTheOpenPullDownAndWrap)
+{
     bar.selected = 1;
-    type(K_LEFT);   // from File to Tools (wrap)
-    type(K_DOWN);   // Run
+    type(K_LEFT);  // from File to Tools (wrap)
+    type(K_DOWN);  // Run
     type(K_ENTER);
     next_result = 1;
     run_menu_bar(&bar);
@@ -136,20 +142,22 @@ TEST_F(MenuBarTest, LeftAndRightMoveTheOpenPullDownAndWrap) {
     EXPECT_EQ(calls, (std::vector<Call>{{1, 3, 1}}));
 }
 
-TEST_F(MenuBarTest, BarOnlyModeTakesHotkeysExactlyAndSignalsOtherKeys) {
+TEST_F(MenuBarTest, BarOnlyModeTakesHotkeysExactlyAndSignalsOtherKeys)
+{
     type(K_UP);
     type(K_HOME);
     type(K_END);
-    type(0x1245);  // 'E': upper case is no hotkey
-    type('e');     // opens Edit
-    type(K_ENTER); // Copy
+    type(0x1245);   // 'E': upper case is no hotkey
+    type('e');      // opens Edit
+    type(K_ENTER);  // Copy
     next_result = 1;
     run_menu_bar(&bar);
     EXPECT_EQ(calls, (std::vector<Call>{{4, 3, 9}}));
     EXPECT_EQ(tones().size(), 8u);  // four keys, two error tones each
 }
 
-TEST_F(MenuBarTest, AnItemWithNeitherHandlerNorSubMenuClosesTheMenus) {
+TEST_F(MenuBarTest, AnItemWithNeitherHandlerNorSubMenuClosesTheMenus)
+{
     bar.selected = 2;
     type(K_DOWN);
     type(K_ENTER);  // "Nothing here"
@@ -159,7 +167,8 @@ TEST_F(MenuBarTest, AnItemWithNeitherHandlerNorSubMenuClosesTheMenus) {
     EXPECT_EQ(char_at(3, 8), ' ');  // the pull-down is gone
 }
 
-TEST_F(MenuBarTest, NestedPullDownOpensBesideItsItemAndEscReturnsToTheParent) {
+TEST_F(MenuBarTest, NestedPullDownOpensBesideItsItemAndEscReturnsToTheParent)
+{
     bar.selected = 3;
     type(K_ENTER);  // Options: the nested pull-down
     type(K_ESC);    // back to Tools, Options still highlighted
@@ -178,7 +187,8 @@ TEST_F(MenuBarTest, NestedPullDownOpensBesideItsItemAndEscReturnsToTheParent) {
     EXPECT_EQ(tools.selected, 1);
 }
 
-TEST_F(MenuBarTest, HandlerReturningZeroKeepsThePullDownOpen) {
+TEST_F(MenuBarTest, HandlerReturningZeroKeepsThePullDownOpen)
+{
     bar.selected = 1;
     type(K_ENTER);  // Open, handler returns 0: the list comes back with Open highlighted
     type(K_DOWN);
@@ -190,7 +200,8 @@ TEST_F(MenuBarTest, HandlerReturningZeroKeepsThePullDownOpen) {
     EXPECT_EQ(bar.selected, 0);
 }
 
-TEST(BarHotkeys, DerivedInOrderWithSpacesCounting) {
+TEST(BarHotkeys, DerivedInOrderWithSpacesCounting)
+{
     char keys[MAX_BAR_ITEMS + 1];
     const char* spaced[] = {" File ", " View ", " Setup ", " CMOS I/O ", " Info "};
     ASSERT_EQ(derive_bar_hotkeys(spaced, 5, keys), 1);
@@ -204,7 +215,8 @@ TEST(BarHotkeys, DerivedInOrderWithSpacesCounting) {
 
 namespace {
 
-TEST_F(MenuBarTest, ABarWithoutAFreeHotkeyPaintsNoneAndTakesNoLetters) {
+TEST_F(MenuBarTest, ABarWithoutAFreeHotkeyPaintsNoneAndTakesNoLetters)
+{
     // "AB" finds both of its letters taken, so the bar has no hotkeys at all.
     const char* crowded[3] = {"ab", "ba", "AB"};
     bar.items = crowded;
@@ -222,7 +234,8 @@ TEST_F(MenuBarTest, ABarWithoutAFreeHotkeyPaintsNoneAndTakesNoLetters) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(MenuBarTest, LeftAndRightRememberTheItemHighlightedInThePullDownLeft) {
+TEST_F(MenuBarTest, LeftAndRightRememberTheItemHighlightedInThePullDownLeft)
+{
     bar.selected = 1;
     type(K_DOWN);   // Save
     type(K_RIGHT);  // to Edit
@@ -233,7 +246,8 @@ TEST_F(MenuBarTest, LeftAndRightRememberTheItemHighlightedInThePullDownLeft) {
     EXPECT_EQ(calls, (std::vector<Call>{{2, 4, 1}}));
 }
 
-TEST_F(MenuBarTest, APullDownThatDoesNotFitEndsTheBar) {
+TEST_F(MenuBarTest, APullDownThatDoesNotFitEndsTheBar)
+{
     // 24 items from row 1 would need rows 1 to 26.
     std::vector<const char*> tall(24, "Item");
     std::vector<MenuHandler> none(24, nullptr);
@@ -249,7 +263,8 @@ TEST_F(MenuBarTest, APullDownThatDoesNotFitEndsTheBar) {
     EXPECT_EQ(high.window, nullptr);
 }
 
-TEST_F(MenuBarTest, APullDownNearTheRightEdgeEndsOnTheLastColumn) {
+TEST_F(MenuBarTest, APullDownNearTheRightEdgeEndsOnTheLastColumn)
+{
     // The third bar item starts at column 68; its 12-character pull-down would overrun the
     // screen from column 67, so it moves left to end on column 79.
     std::string wide = " " + std::string(58, 'w') + " ";

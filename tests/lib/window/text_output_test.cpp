@@ -29,8 +29,7 @@ protected:
         std::vector<uint16_t> cells;
         for (int row = 0; row < ROWS; ++row)
             for (int col = 0; col < COLS; ++col)
-                if (row < 6 || row > 9 || col < 11 || col > 39)
-                    cells.push_back(cell(row, col));
+                if (row < 6 || row > 9 || col < 11 || col > 39) cells.push_back(cell(row, col));
         return cells;
     }
     std::string interior_row(int r) { return text_at(6 + r, 11, 29); }
@@ -106,11 +105,13 @@ TEST_F(TextOutputTest, AFormattedNulEndsTheCellsButNotTheLength)
 TEST_F(TextOutputTest, TitlesArePlacedByPositionBetweenBrackets)
 {
     // interior columns 11-39; "Title" is 5 long.
+    // clang-format off
     const std::tuple<int, int, int> cases[] = {
         // position, row, first column
         {0, 5, 23},  {1, 5, 12},  {2, 5, 34}, {3, 10, 23},
         {4, 10, 12}, {5, 10, 34}, {6, 10, 23}, {-1, 5, 23},
     };
+    // clang-format on
     for (auto [position, row, col] : cases) {
         SCOPED_TRACE(::testing::Message() << "position " << position);
         draw_frame(5, 10, 10, 40, FRAME);
@@ -233,8 +234,7 @@ TEST_F(TextOutputTest, WindowTeletypeWrapsLazily)
 {
     std::string width(29, 'w');
     set_window_cursor(0, 0);
-    for (char c : width)
-        put_window_char(c);
+    for (char c : width) put_window_char(c);
     EXPECT_EQ(std::tie(win_cursor_row, win_cursor_col), std::make_tuple(6, 40));
     put_window_char('\n');
     put_window_char('Q');
@@ -319,8 +319,7 @@ TEST_F(TextOutputTest, PaintAttrStopsAtTheRightEdgeAndKeepsCharacters)
     label_rows();
     auto row_1 = interior_row(1);
     paint_attr(1, 20, 0x4F, 50);
-    for (int col = 31; col <= 39; ++col)
-        EXPECT_EQ(attr_at(7, col), 0x4F);
+    for (int col = 31; col <= 39; ++col) EXPECT_EQ(attr_at(7, col), 0x4F);
     EXPECT_EQ(attr_at(7, 30), TEXT);
     EXPECT_EQ(attr_at(7, 40), FRAME);
     EXPECT_EQ(interior_row(1), row_1);
@@ -367,8 +366,7 @@ TEST_F(TextOutputTest, ClearAndScrollTheInterior)
     win_attr = 0x1E;
     set_window_cursor(3, 3);
     clear_window();
-    for (int r = 0; r < 4; ++r)
-        EXPECT_EQ(interior_row(r), std::string(29, ' '));
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(interior_row(r), std::string(29, ' '));
     EXPECT_EQ(attr_at(8, 30), 0x1E);
     EXPECT_EQ(std::tie(win_cursor_row, win_cursor_col), std::make_tuple(6, 11));
     EXPECT_EQ(outside_interior(), outside);

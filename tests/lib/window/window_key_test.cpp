@@ -7,7 +7,8 @@ namespace {
 
 using WindowKeyTest = WindowTestPc;
 
-TEST_F(WindowKeyTest, WaitsWithTheCursorAtTheWindowCursorAndPutsTheScreenCursorBack) {
+TEST_F(WindowKeyTest, WaitsWithTheCursorAtTheWindowCursorAndPutsTheScreenCursorBack)
+{
     WindowRecord* w = open_window(5, 10, 10, 40, 0x1F, 0x1F, 0x08, WF_FRAME);
     ASSERT_NE(w, nullptr);
     set_window_cursor(2, 3);

@@ -20,6 +20,7 @@ class WindowManagerTest : public WindowTestPc {};
 TEST_F(WindowManagerTest, RefusesRectanglesOffScreenOrTooSmall)
 {
     auto background = fill_pattern();
+    // clang-format off
     const std::tuple<int, int, int, int> rejected[] = {
         {5, 5, 5, 20},    // one row
         {5, 5, 10, 5},    // one column
@@ -30,6 +31,7 @@ TEST_F(WindowManagerTest, RefusesRectanglesOffScreenOrTooSmall)
         {5, 5, 10, 80},   // right beyond it
         {5, 5, -3, 20},   // negative bottom, caught by the unsigned test
     };
+    // clang-format on
     for (auto [top, left, bottom, right] : rejected) {
         SCOPED_TRACE(::testing::Message() << top << "," << left << "," << bottom << "," << right);
         EXPECT_EQ(open_window(top, left, bottom, right, TEXT, FRAME, SHADOW, DIALOG), nullptr);
@@ -65,8 +67,7 @@ TEST_F(WindowManagerTest, FramedWindowDrawsFrameClearsInteriorAndRestoresOnClose
     for (int row = 4; row < 8; ++row) {
         EXPECT_EQ(cell(row, 10), FRAME << 8 | 0xBA);
         EXPECT_EQ(cell(row, 30), FRAME << 8 | 0xBA);
-        for (int col = 11; col < 30; ++col)
-            EXPECT_EQ(cell(row, col), TEXT << 8 | ' ');
+        for (int col = 11; col < 30; ++col) EXPECT_EQ(cell(row, col), TEXT << 8 | ' ');
     }
     // No shadow was asked for.
     EXPECT_EQ(cell(9, 11), background[9 * 80 + 11]);
@@ -90,8 +91,7 @@ TEST_F(WindowManagerTest, UnframedWindowClearsItsWholeRectangle)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->flags, 0x1200 | WF_CURRENT);
     for (int row = 3; row <= 5; ++row)
-        for (int col = 10; col <= 12; ++col)
-            EXPECT_EQ(cell(row, col), TEXT << 8 | ' ');
+        for (int col = 10; col <= 12; ++col) EXPECT_EQ(cell(row, col), TEXT << 8 | ' ');
     EXPECT_EQ(std::tie(win_top, win_left, win_bottom, win_right), std::make_tuple(3, 10, 5, 12));
     EXPECT_EQ(std::tie(win_cursor_row, win_cursor_col), std::make_tuple(4, 11));
     close_window(w);
@@ -122,6 +122,7 @@ struct ShadowCase {
 
 TEST_F(WindowManagerTest, ShadowsAtTheScreenEdgesInBothStyles)
 {
+    // clang-format off
     const ShadowCase cases[] = {
         {5, 20, 10, 40, DIALOG},                      // in the open, recolouring
         {5, 20, 10, 40, WF_FRAME | WF_SHADOW},        // in the open, block characters
@@ -132,9 +133,10 @@ TEST_F(WindowManagerTest, ShadowsAtTheScreenEdgesInBothStyles)
         {20, 70, 24, 79, DIALOG},                     // bottom-right corner: no shadow at all
         {0, 0, 23, 78, WF_FRAME | WF_SHADOW},         // shadow on the last row and column
     };
+    // clang-format on
     for (const ShadowCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.top << "," << c.left << "," << c.bottom << ","
-                                          << c.right << " flags " << c.flags);
+        SCOPED_TRACE(::testing::Message()
+                     << c.top << "," << c.left << "," << c.bottom << "," << c.right << " flags " << c.flags);
         auto background = fill_pattern();
         WindowRecord* w = open_window(c.top, c.left, c.bottom, c.right, TEXT, FRAME, SHADOW, c.flags);
         ASSERT_NE(w, nullptr);
@@ -148,13 +150,10 @@ TEST_F(WindowManagerTest, ShadowsAtTheScreenEdgesInBothStyles)
                 bool inside = row >= c.top && row <= c.bottom && col >= c.left && col <= c.right;
                 bool bottom_shadow = row == c.bottom + 1 && col >= c.left + 1 && col <= c.right + 1;
                 bool right_shadow = col == c.right + 1 && row >= c.top + 1 && row <= c.bottom;
-                if (inside)
-                    continue;
+                if (inside) continue;
                 uint16_t expected = background[row * 80 + col];
-                if (bottom_shadow)
-                    expected = shadowed(row, col, 0xDF);
-                else if (right_shadow)
-                    expected = shadowed(row, col, 0xDB);
+                if (bottom_shadow) expected = shadowed(row, col, 0xDF);
+                else if (right_shadow) expected = shadowed(row, col, 0xDB);
                 ASSERT_EQ(cell(row, col), expected) << row << "," << col;
             }
         }
@@ -168,11 +167,9 @@ TEST_F(WindowManagerTest, ShadowsAtTheScreenEdgesInBothStyles)
 // Fills the current window's interior with one character, so that its image is recognisable.
 void fill_interior(int ch)
 {
-    if (win_right < win_left)
-        return;
+    if (win_right < win_left) return;
     std::string row(size_t(win_right - win_left + 1), char(ch));
-    for (int r = 0; r <= win_bottom - win_top; ++r)
-        print_at(r, 0, row.c_str());
+    for (int r = 0; r <= win_bottom - win_top; ++r) print_at(r, 0, row.c_str());
 }
 
 TEST_F(WindowManagerTest, ClosingTheLowerOfTwoWindowsKeepsTheUpperOneIntact)
@@ -298,8 +295,7 @@ TEST_F(WindowManagerTest, AShadowOverAWindowBroughtForwardDoesNotComeBackOnClose
         print_title(0, 0x70, "a new title, longer");
         auto panel_now = screen();
 
-        if (reselect)
-            select_window(dialog);
+        if (reselect) select_window(dialog);
         close_window(dialog);
         EXPECT_EQ(current_window, panel);
         for (int row = 0; row < ROWS; ++row) {
@@ -349,8 +345,7 @@ TEST_F(WindowManagerTest, AWindowOverTheShadowOfASwappedWindowIsSwappedToo)
         for (int col = 25; col <= 45; ++col)
             ASSERT_EQ(cell(row, col), before[row * 80 + col]) << row << "," << col;
 
-    while (current_window != nullptr)
-        close_window(current_window);
+    while (current_window != nullptr) close_window(current_window);
     EXPECT_EQ(screen(), background) << screen_diff(background, screen());
 }
 
@@ -420,8 +415,7 @@ void tall_cell_restore_span(int row, int first_col, int last_col, const void* bu
 TEST_F(WindowManagerTest, SwapsOfAFullWidthWindowOfTallGraphicsCells)
 {
     tall_cell_store.assign(size_t(ROWS) * 80 * TALL_CELL_BYTES, 0);
-    for (size_t i = 0; i < tall_cell_store.size(); ++i)
-        tall_cell_store[i] = uint8_t(i * 7 + i / 251);
+    for (size_t i = 0; i < tall_cell_store.size(); ++i) tall_cell_store[i] = uint8_t(i * 7 + i / 251);
     cell_bytes = TALL_CELL_BYTES;
     screen_driver.save_span = tall_cell_save_span;
     screen_driver.restore_span = tall_cell_restore_span;
@@ -464,8 +458,7 @@ uint16_t image_cell(const ModelWindow& w, int row, int col)
         else if (t && r) ch = 0xBB;
         else if (t || b) ch = 0xCD;
         else if (l || r) ch = 0xBA;
-        if (ch >= 0)
-            return uint16_t(w.frame_attr << 8 | ch);
+        if (ch >= 0) return uint16_t(w.frame_attr << 8 | ch);
     }
     return uint16_t(w.text_attr << 8 | w.fill);
 }
@@ -474,20 +467,17 @@ std::vector<uint16_t> painted(std::vector<uint16_t> cells, const std::vector<Mod
 {
     for (const ModelWindow& w : stack) {
         for (int row = w.top; row <= w.bottom; ++row)
-            for (int col = w.left; col <= w.right; ++col)
-                cells[row * 80 + col] = image_cell(w, row, col);
-        if (!(w.flags & WF_SHADOW))
-            continue;
+            for (int col = w.left; col <= w.right; ++col) cells[row * 80 + col] = image_cell(w, row, col);
+        if (!(w.flags & WF_SHADOW)) continue;
         auto shade = [&](int row, int col, int block) {
             uint16_t& c = cells[row * 80 + col];
-            c = (w.flags & WF_SHADOW_ATTR) ? uint16_t(SHADOW << 8 | (c & 0xFF)) : uint16_t(SHADOW << 8 | block);
+            c = (w.flags & WF_SHADOW_ATTR) ? uint16_t(SHADOW << 8 | (c & 0xFF))
+                                           : uint16_t(SHADOW << 8 | block);
         };
         if (w.bottom + 1 < 25)
-            for (int col = w.left + 1; col <= w.right + 1 && col < 80; ++col)
-                shade(w.bottom + 1, col, 0xDF);
+            for (int col = w.left + 1; col <= w.right + 1 && col < 80; ++col) shade(w.bottom + 1, col, 0xDF);
         if (w.right + 1 < 80)
-            for (int row = w.top + 1; row <= w.bottom; ++row)
-                shade(row, w.right + 1, 0xDB);
+            for (int row = w.top + 1; row <= w.bottom; ++row) shade(row, w.right + 1, 0xDB);
     }
     return cells;
 }
@@ -516,7 +506,8 @@ TEST_F(WindowManagerTest, AnySequenceOfOpensSelectsAndClosesShowsTheStackInOrder
                 w.frame_attr = pick(0x10, 0x7F);
                 w.fill = next_fill;
                 next_fill = next_fill == 'z' ? 'a' : next_fill + 1;
-                w.handle = open_window(w.top, w.left, w.bottom, w.right, w.text_attr, w.frame_attr, SHADOW, w.flags);
+                w.handle =
+                    open_window(w.top, w.left, w.bottom, w.right, w.text_attr, w.frame_attr, SHADOW, w.flags);
                 ASSERT_NE(w.handle, nullptr);
                 fill_interior(w.fill);
                 stack.push_back(w);
@@ -535,12 +526,10 @@ TEST_F(WindowManagerTest, AnySequenceOfOpensSelectsAndClosesShowsTheStackInOrder
                 close_window(closing);
                 stack.erase(stack.begin() + long(i));
                 current = nullptr;
-                WindowRecord* expected_current = closing == was_current
-                                                     ? (stack.empty() ? nullptr : stack.back().handle)
-                                                     : was_current;
+                WindowRecord* expected_current =
+                    closing == was_current ? (stack.empty() ? nullptr : stack.back().handle) : was_current;
                 for (ModelWindow& w : stack)
-                    if (w.handle == expected_current)
-                        current = &w;
+                    if (w.handle == expected_current) current = &w;
             }
             ASSERT_EQ(current_window, current ? current->handle : nullptr) << "step " << step;
             ASSERT_EQ(window_count, int(stack.size()));
@@ -592,8 +581,7 @@ TEST_F(WindowManagerTest, ExplodingWindowGrowsFromTheCentreAndEndsAsAPlainOpen)
 
     // v = 8 and h = 28 step by 1 and 3: eight frames, each inside the one before.
     std::vector<std::pair<int, int>> expected;
-    for (int i = 0; i < 8; ++i)
-        expected.emplace_back(2 + 8 - i, 10 + 28 - 3 * i);
+    for (int i = 0; i < 8; ++i) expected.emplace_back(2 + 8 - i, 10 + 28 - 3 * i);
     EXPECT_EQ(corners, expected);
 
     auto tones = machine_->take_tones();

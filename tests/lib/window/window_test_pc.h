@@ -33,8 +33,7 @@ protected:
         // Whatever a failed test left open goes, so that the next test starts with no windows.
         while (current_window != nullptr) {
             WindowRecord* top = current_window;
-            while (top->above != nullptr)
-                top = top->above;
+            while (top->above != nullptr) top = top->above;
             close_window(top);
         }
     }
@@ -48,13 +47,15 @@ protected:
     {
         machine_->poke16(0xB800, uint16_t((row * COLS + col) * 2), value);
     }
-    std::string text_at(int row, int col, int length) { return test_support::page_text(*machine_, row, col, length); }
+    std::string text_at(int row, int col, int length)
+    {
+        return test_support::page_text(*machine_, row, col, length);
+    }
 
     std::vector<uint16_t> screen()
     {
         std::vector<uint16_t> cells(ROWS * COLS);
-        for (int i = 0; i < ROWS * COLS; ++i)
-            cells[i] = cell(i / COLS, i % COLS);
+        for (int i = 0; i < ROWS * COLS; ++i) cells[i] = cell(i / COLS, i % COLS);
         return cells;
     }
 
@@ -63,8 +64,7 @@ protected:
     std::vector<uint16_t> fill_pattern()
     {
         for (int row = 0; row < ROWS; ++row)
-            for (int col = 0; col < COLS; ++col)
-                set_cell(row, col, pattern_cell(row, col));
+            for (int col = 0; col < COLS; ++col) set_cell(row, col, pattern_cell(row, col));
         return screen();
     }
     static uint16_t pattern_cell(int row, int col)
