@@ -98,7 +98,9 @@ constexpr const char* SETTING_NAMES =
     "diskette-a, diskette-b, disk-c, disk-d, base-memory, extended-memory, video, fpu and byte:HH";
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string out(1, '"');
+    out.append(text).push_back('"');
+    return out;
 }
 
 std::string hex_limit(size_t size) {

@@ -330,8 +330,8 @@ std::string resume_text(const ResumeState& state) {
     };
     std::string text = std::to_string(state.resets) + "," + std::to_string(state.local_ns) + "," +
                        std::to_string(state.rtc_offset_ns);
-    if (!state.terminal.empty() || !state.cmos.empty()) text += "," + hex(state.terminal);
-    if (!state.cmos.empty()) text += "," + hex(state.cmos);
+    if (!state.terminal.empty() || !state.cmos.empty()) text.append(",").append(hex(state.terminal));
+    if (!state.cmos.empty()) text.append(",").append(hex(state.cmos));
     return text;
 }
 

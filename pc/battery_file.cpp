@@ -64,13 +64,16 @@ void fsync_directory(const fs::path& directory) {
 // ".NAME" + suffix beside `path`, within the longest name a directory entry may have.
 fs::path sibling(const fs::path& path, const std::string& suffix) {
     const std::string name = path.filename().string();
-    std::string sibling = "." + name + suffix;
+    // Built by appending: GCC 12 at -O3 warns (-Wrestrict) on "." + std::string.
+    std::string sibling(1, '.');
+    sibling.append(name).append(suffix);
     if (sibling.size() > NAME_MAX) {
         uint64_t hash = 14695981039346656037ull;  // FNV-1a: the cut names stay apart
         for (char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
         char tail[24];
         std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
-        sibling = "." + name.substr(0, NAME_MAX - 1 - std::strlen(tail) - suffix.size()) + tail + suffix;
+        sibling.resize(1 + (NAME_MAX - 1 - std::strlen(tail) - suffix.size()));  // "." and the cut name
+        sibling.append(tail).append(suffix);
     }
     return path.parent_path() / sibling;
 }

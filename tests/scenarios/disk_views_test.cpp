@@ -39,12 +39,21 @@ std::vector<uint8_t> cmos_with_disks(uint8_t types, uint8_t ext_c, uint8_t ext_d
 }
 
 // Past the welcome, with the View pull-down open.
-std::unique_ptr<Scenario> in_view_menu(ScenarioOptions options = {})
+std::unique_ptr<Scenario> in_view_menu(const ScenarioOptions& options = {})
 {
     auto s = std::make_unique<Scenario>(options);
     s->advance_ms(3000);
     s->key("v");
     return s;
+}
+
+// A directory for D: beside C:'s. (Appended: GCC 12 at -O3 takes assigning "CD" over the
+// default for a read of an uninitialised byte.)
+ScenarioOptions with_drive_d()
+{
+    ScenarioOptions o;
+    o.drives += 'D';
+    return o;
 }
 
 // The view's window is gone and the View pull-down is back.
@@ -91,9 +100,7 @@ TEST(DiskTableView, Monochrome)
 
 TEST(DosDiskView, ALogicalDriveD)
 {
-    ScenarioOptions o;
-    o.drives = "CD";
-    auto s = in_view_menu(o);
+    auto s = in_view_menu(with_drive_d());
     s->key("o");
     s->expect_screen("disk_dos_logical");
     s->key("x");
@@ -102,8 +109,7 @@ TEST(DosDiskView, ALogicalDriveD)
 
 TEST(DosDiskView, TwoCmosDisks)
 {
-    ScenarioOptions o;
-    o.drives = "CD";
+    ScenarioOptions o = with_drive_d();
     o.battery = cmos_with_disks(0xF9, 17, 0);  // D: type 9
     auto s = in_view_menu(o);
     s->key("o");
@@ -128,8 +134,7 @@ TEST(DosDiskView, TheLogicalMarkFollowsTheLowNibbleOfTheDiskTypes)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.types));
-        ScenarioOptions o;
-        o.drives = "CD";
+        ScenarioOptions o = with_drive_d();
         o.battery = cmos_with_disks(c.types, 0, c.ext_d);
         auto s = in_view_menu(o);
         s->key("o");
