@@ -69,7 +69,14 @@ void delay_dos_time(int minutes, int seconds, int hundredths)
     }
     if (target.hour == 24)
         target.hour = 0;
-    while (!at_or_past(dos_time(), target)) {}
+    // The day's last reading (23:59:59.94 on the AT's tick) can lie below a target in its final
+    // hundredths; a reading earlier than the start says the clock went over midnight, and ends
+    // the wait as the target would have.
+    for (;;) {
+        const DosTime now = dos_time();
+        if (at_or_past(now, target) || !at_or_past(now, start))
+            break;
+    }
 }
 
 uint32_t ticks_since_last()

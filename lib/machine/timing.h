@@ -9,7 +9,8 @@ inline constexpr uint32_t TICKS_PER_DAY = 1573040;
 uint32_t read_ticks();
 
 // Busy-waits until the DOS time of day has advanced by the given amount (minutes and seconds
-// below 60, hundredths below 100). A target past midnight ends at once.
+// below 60, hundredths below 100). A target past midnight ends at once; a wait that the clock
+// takes over midnight before its target ends there.
 void delay_dos_time(int minutes, int seconds, int hundredths);
 
 // Stopwatch: ticks since the previous call (since 0 on the first), allowing for midnight; and

@@ -100,11 +100,11 @@ struct SteppingDosClock {
 
 TEST(Timing, DelayDosTimeTargetsAndCarries)
 {
+    // clang-format off
     const struct {
         int hour, minute, second, hundredths;  // start
         int wait_m, wait_s, wait_h;
         int64_t target;  // hundredths of the day; -1: ends at the first comparison
-        // clang-format off
     } cases[] = {
         {10, 5, 59, 95, 0, 0, 10, ((10 * 60 + 6) * 60 + 0) * 100 + 5},
         {12, 0, 0, 50, 0, 0, 66, ((12 * 60 + 0) * 60 + 1) * 100 + 16},
@@ -126,6 +126,17 @@ TEST(Timing, DelayDosTimeTargetsAndCarries)
             EXPECT_LT(clock.now() - 5, c.target) << c.hour << ":" << c.minute;  // the first such reading
         }
     }
+}
+
+TEST(Timing, DelayDosTimeEndsWhereTheClockGoesOverMidnightShortOfItsTarget)
+{
+    // 23:59:59.30 + 66 targets 23:59:59.96; a clock in steps of 5 reads .95 and then 00:00:00.00.
+    TestPc pc;
+    SteppingDosClock clock{23, 59, 59, 30, 5};
+    clock.install(pc);
+    delay_dos_time(0, 0, 66);
+    EXPECT_EQ(clock.now(), 0);
+    EXPECT_EQ(clock.readings, 15);
 }
 
 TEST(Timing, DelayDosTimeOnThePcClock)
