@@ -226,6 +226,8 @@ pid_t start_zeltir(const char* zeltir, const fs::path& dir, const std::string& b
         setenv("TERM", "xterm-256color", 1);
         unsetenv("COLORTERM");
         unsetenv("NO_COLOR");
+        unsetenv("TMUX");  // its pty is the terminal, whatever the shell that started the bench runs in
+        unsetenv("STY");
         if (escdelay) setenv("ESCDELAY", escdelay, 1);
         else unsetenv("ESCDELAY");
         setenv("LANG", "C.UTF-8", 1);

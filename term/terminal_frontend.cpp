@@ -238,6 +238,10 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd,
     // terminfo entries give; an entry without it, or with another form, gets no REP.
     const std::string rep = terminfo_string("rep");
     caps.repeat = rep.find("\x1b[") != std::string::npos && !rep.empty() && rep.back() == 'b';
+    // Inside tmux or screen the multiplexer reads our bytes, whatever TERM names (a TERM of
+    // xterm-256color is a common setting there), and neither takes REP: rows would come out short.
+    for (const char* multiplexer : {"TMUX", "STY"})
+        if (const char* v = std::getenv(multiplexer); v && *v) caps.repeat = false;
 
     std::unique_ptr<TerminalFrontend> frontend(new TerminalFrontend(in_fd, out_fd, caps));
     for (const TerminfoKey& key : TERMINFO_KEYS) {

@@ -26,14 +26,16 @@
 namespace term {
 namespace {
 
-// TERM and COLORTERM set for one test, put back afterwards.
+// TERM and COLORTERM set for one test (and TMUX and STY unset, or TMUX as given), put back
+// afterwards.
 class Environment {
 public:
-    Environment(const char* term, const char* colorterm) {
-        save("TERM");
-        save("COLORTERM");
+    Environment(const char* term, const char* colorterm, const char* tmux = nullptr) {
+        for (const char* name : {"TERM", "COLORTERM", "TMUX", "STY"}) save(name);
         set("TERM", term);
         set("COLORTERM", colorterm);
+        set("TMUX", tmux);
+        set("STY", nullptr);
     }
     ~Environment() {
         for (auto& [name, value] : saved_) set(name.c_str(), value ? value->c_str() : nullptr);
@@ -419,6 +421,28 @@ TEST_F(TerminalFrontendTest, UnderlineWithColourOnlyWhereTheTerminalShowsBoth) {
         EXPECT_EQ(vt.at(0, 0).glyph, "U");
         EXPECT_FALSE(vt.at(0, 0).rendition.fg.empty());
         EXPECT_EQ(vt.at(0, 0).rendition.underline, underline);
+        frontend->restore();
+    }
+}
+
+// A row of one glyph goes out as the glyph and REP where the terminal has it; inside tmux,
+// whose TERM may still name xterm, the multiplexer would drop the repeats.
+TEST_F(TerminalFrontendTest, RepeatsRunsExceptInsideAMultiplexer) {
+    for (const auto& [tmux, repeats] : {std::pair<const char*, bool>{nullptr, true},
+                                        std::pair<const char*, bool>{"/tmp/tmux-0/default,1,0", false}}) {
+        SCOPED_TRACE(tmux ? tmux : "(no TMUX)");
+        Environment env("xterm-256color", nullptr, tmux);
+        Pty pty;
+        auto m = machine(false);
+        auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+        testing_support::VtModel vt(25, 80);
+        vt.feed(pty.take());
+        for (int column = 0; column < 80; ++column) m->poke16(0xB800, uint16_t(2 * column), 0x1F41);
+        frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+        const std::string out = pty.take();
+        EXPECT_EQ(out.find("A\x1b[79b") != std::string::npos, repeats) << out;
+        vt.feed(out);
+        EXPECT_EQ(vt.at(0, 79).glyph, "A");
         frontend->restore();
     }
 }
