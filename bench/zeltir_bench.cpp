@@ -397,9 +397,12 @@ int run(const char* zeltir, int idle_seconds) {
     const double bytes_per_s = double(idle_bytes) / idle_s;
     char title[64];
     std::snprintf(title, sizeof title, "idle CPU over %.0f s, clock running", idle_s);
-    add(title, cpu_percent, "%.3f %% of a core", 0.08, "<= %.2f %%", cpu_percent <= 0.08);
     const double floor_percent = bare.percent(idle_s);
     bare.stop();
+    // 0.08 % where a wake is cheap; where the kernel alone costs more than that (a virtual
+    // machine whose timer wakes are dear), at most half as much again as the bare loop beside it.
+    add(title, cpu_percent, "%.3f %% of a core", 0.08, "<= %.2f %% or 1.5 x the bare loop",
+        cpu_percent <= std::max(0.08, 1.5 * floor_percent));
     char floor_value[96];
     std::snprintf(floor_value, sizeof floor_value, "%.3f %%; ZELTIR's own %.1f us a wake", floor_percent,
                   (cpu_percent - floor_percent) / 100.0 * idle_s * 1e6 / std::max(1.0, wakes * idle_s));
