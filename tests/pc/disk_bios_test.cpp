@@ -11,7 +11,7 @@ struct DiskBiosTest : BiosTest {
 TEST_F(DiskBiosTest, FixedDisksAreTheCmosTypesOfTheTable) {
     struct Drive {
         bool present;
-        uint16_t cx;  // highest cylinder: CH its low byte, CL bits 6-7 its bits 8-9; sectors
+        uint16_t cx;  // highest cylinder (the count less 2): CH its low byte, CL bits 6-7 its bits 8-9; sectors
         uint8_t dh;   // highest head
     };
     struct Case {
@@ -22,10 +22,10 @@ TEST_F(DiskBiosTest, FixedDisksAreTheCmosTypesOfTheTable) {
     };
     // clang-format off
     const Case cases[] = {
-        {"type 17 through the extended byte", 0xF0, 17, 0, 1, {true, 0xD0D1, 4}, {false, 0, 0}},  // 976 = 3D0h
-        {"type 2 alone", 0x20, 0, 0, 1, {true, 0x6691, 3}, {false, 0, 0}},                       // 614 = 266h
-        {"types 1 and 2", 0x12, 0, 0, 2, {true, 0x3151, 3}, {true, 0x6691, 3}},            // 305 = 131h
-        {"the largest cylinder number", 0xFF, 19, 9, 2, {true, 0xFFD1, 6}, {true, 0x83D1, 14}},
+        {"type 17 through the extended byte", 0xF0, 17, 0, 1, {true, 0xCFD1, 4}, {false, 0, 0}},  // 977 - 2 = 3CFh
+        {"type 2 alone", 0x20, 0, 0, 1, {true, 0x6591, 3}, {false, 0, 0}},                       // 613 = 265h
+        {"types 1 and 2", 0x12, 0, 0, 2, {true, 0x3051, 3}, {true, 0x6591, 3}},            // 304 = 130h
+        {"the largest count, 1024", 0xFF, 19, 9, 2, {true, 0xFED1, 6}, {true, 0x82D1, 14}},  // 1022, 898
         {"reserved type 15", 0xF0, 15, 0, 0, {false, 0, 0}, {false, 0, 0}},
         {"a type the table does not hold", 0xF0, 47, 0, 0, {false, 0, 0}, {false, 0, 0}},
         {"a drive D: behind no drive C:", 0x0E, 0, 0, 0, {false, 0, 0}, {false, 0, 0}},
