@@ -492,7 +492,7 @@ TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     std::vector<uint8_t> cmos = sample_cmos(128);
     cmos[0x40] = 0;
     write_bytes(battery, cmos);
-    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset"};
+    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset-until-q"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -509,15 +509,19 @@ TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     std::string out;
     while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {}
     // The first start waits for a key; the restarts come while a flood of Ctrl-C and keys is
-    // typed, as a paste would.
+    // typed, as a paste would. The battery file holds 2 once the second restart is under way;
+    // some floods later 'q's end the third start (one in a full keyboard buffer is dropped),
+    // and from then on a Ctrl-C would be the shell's: none is typed.
     const std::string flood = "x" + std::string(64, '\x03') + "y";
-    int status = 0;
+    int status = 0, floods_after_restarts = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-        // Until the terminal is given back at the end: from then on a Ctrl-C is the shell's.
-        if (out.find("\x1b[?1049l") == std::string::npos) {
-            [[maybe_unused]] ssize_t n = write(master, flood.data(), flood.size());
+        if (floods_after_restarts <= 20) {
+            const std::string written = read_all(battery);
+            if (written.size() > 0x40 && uint8_t(written[0x40]) >= 2) ++floods_after_restarts;
         }
+        const std::string keys = floods_after_restarts > 20 ? std::string("q") : flood;
+        [[maybe_unused]] ssize_t n = write(master, keys.data(), keys.size());
         drain(master, out, 1);
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {

@@ -66,6 +66,19 @@ int probe_main(int argc, char** argv) {
         m.interrupt(0x16, r);
         m.far_jump(pc::RESET_ENTRY);
     }
+    // As "reset", but the third start reads keys until a 'q' before it ends, so that a test can
+    // type through both restarts and still know when the terminal is given back.
+    if (mode == "reset-until-q") {
+        uint8_t count = read_cmos(m, PROBE_CMOS_ADDRESS);
+        write_cmos(m, PROBE_CMOS_ADDRESS, uint8_t(count + 1));
+        pc::Registers r;
+        do {
+            r.ax = 0x0000;
+            m.interrupt(0x16, r);
+        } while (count >= 2 && r.al() != 'q');
+        if (count >= 2) dos_exit(m, 40 + count);
+        m.far_jump(pc::RESET_ENTRY);
+    }
     if (mode == "clock") {
         uint8_t count = read_cmos(m, PROBE_CMOS_ADDRESS);
         write_cmos(m, PROBE_CMOS_ADDRESS, uint8_t(count + 1));
