@@ -8,6 +8,7 @@
 
 #include "pc/dos_state.h"
 #include "pc/printer.h"
+#include "pc/time_source.h"
 
 namespace pc {
 
@@ -281,6 +282,11 @@ void dos_commit(DosState& dos, Registers& regs) {
     if (!file) return dos_fail(regs, Dos::ERROR_INVALID_HANDLE);
     switch (file->device) {
         case DosDevice::prn:
+            // A spooler may take its time over the job: meanwhile the screen shows what the
+            // program wrote before it ("Printing..."), as the PC's own screen would.
+            if (dos.machine.printer().command_running())
+                if (Frontend* frontend = dos.machine.frontend())
+                    frontend->sleep(dos.machine, dos.machine.time().now_ns());
             // The end of the job: a spooler says only now whether it took the bytes.
             if (!dos.machine.printer().flush()) return dos_fail(regs, Dos::ERROR_WRITE_FAULT);
             break;

@@ -30,6 +30,9 @@ public:
     // printer has failed, 01h (time-out: nothing answers) when there is none.
     uint8_t status() const;
 
+    // True while a printer command runs for the current job (flush() waits for it).
+    bool command_running() const { return child_pid_ > 0; }
+
     // Where a file printer writes (empty for the others).
     const std::filesystem::path& file_path() const { return path_; }
 

@@ -228,6 +228,9 @@ TEST(WhoAndWhy, LetterThroughAPrinterCommand)
     o.machine_args = {"--printer-command", "tee " + spooled.string()};
     auto s = in_who_and_why(o);
     s->key("F1");
+    // While the command has the job the screen says so (the PC shows it before it waits).
+    EXPECT_EQ(cells_text(s->now(), 21, 30, 34), "Printing...                       ");
+    s->advance_ms(0);
     EXPECT_TRUE(s->now().contains("Printing done."));
     // The job has ended: the command has read the whole letter and finished.
     EXPECT_EQ(read_file(spooled), LETTER_OF_5_MARCH_1995);
@@ -262,13 +265,14 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
     struct Case {
         const char* name;
         std::vector<std::string> machine_args;
+        bool runs;  // a command runs: the PC shows "Printing..." while it waits for it
     };
     // clang-format off
     const Case cases[] = {
         {"a printer file whose directory is a file",
-         {"--printer", (not_a_directory / "printer.txt").string()}},
-        {"a printer command that cannot be started", {"--printer-command", "/no/such/spooler"}},
-        {"a printer command that fails at once", {"--printer-command", "false"}},
+         {"--printer", (not_a_directory / "printer.txt").string()}, false},
+        {"a printer command that cannot be started", {"--printer-command", "/no/such/spooler"}, false},
+        {"a printer command that fails at once", {"--printer-command", "false"}, true},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -277,6 +281,10 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         o.machine_args = c.machine_args;
         auto s = in_who_and_why(o);
         s->key("F1");
+        if (c.runs) {
+            EXPECT_TRUE(s->now().contains("Printing..."));
+            s->advance_ms(0);
+        }
         EXPECT_TRUE(s->now().contains("Printer did not take the letter !"));
         s->key("Enter");
         EXPECT_FALSE(s->now().contains("Printing done."));
