@@ -132,8 +132,8 @@ char* extended_memory_choices[] = {
     extended_memory_texts[30], extended_memory_texts[31], nullptr,
 };
 
-int fixed_disk_c_type = 3;
-int fixed_disk_d_type = 0;
+int16_t fixed_disk_c_type = 3;
+int16_t fixed_disk_d_type = 0;
 
 int describe_diskette_drive(int letter)
 {

@@ -3,6 +3,8 @@
 // which the setup form rebuilds those bytes. Everything here reads cmos_image, never the chip.
 #pragma once
 
+#include <cstdint>
+
 constexpr int DECODED_TEXT_SIZE = 81;
 // Every describe operation replaces this text whole; print it before the next call.
 extern char decoded_text[DECODED_TEXT_SIZE];
@@ -36,5 +38,5 @@ extern char* base_memory_choices[];
 extern char* extended_memory_choices[];
 
 // The setup form's spin-field values, 0-255; 3 and 0 at load.
-extern int fixed_disk_c_type;
-extern int fixed_disk_d_type;
+extern int16_t fixed_disk_c_type;
+extern int16_t fixed_disk_d_type;

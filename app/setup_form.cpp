@@ -26,7 +26,7 @@ struct FormField {
     int row;
     const char* label;
     char** list;  // a choice field, or nullptr for a spin field over *value
-    int* value;
+    int16_t* value;
 };
 
 // clang-format off

@@ -55,17 +55,17 @@ int choice_field(char* scratch, int row, int column, int attribute, int highligh
     return key;
 }
 
-int spin_field(int row, int column, int attribute, int highlight, int* value, int minimum,
-               int maximum, int step)
+int spin_field(int row, int column, int attribute, int highlight, int16_t* value, int16_t minimum,
+               int16_t maximum, int16_t step)
 {
     int key = 0;
     int width;
     for (;;) {
         if (!fields_display_only) {
             if (key == KEY_TAB)
-                *value += step;
+                *value = int16_t(*value + step);
             else if (key == KEY_SHIFT_TAB)
-                *value -= step;
+                *value = int16_t(*value - step);
             // Past either end the value goes to the opposite end, not on by the overshoot.
             if (*value > maximum)
                 *value = minimum;

@@ -2,6 +2,8 @@
 // returned to the caller.
 #pragma once
 
+#include <cstdint>
+
 // While set, both fields only draw their current value and return 0 without reading a key.
 extern int fields_display_only;
 
@@ -11,5 +13,6 @@ extern int fields_display_only;
 int choice_field(char* scratch, int row, int column, int attribute, int highlight, char** list);
 
 // Steps *value by step through minimum..maximum (both included), wrapping to the opposite bound.
-int spin_field(int row, int column, int attribute, int highlight, int* value, int minimum,
-               int maximum, int step = 1);
+// The value is a 16-bit number: a step past 32767 comes out negative, below the range.
+int spin_field(int row, int column, int attribute, int highlight, int16_t* value, int16_t minimum,
+               int16_t maximum, int16_t step = 1);

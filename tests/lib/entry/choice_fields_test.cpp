@@ -42,7 +42,7 @@ protected:
         type(keys);
         return choice_field(scratch, ROW, COL, NORMAL, BAR, list);
     }
-    int spin(const Keys& keys, int* value, int minimum, int maximum, int step = 1)
+    int spin(const Keys& keys, int16_t* value, int16_t minimum, int16_t maximum, int16_t step = 1)
     {
         type(keys);
         return spin_field(ROW, COL, NORMAL, BAR, value, minimum, maximum, step);
@@ -104,7 +104,7 @@ TEST_F(ChoiceFieldsTest, AnyOtherKeyEndsEitherFieldAndIsReturned)
     for (const auto& [word, code] : keys) {
         SCOPED_TRACE(code);
         EXPECT_EQ(choose({word}), code);
-        int value = 5;
+        int16_t value = 5;
         EXPECT_EQ(spin({word}, &value, 0, 9), code);
         EXPECT_EQ(value, 5);
     }
@@ -115,7 +115,7 @@ TEST_F(ChoiceFieldsTest, SpinWrapsToTheOppositeBound)
 {
     struct Case {
         const char* name;
-        int start, minimum, maximum, step;
+        int16_t start, minimum, maximum, step;
         Keys keys;
         int expected;
     };
@@ -129,11 +129,13 @@ TEST_F(ChoiceFieldsTest, SpinWrapsToTheOppositeBound)
         {"an undershoot does not carry over", 15, 10, 100, 10, {K_SHIFT_TAB, K_ENTER}, 100},
         {"negative ranges", -3, -5, -1, 2, {K_SHIFT_TAB, K_SHIFT_TAB, K_ENTER}, -1},
         {"a value out of range is brought in before the first key", 300, 0, 255, 1, {K_ENTER}, 0},
+        {"a step past 32767 wraps to a negative number, below the range", 32767, 0, 32767, 1, {K_TAB, K_ENTER}, 32767},
+        {"and so into a range that holds negatives", 32767, -100, 32767, 1, {K_TAB, K_ENTER}, 32767},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int value = c.start;
+        int16_t value = c.start;
         EXPECT_EQ(spin(c.keys, &value, c.minimum, c.maximum, c.step), KEY_ENTER);
         EXPECT_EQ(value, c.expected);
     }
@@ -151,7 +153,7 @@ TEST_F(ChoiceFieldsTest, SpinClearsSixCellsAndHighlightsOnlyTheDigits)
         for (int col = COL; col < COL + 6; ++col) a.push_back(attr_at(ROW, col));
         attrs.push_back(a);
     });
-    int value = 100;
+    int16_t value = 100;
     EXPECT_EQ(spin({K_SHIFT_TAB, K_ENTER}, &value, 0, 255), KEY_ENTER);
     EXPECT_EQ(value, 99);
     EXPECT_EQ(seen, (std::vector<std::string>{"100   ", "99    "}));
@@ -174,7 +176,7 @@ TEST_F(ChoiceFieldsTest, DisplayOnlyDrawsWithoutReadingOrChanging)
     expect_normal(5);
     EXPECT_EQ(order(), (std::vector<std::string>{"None ", " 360K", "1.2M ", "720K "}));
 
-    int value = 300;
+    int16_t value = 300;
     EXPECT_EQ(spin_field(ROW + 1, COL, NORMAL, BAR, &value, 0, 255, 1), 0);
     EXPECT_EQ(value, 300);
     EXPECT_EQ(text_at(ROW + 1, COL, 6), "300   ");
