@@ -1,5 +1,6 @@
 #include "host/cmos_tool.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,7 +41,13 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
             return std::make_unique<pc::BatteryFile>(file, 0, true);
         return std::make_unique<pc::BatteryFile>(file, 0);
     } catch (const pc::StartupError& e) {
-        throw Refusal{e.what()};
+        // The launcher's way round a lock file that cannot be made is no way for a write here.
+        std::string message = e.what();
+        if (message.ends_with(pc::LOCK_REFUSAL_HINT)) {
+            message.resize(message.size() - pc::LOCK_REFUSAL_HINT.size());
+            message += " (writing needs the lock file beside the image: its folder must be writable)";
+        }
+        throw Refusal{message};
     }
 }
 
@@ -113,12 +120,13 @@ void need_files(const Command& c, size_t least, size_t most, const char* what) {
 void each_file(const Command& c, std::ostream& out, std::ostream& err, int& result,
                const std::function<std::string(const std::string&, const std::vector<uint8_t>&)>& show) {
     bool headed = c.operands.size() > 1 && !c.json;
-    for (size_t i = 0; i < c.operands.size(); ++i) {
-        const std::string& file = c.operands[i];
+    bool shown = false;
+    for (const std::string& file : c.operands) {
         try {
             std::vector<uint8_t> bytes = open_image(file)->bytes();
-            if (headed) out << (i > 0 ? "\n" : "") << file << ":\n";
+            if (headed) out << (shown ? "\n" : "") << file << ":\n";
             out << show(file, bytes);
+            shown = true;
         } catch (const Refusal& r) {
             out.flush();
             err << "zeltir-cmos: " << r.message << "\n";
@@ -147,15 +155,26 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         bool mismatch = false;
         for (const std::string& file : c.operands) {
             try {
-                std::unique_ptr<pc::BatteryFile> image = open_image(file, c.fix);
-                std::vector<uint8_t> bytes = image->bytes();
+                // Read first: only a file whose checksum needs writing takes the lock.
+                std::vector<uint8_t> bytes = open_image(file)->bytes();
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
+                std::unique_ptr<pc::BatteryFile> image;
+                if (c.fix) {
+                    image = open_image(file, true);
+                    bytes = image->bytes();
+                    if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
+                }
+                char line[80];
+                std::snprintf(line, sizeof line, ": stored %.4Xh, computed %.4Xh, %s\n",
+                              stored_checksum(bytes), computed_checksum(bytes),
+                              c.fix ? "fixed" : "does not match");
                 if (c.fix) {
                     repair_checksum(bytes);
                     write_image(*image, bytes);
                 } else {
                     mismatch = true;
                 }
+                out << file << line;
             } catch (const Refusal& r) {
                 err << "zeltir-cmos: " << r.message << "\n";
                 result = TOOL_REFUSED;
@@ -221,7 +240,8 @@ std::string cmos_tool_usage() {
            "  show [--json] FILE...       the decoded settings, then the checksum state\n"
            "  dump FILE...                every byte in hex; a checksum that does not match in [ ]\n"
            "  checksum [--fix] FILE...    exit 0 when the stored checksum matches, 1 when not;\n"
-           "                              --fix writes the computed one\n"
+           "                              a line for each file that does not match; --fix\n"
+           "                              writes the computed one\n"
            "  set FILE NAME=VALUE...      change settings, then repair the checksum:\n"
            "      diskette-a, diskette-b  none, 360K, 1.2M, 720K, 1.44M\n"
            "      disk-c, disk-d          a fixed disk type, 0 (none) to 255\n"
@@ -229,7 +249,7 @@ std::string cmos_tool_usage() {
            "      extended-memory         a size in K, 0 to 65535\n"
            "      video                   ega-vga, cga40, cga80, mda\n"
            "      fpu                     yes, no\n"
-           "      byte:HH                 any byte by its address, a value 00 to FF (hex)\n"
+           "      byte:HH=VV              any byte by its address HH, a value VV 00 to FF (hex)\n"
            "  diff A B                    the bytes that differ; exit 0 when equal, 1 when not\n"
            "  new [--size 64|128|256|512] FILE\n"
            "                              a fresh image of a typical 386 AT\n"
@@ -237,8 +257,9 @@ std::string cmos_tool_usage() {
            "  -h, --help                  this text\n"
            "  --version                   the version\n"
            "\n"
-           "Exit status: 0 yes or done, 1 no, 2 refused (one line on standard error, nothing\n"
-           "written). A running zeltir's file can be read but is refused for writing.\n";
+           "Exit status: 0 yes or done, 1 no, 2 refused (one line on standard error for each\n"
+           "refusal, and nothing written to that file; further files are still handled). A\n"
+           "running zeltir's file can be read but is refused for writing.\n";
 }
 
 std::string cmos_tool_version() {

@@ -326,8 +326,7 @@ void BatteryFile::take_lock() {
         int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             throw StartupError("cannot lock the battery file " + quoted(path_) + ": cannot create " +
-                               quoted(lock) + ": " + error_text(errno) +
-                               " (--read-only opens it without saving)");
+                               quoted(lock) + ": " + error_text(errno) + std::string(LOCK_REFUSAL_HINT));
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;

@@ -4,8 +4,9 @@
 // kept as it was).
 //
 // One path has one owner: a PC that may write the file holds an exclusive flock on a lock file
-// beside it (".NAME.lock", never replaced or removed), taken before the battery file is opened,
-// so a second PC on the same path is refused whatever happened to the file itself. Before each
+// beside it (".NAME.lock"), taken before the battery file is opened and removed by its owner
+// at the end while still held, so a second PC on the same path is refused whatever happened
+// to the file itself. Before each
 // write the owner checks that the file on disk is still the one it read or wrote last (device,
 // inode, size, modification time); when another program has replaced, changed or removed it,
 // it is left alone and the write fails.
@@ -30,9 +31,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
+
+// Ends the refusal of a lock file that cannot be made: the launcher's way round it.
+inline constexpr std::string_view LOCK_REFUSAL_HINT = " (--read-only opens it without saving)";
 
 // A write of the battery file failed; the file on disk is as it was.
 struct BatteryError : std::runtime_error {

@@ -210,8 +210,13 @@ TEST_F(CmosToolTest, ChecksumOfSeveralFilesIsNoWhenOneDoesNotMatchAndRefusedWhen
     std::string good = write_image("good.bin", at_image());
     std::string wrong = write_image("bad.bin", bad);
     EXPECT_EQ(run({"checksum", good, wrong}), 1);
+    EXPECT_EQ(out(), wrong + ": stored 0214h, computed 0215h, does not match\n") << "a line for the bad one";
     EXPECT_EQ(run({"checksum", good, path("missing.bin")}), 2);
     EXPECT_FALSE(fs::exists(path("missing.bin"))) << "reading never creates a file";
+    // A refusal does not stop the files after it.
+    EXPECT_EQ(run({"checksum", "--fix", path("missing.bin"), wrong}), 2);
+    EXPECT_EQ(out(), wrong + ": stored 0214h, computed 0215h, fixed\n");
+    EXPECT_EQ(run({"checksum", wrong}), 0);
 }
 
 // Settings that the form does not have: the checksum follows, nothing else moves.
@@ -321,6 +326,21 @@ TEST_F(CmosToolTest, AFileThatARunningZeltirHoldsIsReadButNotWritten)
     EXPECT_EQ(read_image("held.bin"), bytes);
     EXPECT_EQ(run({"show", file}), 0) << err();
     EXPECT_EQ(run({"checksum", file}), 1) << err();
+
+    // A fix that has nothing to write needs no lock.
+    std::string right = write_image("right.bin", at_image());
+    pc::BatteryFile also_held(right, 0);
+    EXPECT_EQ(run({"checksum", "--fix", right}), 0) << err();
+}
+
+TEST_F(CmosToolTest, ALockFileThatCannotBeMadeIsRefusedInTheToolsOwnWords)
+{
+    std::string file = write_image("image.bin", at_image());
+    fs::create_directory(path(".image.bin.lock"));
+    EXPECT_EQ(run({"set", file, "fpu=no"}), 2);
+    EXPECT_NE(err().find("its folder must be writable"), std::string::npos) << err();
+    EXPECT_EQ(err().find("--read-only"), std::string::npos) << "the launcher's option is not ours";
+    EXPECT_EQ(read_image("image.bin"), at_image());
 }
 
 TEST_F(CmosToolTest, AFileWithoutWritePermissionIsReadButNotWritten)
@@ -480,7 +500,7 @@ TEST_F(CmosToolTest, TheInstalledCommandAnswersAScript)
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     int status = pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output, file + ": stored 0014h, computed 0214h, does not match\n");
 }
 
 }  // namespace
