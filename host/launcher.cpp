@@ -131,13 +131,15 @@ void tell_harness(Report report) {
 }
 
 // The chip of a read-only battery file across a reset: what the program wrote lives on until
-// the run ends, as it would in a real chip. The clock registers come with the clock's offset;
-// C and D cannot be written.
+// the run ends, as it would in a real chip. The clock registers come with the clock's offset
+// (made before: the day-of-week counter, which the program may set as it likes, is written
+// over the one the offset gave); C and D cannot be written.
 void carry_chip(pc::Machine& machine, const std::vector<uint8_t>& bytes) {
     pc::Rtc& rtc = machine.rtc();
     if (!machine.battery().read_only() || bytes.size() != rtc.size()) return;
     for (size_t address = 0; address < bytes.size(); ++address) {
-        const bool clock = address <= 0x09 && address != 0x01 && address != 0x03 && address != 0x05;
+        const bool clock =
+            address <= 0x09 && address != 0x01 && address != 0x03 && address != 0x05 && address != 0x06;
         if (clock || address == 0x0C || address == 0x0D) continue;
         rtc.write(uint8_t(address), bytes[address]);
     }
@@ -156,10 +158,10 @@ int make_machine(LaunchOptions& options, Session& s) {
     }
     if (options.resume) {
         s.machine->time().advance_to(options.resume->local_ns);
-        carry_chip(*s.machine, options.resume->cmos);
         // A reset restarts the PC but not the clock chip: the chip keeps the time the program
         // gave it, as an offset from the PC's time.
         s.machine->rtc().set_offset_ns(options.resume->rtc_offset_ns);
+        carry_chip(*s.machine, options.resume->cmos);
     }
     return 0;
 }

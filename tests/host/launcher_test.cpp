@@ -315,6 +315,18 @@ TEST(Launcher, AReadOnlyChipKeepsItsChangesAcrossAReset) {
     ASSERT_TRUE(s.exited());
     EXPECT_EQ(s.exit_code(), 42);
     EXPECT_EQ(s.battery(), cmos);
+
+    // The day-of-week counter too, which the clock's offset alone would give afresh.
+    for (bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "read-only" : "writable");
+        scenario::ScenarioOptions weekday = options;
+        weekday.program_args = {"weekday"};
+        weekday.machine_args =
+            read_only ? std::vector<std::string>{"--read-only"} : std::vector<std::string>{};
+        scenario::Scenario w(weekday);
+        ASSERT_TRUE(w.exited());
+        EXPECT_EQ(w.exit_code(), 3);
+    }
 }
 
 TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {

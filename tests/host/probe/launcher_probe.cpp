@@ -79,6 +79,13 @@ int probe_main(int argc, char** argv) {
         if (count >= 2) dos_exit(m, 40 + count);
         m.far_jump(pc::RESET_ENTRY);
     }
+    // The day-of-week counter set before a reset, read after it: the exit code.
+    if (mode == "weekday") {
+        if (read_cmos(m, PROBE_CMOS_ADDRESS) != 0) dos_exit(m, read_cmos(m, 0x06));
+        write_cmos(m, PROBE_CMOS_ADDRESS, 1);
+        write_cmos(m, 0x06, 3);
+        m.far_jump(pc::RESET_ENTRY);
+    }
     if (mode == "clock") {
         uint8_t count = read_cmos(m, PROBE_CMOS_ADDRESS);
         write_cmos(m, PROBE_CMOS_ADDRESS, uint8_t(count + 1));
