@@ -364,12 +364,13 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
         return EXIT_REFUSED;
     }
     LaunchOptions& options = *parsed.options;
-    if (options.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(version_text().c_str(), stdout);
+    if (options.help || options.version) {
+        const std::string text = options.help ? usage_text() : version_text();
+        // A text that did not reach its reader is no answer (a full disk, a closed pipe).
+        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            refuse(std::string("cannot write to standard output: ") + std::strerror(errno));
+            return EXIT_REFUSED;
+        }
         return 0;
     }
     if (std::string error = take_handover(options); !error.empty()) {

@@ -218,6 +218,13 @@ TEST(Launcher, HelpPrintsTheUsageWithoutATerminal) {
                              "--no-printer", "--fpu", "--time", "--version", "cmos.bin", "zeltir /?"})
         EXPECT_NE(out.find(word), std::string::npos) << word;
     EXPECT_TRUE(fs::is_empty(d.path)) << "nothing written";
+
+    // An answer that cannot be written is no answer.
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const std::string full = std::string(ZELTIR_BINARY " ") + option + " >/dev/full 2>&1";
+        EXPECT_EQ(WEXITSTATUS(std::system(("sh -c '" + full + "'").c_str())), 2);
+    }
 }
 
 TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
