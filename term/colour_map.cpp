@@ -122,6 +122,9 @@ Rendition rendition_for(const CellLook& look, ColourDepth depth, int no_colour_v
         r.bold = (r.reverse ? look.bg : look.fg) >= 8;
         return r;
     }
+    // An underline is an MDA cell's whole look (grey on black): where the terminal cannot show
+    // it with colour, the cell goes without colour, in the terminal's own.
+    if (look.underline && (no_colour_video & NCV_UNDERLINE)) return rendition_for(look, ColourDepth::none, 0);
     r.fg = colour_parameter(look.fg, true, depth);
     r.bg = colour_parameter(look.bg, false, depth);
     if (depth == ColourDepth::ansi8) r.bold = look.fg >= 8;

@@ -98,13 +98,18 @@ TEST(ColourMap, SgrChangesOnlyWhatDiffers) {
     EXPECT_EQ(sgr_change(u, n), "\x1b[22;24m");
 }
 
-// ncv: what the terminal cannot show with colours is left out, and only where there are colours.
+// ncv: what the terminal cannot show with colours is left out, and only where there are colours;
+// an underline, the whole look of its cell, is kept and the colours go instead.
 TEST(ColourMap, AttributesTheTerminalForbidsWithColourAreLeftOut) {
     const CellLook underlined = look_for_attribute(0x01, true);
     const CellLook bright = look_for_attribute(0x0F, false);
     constexpr int LINUX_NCV = 18;  // underline and dim
-    EXPECT_FALSE(rendition_for(underlined, ColourDepth::ansi8, LINUX_NCV).underline);
-    EXPECT_EQ(rendition_for(underlined, ColourDepth::ansi8, LINUX_NCV).fg, "37");
+    const Rendition on_linux = rendition_for(underlined, ColourDepth::ansi8, LINUX_NCV);
+    EXPECT_TRUE(on_linux.underline);
+    EXPECT_EQ(on_linux.fg, "");
+    EXPECT_EQ(on_linux.bg, "");
+    EXPECT_TRUE(rendition_for(look_for_attribute(0x09, true), ColourDepth::ansi8, LINUX_NCV).bold);
+    EXPECT_EQ(rendition_for(look_for_attribute(0x07, true), ColourDepth::ansi8, LINUX_NCV).fg, "37");
     EXPECT_TRUE(rendition_for(underlined, ColourDepth::ansi8).underline);
     EXPECT_TRUE(rendition_for(underlined, ColourDepth::none, LINUX_NCV).underline);
     EXPECT_TRUE(rendition_for(bright, ColourDepth::ansi8, LINUX_NCV).bold);

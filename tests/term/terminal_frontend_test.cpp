@@ -403,11 +403,10 @@ TEST_F(TerminalFrontendTest, CrashOrForgottenRestoreStillRestoresTheTerminal) {
     }
 }
 
-// The Linux console shows an underline as a colour of its own (its ncv says so): with colours
-// the monochrome underline is left out there, and kept where the terminal can show both.
+// The Linux console shows an underline as a colour of its own (its ncv says so): there the
+// monochrome underline goes without colour, and with it where the terminal can show both.
 TEST_F(TerminalFrontendTest, UnderlineWithColourOnlyWhereTheTerminalShowsBoth) {
-    for (const auto& [term_name, underline] :
-         {std::pair{"linux", false}, std::pair{"xterm-256color", true}}) {
+    for (const auto& [term_name, colour] : {std::pair{"linux", false}, std::pair{"xterm-256color", true}}) {
         SCOPED_TRACE(term_name);
         Environment env(term_name, nullptr);
         Pty pty;
@@ -419,8 +418,8 @@ TEST_F(TerminalFrontendTest, UnderlineWithColourOnlyWhereTheTerminalShowsBoth) {
         frontend->sleep(*m, m->time().now_ns() + 1'000'000);
         vt.feed(pty.take());
         EXPECT_EQ(vt.at(0, 0).glyph, "U");
-        EXPECT_FALSE(vt.at(0, 0).rendition.fg.empty());
-        EXPECT_EQ(vt.at(0, 0).rendition.underline, underline);
+        EXPECT_EQ(vt.at(0, 0).rendition.fg.empty(), !colour);
+        EXPECT_TRUE(vt.at(0, 0).rendition.underline);
         frontend->restore();
     }
 }
