@@ -45,7 +45,7 @@ bool block_shape(uint8_t start, uint8_t end) {
 std::string size_notice(int need_cols, int need_rows, int term_cols, int term_rows) {
     return "ZELTIR needs a terminal of at least " + std::to_string(need_cols) + "x" +
            std::to_string(need_rows) + "; this one is " + std::to_string(term_cols) + "x" +
-           std::to_string(term_rows) + ".";
+           std::to_string(term_rows) + ". Enlarge it, or press Ctrl+C to end ZELTIR.";
 }
 
 ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {

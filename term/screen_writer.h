@@ -51,6 +51,8 @@ public:
     // The bytes that make a terminal of `term_rows` x `term_cols` show `view`; empty when the
     // terminal already shows it. A terminal smaller than the PC's screen gets a notice instead.
     std::string update(const pc::VideoView& view, int term_rows, int term_cols);
+    // True while the terminal shows a notice instead of the PC's screen.
+    bool showing_notice() const { return !notice_.empty(); }
 
     // The terminal's contents are unknown (resized, or written by someone else): the next
     // update repaints everything.

@@ -20,7 +20,10 @@
 #include "term/terminfo.h"
 
 namespace term {
+
 namespace {
+
+constexpr uint16_t CTRL_C = 0x2E03;  // the BIOS key word: scan code 2Eh, character 03h
 
 // ---- what the signal handlers share with the rest ---------------------------------------
 // Plain globals: a handler may touch nothing else. Only one terminal is taken over at a time.
@@ -409,6 +412,9 @@ bool TerminalFrontend::error_tones(const std::vector<pc::Tone>& tones) {
 bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& machine) {
     bool full = false;
     for (uint16_t key : keys) {
+        // Behind a notice the PC's screen cannot be seen, nor its Quit found: Ctrl+C there
+        // ends ZELTIR as an interrupt would (elsewhere it is the PC's key).
+        if (key == CTRL_C && writer_.showing_notice()) throw Terminated{SIGINT};
         if (!machine.type_key(key)) full = true;
     }
     if (full) write_all("\a");  // the buffer was full: the key is lost, as on a PC

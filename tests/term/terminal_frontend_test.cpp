@@ -319,7 +319,12 @@ TEST_F(TerminalFrontendTest, ResizeShowsANoticeUntilTheTerminalIsBigEnough) {
     const std::string notice = pty.take();
     EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 70x20."),
               std::string::npos);
+    EXPECT_NE(notice.find("Ctrl+C"), std::string::npos) << "the way out";
     EXPECT_EQ(notice.find('X'), std::string::npos);
+    // Other keys still reach the PC behind the notice.
+    pty.type("a");
+    frontend->sleep(*m, m->time().now_ns() + 200'000'000);
+    EXPECT_EQ(read_key(*m) & 0xFF, 'a');
 
     pty.resize(25, 80);
     raise(SIGWINCH);
@@ -327,6 +332,19 @@ TEST_F(TerminalFrontendTest, ResizeShowsANoticeUntilTheTerminalIsBigEnough) {
     const std::string repaint = pty.take();
     EXPECT_NE(repaint.find("X"), std::string::npos);
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+
+    // Behind the notice Ctrl+C ends ZELTIR as SIGINT does; on the PC's screen it is a key.
+    pty.resize(20, 70);
+    raise(SIGWINCH);
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+    pty.type("\x03");
+    try {
+        frontend->sleep(*m, m->time().now_ns() + 2'000'000'000);
+        ADD_FAILURE() << "Ctrl+C behind the notice did not end the run";
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.signo, SIGINT);
+    }
     frontend->restore();
 }
 
