@@ -234,8 +234,11 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
     }
     setenv(RESUME_VARIABLE, resume_text(state).c_str(), 1);
     if (options.harness_fd) setenv(HARNESS_FD_VARIABLE, std::to_string(*options.harness_fd).c_str(), 1);
+    // The battery file's lock goes to the new process, so the path has an owner all the while.
+    if (const int lock = s.machine->battery().hand_over_lock(); lock >= 0)
+        setenv(LOCK_FD_VARIABLE, std::to_string(lock).c_str(), 1);
     s.harness.reset();
-    s.machine.reset();  // the battery file's lock goes with the PC
+    s.machine.reset();
 
     std::vector<std::string> args = reexec_args(options);
     args.insert(args.begin(), self);
@@ -299,16 +302,17 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
 // The harness's and the restart's channels, taken out of the environment so that nothing the
 // PC starts (a printer command) inherits them.
 std::string take_handover(LaunchOptions& options) {
-    const char* harness = std::getenv(HARNESS_FD_VARIABLE);
-    const char* resume = std::getenv(RESUME_VARIABLE);
-    const std::optional<std::string> harness_text =
-        harness ? std::optional<std::string>(harness) : std::nullopt;
-    const std::optional<std::string> resume_value =
-        resume ? std::optional<std::string>(resume) : std::nullopt;
-    unsetenv(HARNESS_FD_VARIABLE);
-    unsetenv(RESUME_VARIABLE);
-    return parse_handover(options, harness_text ? harness_text->c_str() : nullptr,
-                          resume_value ? resume_value->c_str() : nullptr);
+    auto take = [](const char* name) {
+        const char* value = std::getenv(name);
+        std::optional<std::string> text = value ? std::optional<std::string>(value) : std::nullopt;
+        unsetenv(name);
+        return text;
+    };
+    const std::optional<std::string> harness = take(HARNESS_FD_VARIABLE);
+    const std::optional<std::string> resume = take(RESUME_VARIABLE);
+    const std::optional<std::string> lock = take(LOCK_FD_VARIABLE);
+    return parse_handover(options, harness ? harness->c_str() : nullptr, resume ? resume->c_str() : nullptr,
+                          lock ? lock->c_str() : nullptr);
 }
 
 }  // namespace

@@ -295,7 +295,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     return ParseResult{std::move(o), {}};
 }
 
-std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume) {
+std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume,
+                           const char* lock_fd) {
     if (harness_fd) {
         int fd = -1;
         if (!parse_number(std::string_view(harness_fd), fd) || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
@@ -310,6 +311,15 @@ std::string parse_handover(LaunchOptions& options, const char* harness_fd, const
     if (resume) {
         options.resume = parse_resume(resume);
         if (!options.resume) return std::string("bad value for ") + RESUME_VARIABLE + ": \"" + resume + "\"";
+    }
+    if (lock_fd) {
+        // The battery file checks that it is the lock file of its path before it keeps it.
+        int fd = -1;
+        if (!options.resume || !parse_number(std::string_view(lock_fd), fd) || fd < 0 ||
+            ::fcntl(fd, F_GETFD) < 0)
+            return std::string("bad value for ") + LOCK_FD_VARIABLE + ": \"" + lock_fd +
+                   "\" (not a restart's open descriptor)";
+        options.config.battery_lock_fd = fd;
     }
     return {};
 }

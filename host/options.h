@@ -25,8 +25,10 @@ inline constexpr const char* DEFAULT_HARNESS_TIME = "1994-03-17T12:00:00";
 // removed from the environment, every value range-checked.
 //   ZELTIR_HARNESS_FD=N   the scenario harness's connection, an open descriptor
 //   ZELTIR_RESUME=...     what a reset's re-exec hands to the restarted launcher
+//   ZELTIR_LOCK_FD=N      with it, the descriptor that holds the battery file's lock
 inline constexpr const char* HARNESS_FD_VARIABLE = "ZELTIR_HARNESS_FD";
 inline constexpr const char* RESUME_VARIABLE = "ZELTIR_RESUME";
+inline constexpr const char* LOCK_FD_VARIABLE = "ZELTIR_LOCK_FD";
 
 // What a restarted machine carries over from the process it replaces (a reset re-executes
 // the launcher): how many resets came before, the PC's clock at the reset, and the terminal's
@@ -66,7 +68,8 @@ std::optional<int64_t> parse_local_time(std::string_view text);
 
 // Take the harness and resume channels from their environment variables (null = not set) into
 // `options`; the harness runs the PC on a virtual clock. Returns "" or a one-line refusal.
-std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume);
+std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume,
+                           const char* lock_fd = nullptr);
 
 // The argument vector that restarts this launcher after a machine reset, and the value of
 // RESUME_VARIABLE that goes with it.

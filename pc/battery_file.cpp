@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "pc/machine.h"
 #include "pc/time_source.h"
@@ -210,7 +211,7 @@ BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
                     int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
 }
 
-BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only) {
+BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
     // A link is followed once, so that the replacement goes where the link points and the
@@ -238,17 +239,25 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
                 throw StartupError("cannot create the directory " + quoted(path.parent_path()) +
                                    " for the battery file: " + ec.message());
         }
-        take_lock();
+        take_lock(held_lock);
+        held_lock = -1;
         // A PC killed between naming its new file and renaming it leaves that name behind.
         ::unlink(temporary_path(path).c_str());
     }
 
+    if (held_lock >= 0) ::close(held_lock);  // a read-only file takes no lock
     try {
         open_or_create(creation_local_ns);
     } catch (...) {
         release_lock();
         throw;
     }
+}
+
+int BatteryFile::hand_over_lock() {
+    const int fd = std::exchange(lock_fd_, -1);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, 0);  // open across the exec
+    return fd;
 }
 
 void BatteryFile::open_or_create(int64_t creation_local_ns) {
@@ -320,8 +329,22 @@ void BatteryFile::release_lock() {
     lock_fd_ = -1;
 }
 
-void BatteryFile::take_lock() {
+void BatteryFile::take_lock(int held_lock) {
     const fs::path lock = lock_path(path_);
+    if (held_lock >= 0) {
+        // The lock of the process this one replaced: kept when it is still this path's lock
+        // file (the flock belongs to the open file, so it is ours already).
+        struct stat held {
+        }, now{};
+        if (::fstat(held_lock, &held) == 0 && S_ISREG(held.st_mode) && ::stat(lock.c_str(), &now) == 0 &&
+            held.st_ino == now.st_ino && held.st_dev == now.st_dev &&
+            ::flock(held_lock, LOCK_EX | LOCK_NB) == 0) {
+            ::fcntl(held_lock, F_SETFD, FD_CLOEXEC);
+            lock_fd_ = held_lock;
+            return;
+        }
+        ::close(held_lock);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {

@@ -5,8 +5,8 @@
 //
 // One path has one owner: a PC that may write the file holds an exclusive flock on a lock file
 // beside it (".NAME.lock"), taken before the battery file is opened and removed by its owner
-// at the end while still held, so a second PC on the same path is refused whatever happened
-// to the file itself. Before each
+// at the end while still held (a reset's re-exec hands it to the restarted PC instead), so a
+// second PC on the same path is refused whatever happened to the file itself. Before each
 // write the owner checks that the file on disk is still the one it read or wrote last (device,
 // inode, size, modification time); when another program has replaced, changed or removed it,
 // it is left alone and the write fails.
@@ -48,7 +48,10 @@ class BatteryFile {
 public:
     // Open `path`; empty = default_path(), whose directory is created. A missing file is
     // created with default_cmos(creation_local_ns) (not when read-only). Throws StartupError.
-    BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false);
+    // `held_lock` is a descriptor of the lock file that a replaced process handed over with its
+    // lock (hand_over_lock); it is kept when it is that lock file, else closed.
+    BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false,
+                int held_lock = -1);
     ~BatteryFile();
     BatteryFile(const BatteryFile&) = delete;
     BatteryFile& operator=(const BatteryFile&) = delete;
@@ -65,6 +68,11 @@ public:
     // Replace the file's contents. Throws BatteryError (file untouched), and always when
     // read-only.
     void write(const std::vector<uint8_t>& bytes);
+
+    // For an exec that starts the PC again on this file: the lock's descriptor, left open
+    // across the exec and the lock file in place, so the path has an owner all the while (-1
+    // when no lock is held). The BatteryFile no longer holds it.
+    int hand_over_lock();
 
     // $XDG_DATA_HOME/zeltir/cmos.bin, else ~/.local/share/zeltir/cmos.bin.
     static std::filesystem::path default_path();
@@ -92,7 +100,7 @@ private:
     };
     static Identity identity_of(const struct stat& st);
 
-    void take_lock();
+    void take_lock(int held_lock);
     void release_lock();
     void open_or_create(int64_t creation_local_ns);
     void create(std::vector<uint8_t> bytes);

@@ -37,6 +37,9 @@ struct MachineConfig {
     std::filesystem::path battery_file;
     // Never write the battery file (--read-only); one without write permission is read-only too.
     bool battery_read_only = false;
+    // A descriptor that holds the battery file's lock, handed over by the process a reset
+    // replaced (-1: none; the lock is taken afresh).
+    int battery_lock_fd = -1;
 
     // Host directories behind the DOS drives A: to D:. C: defaults to the working directory;
     // A: and B: are diskette drives that are not ready without a directory; D: is optional.

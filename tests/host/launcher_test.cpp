@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,40 @@ TEST(Launcher, AReadOnlyChipKeepsItsChangesAcrossAReset) {
         ASSERT_TRUE(w.exited());
         EXPECT_EQ(w.exit_code(), 3);
     }
+}
+
+// A reset hands the battery file's lock to the restarted process: the lock file is the same
+// one before and after, and nobody else can take it at any moment in between.
+TEST(Launcher, TheBatteryFilesLockIsHeldAcrossAReset) {
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 0;
+    scenario::ScenarioOptions options;
+    options.program_args = {"reset"};
+    options.battery = cmos;
+    options.binary = LAUNCHER_PROBE;
+    scenario::Scenario s(options);
+    const fs::path battery = s.battery_path();
+    const fs::path lock = battery.parent_path() / ("." + battery.filename().string() + ".lock");
+    auto held_by_someone = [&] {
+        const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);
+        return held;
+    };
+    struct stat before {};
+    ASSERT_EQ(stat(lock.c_str(), &before), 0);
+    EXPECT_TRUE(held_by_someone());
+    s.key("Enter");  // the first reset; the second start waits for a key
+    ASSERT_FALSE(s.exited());
+    struct stat after {};
+    ASSERT_EQ(stat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the lock file was made again";
+    EXPECT_TRUE(held_by_someone());
+    s.key("Enter");
+    ASSERT_TRUE(s.exited());
+    EXPECT_EQ(s.exit_code(), 42);
+    EXPECT_FALSE(fs::exists(lock)) << "removed at the end";
 }
 
 TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {

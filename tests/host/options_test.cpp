@@ -217,4 +217,18 @@ TEST(Options, RestartArgumentsRebuildTheSameMachine) {
     ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
     EXPECT_TRUE(again.resume->terminal.empty());
     EXPECT_EQ(again.resume->cmos, state.cmos);
+
+    // The battery file's lock comes with a restart only, as an open descriptor.
+    const std::string resume = host::resume_text(state);
+    host::LaunchOptions locked = parse_ok({});
+    ASSERT_EQ(host::parse_handover(locked, nullptr, resume.c_str(), "2"), "");
+    EXPECT_EQ(locked.config.battery_lock_fd, 2);
+    for (const auto& [with_resume, bad] :
+         {std::pair{true, "999"}, std::pair{true, "-1"}, std::pair{true, "x"}, std::pair{false, "2"}}) {
+        host::LaunchOptions b = parse_ok({});
+        EXPECT_NE(host::parse_handover(b, nullptr, with_resume ? resume.c_str() : nullptr, bad)
+                      .find("bad value for ZELTIR_LOCK_FD"),
+                  std::string::npos)
+            << bad;
+    }
 }
