@@ -90,6 +90,12 @@ void refuse_unusable(const fs::path& path, const struct stat& st) {
                            " bytes; a CMOS image has 64, 128, 256 or 512");
 }
 
+std::string mode_text(const struct stat& st) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(st.st_mode & 07777));
+    return text;
+}
+
 // May this process write the file? Not without any write bit, even as root, as an editor
 // treats such a file; not on a read-only file system.
 bool writable(const fs::path& path, const struct stat& st) {
@@ -227,7 +233,9 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     if (read_only) {
         read_only_reason_ = "it was opened with --read-only";
     } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(path, st)) {
-        read_only_reason_ = "it has no write permission for this user";
+        read_only_reason_ = (st.st_mode & 0222) == 0
+                                ? "it has no write permission (mode " + mode_text(st) + ")"
+                                : "it has no write permission for this user";
     }
     if (!this->read_only()) {
         // What will be refused anyway is refused before a lock file is made.
@@ -348,8 +356,12 @@ void BatteryFile::take_lock(int held_lock) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
+            const int error = errno;
+            // Only a directory this user may not write leaves --read-only as a way in.
+            const bool denied = error == EACCES || error == EPERM || error == EROFS;
             throw StartupError("cannot lock the battery file " + quoted(path_) + ": cannot create " +
-                               quoted(lock) + ": " + error_text(errno) + std::string(LOCK_REFUSAL_HINT));
+                               quoted(lock) + ": " + error_text(error) +
+                               (denied ? std::string(LOCK_REFUSAL_HINT) : std::string()));
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;

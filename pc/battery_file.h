@@ -61,7 +61,7 @@ public:
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
     // Why nothing is written ("" when the file is writable): "it was opened with --read-only"
-    // or "it has no write permission for this user".
+    // or "it has no write permission (mode 0444)" or "... for this user".
     const std::string& read_only_reason() const { return read_only_reason_; }
     bool read_only() const { return !read_only_reason_.empty(); }
 

@@ -338,7 +338,7 @@ TEST_F(CmosToolTest, ALockFileThatCannotBeMadeIsRefusedInTheToolsOwnWords)
     std::string file = write_image("image.bin", at_image());
     fs::create_directory(path(".image.bin.lock"));
     EXPECT_EQ(run({"set", file, "fpu=no"}), 2);
-    EXPECT_NE(err().find("its folder must be writable"), std::string::npos) << err();
+    EXPECT_NE(err().find(".image.bin.lock"), std::string::npos) << err();
     EXPECT_EQ(err().find("--read-only"), std::string::npos) << "the launcher's option is not ours";
     EXPECT_EQ(read_image("image.bin"), at_image());
 }
