@@ -91,6 +91,20 @@ TEST_F(CmosToolTest, ShowOfSeveralFilesHeadsEachAndGoesOnPastARefusal)
     EXPECT_NE(err().find("100 bytes"), std::string::npos) << err();
 }
 
+// JSON is UTF-8: a file name's bytes that are not stand as U+FFFD; UTF-8 ones stay.
+TEST_F(CmosToolTest, ShowJsonKeepsItsTextUtf8WhateverTheFileNameHolds)
+{
+    for (const auto& [name, in_json] :
+         {std::pair<std::string, std::string>{"caf\xE9.bin", "caf\\ufffd.bin"},
+          {"caf\xC3\xA9.bin", "caf\xC3\xA9.bin"},
+          {"\xED\xA0\x80\xF4\x90.bin", "\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd.bin"}}) {
+        SCOPED_TRACE(in_json);
+        const std::string file = write_image(name, at_image());
+        ASSERT_EQ(run({"show", "--json", file}), 0) << err();
+        EXPECT_NE(out().find(in_json + "\""), std::string::npos) << out();
+    }
+}
+
 TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
 {
     std::vector<uint8_t> bytes = at_image(128);
