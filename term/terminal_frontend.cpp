@@ -31,6 +31,7 @@ constexpr uint16_t CTRL_C = 0x2E03;  // the BIOS key word: scan code 2Eh, charac
 volatile sig_atomic_t g_terminate_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_stop_asked = 0;
 int g_wake_pipe[2] = {-1, -1};
 
 // The crash handler's restore: prepared at take-over, written with one write().
@@ -42,7 +43,7 @@ struct termios g_saved_termios;
 bool g_have_saved_termios = false;
 
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int NOTICE_SIGNALS[] = {SIGWINCH, SIGCONT};
+constexpr int NOTICE_SIGNALS[] = {SIGWINCH, SIGCONT, SIGTSTP};
 // Every other signal whose default action ends the process, real-time signals included.
 constexpr int TERMINATE_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE,
                                      SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
@@ -86,6 +87,7 @@ void on_notice(int signo) {
     const int saved_errno = errno;
     if (signo == SIGWINCH) g_resized = 1;
     if (signo == SIGCONT) g_continued = 1;
+    if (signo == SIGTSTP) g_stop_asked = 1;
     wake();
     errno = saved_errno;
 }
@@ -303,6 +305,7 @@ void TerminalFrontend::take_over(const struct termios* handed_over) {
     g_terminate_signal = 0;
     g_resized = 0;
     g_continued = 0;
+    g_stop_asked = 0;
     install_handlers();
     // A signal that came while the previous process handed the terminal over arrives now.
     unblock_terminating_signals();
@@ -375,6 +378,21 @@ void TerminalFrontend::handle_signals(const pc::VideoView* view) {
     char drain[64];
     while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {}
     if (g_terminate_signal) throw Terminated{int(g_terminate_signal)};
+    if (g_stop_asked) {
+        // Asked to stop (kill -TSTP; the raw terminal sends no Ctrl+Z): the shell gets its
+        // terminal back while we are stopped, and SIGCONT takes it again below.
+        g_stop_asked = 0;
+        write_all(leave_);
+        tcsetattr(in_fd_, TCSADRAIN, &g_saved_termios);
+        struct sigaction ours {
+        }, stop{};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGTSTP, &stop, &ours);
+        raise(SIGTSTP);
+        sigaction(SIGTSTP, &ours, nullptr);
+        g_continued = 1;
+    }
     bool repaint = false;
     if (g_continued) {
         // Back from a stop: whoever had the terminal meanwhile may have changed its modes.
@@ -424,7 +442,7 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     // Only with a signal noted: a wake pipe left with a byte in it wakes the poll below, which
     // drains it, so an idle wake needs no read of its own.
-    if (g_terminate_signal || g_resized || g_continued) handle_signals(nullptr);
+    if (g_terminate_signal || g_resized || g_continued || g_stop_asked) handle_signals(nullptr);
     const pc::VideoView& view = machine.video_view();
     refresh(view, error_tones(machine.take_tones()));
 
@@ -448,7 +466,7 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
         const int ready = ::poll(fds, 2, timeout_ms);
         if (ready < 0 && errno != EINTR) throw Terminated{SIGHUP};
         if (ready > 0 && (fds[1].revents & POLLIN)) handle_signals(&view);
-        if (g_terminate_signal || g_resized || g_continued) handle_signals(&view);
+        if (g_terminate_signal || g_resized || g_continued || g_stop_asked) handle_signals(&view);
         if (ready > 0 && (fds[0].revents & POLLNVAL)) throw Terminated{SIGHUP};  // input closed under us
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char bytes[4096];

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -599,6 +600,60 @@ TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     std::string bytes = read_all(battery);
     ASSERT_EQ(bytes.size(), 128u);
     EXPECT_EQ(uint8_t(bytes[0x40]), 3);
+}
+
+// kill -TSTP: ZELTIR gives the terminal back before it stops, and takes it again when it goes
+// on. (Under forkpty the process is alone in its session, an orphaned process group, where the
+// kernel drops the stop itself: it then goes on at once, through the same taking back.)
+TEST(Launcher, AStopGivesTheTerminalBackAndGoingOnTakesItAgain) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    std::vector<uint8_t> cmos = sample_cmos(128);
+    cmos[0x40] = 2;  // the probe's third start: it waits for 'q'
+    write_bytes(battery, cmos);
+    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset-until-q"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    winsize ws{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        if (chdir(d.path.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string out;
+    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {}
+    out.clear();
+    kill(pid, SIGTSTP);
+    while (out.find("\x1b[?1049l") == std::string::npos && drain(master, out, 5000)) {}
+    EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << "the PC screen is left for the stop";
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED | WNOHANG) == pid) {
+        EXPECT_TRUE(WIFSTOPPED(status));
+        struct termios while_stopped {};
+        ASSERT_EQ(tcgetattr(master, &while_stopped), 0);
+        EXPECT_TRUE(while_stopped.c_lflag & ICANON) << "the terminal is cooked again for the shell";
+        kill(pid, SIGCONT);
+    }
+    const size_t left = out.find("\x1b[?1049l");
+    while (out.find("\x1b[?1049h", left) == std::string::npos && drain(master, out, 5000)) {}
+    EXPECT_NE(out.find("\x1b[?1049h", left), std::string::npos) << "the PC screen is back";
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        [[maybe_unused]] ssize_t n = write(master, "q", 1);
+        drain(master, out, 20);
+    }
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the run did not end on 'q'";
+    }
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
 }
 
 TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
