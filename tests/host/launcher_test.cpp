@@ -642,11 +642,20 @@ TEST(Launcher, AStopGivesTheTerminalBackAndGoingOnTakesItAgain) {
     const size_t left = out.find("\x1b[?1049l");
     while (out.find("\x1b[?1049h", left) == std::string::npos && drain(master, out, 5000)) {}
     EXPECT_NE(out.find("\x1b[?1049h", left), std::string::npos) << "the PC screen is back";
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-        [[maybe_unused]] ssize_t n = write(master, "q", 1);
-        drain(master, out, 20);
+    // A 'q' now and then (one typed into a full keyboard buffer is lost), until the run ends;
+    // a sanitizer build takes its time over the exit.
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (auto next_q = std::chrono::steady_clock::now();
+         !ended && std::chrono::steady_clock::now() < deadline;) {
+        if (std::chrono::steady_clock::now() >= next_q) {
+            [[maybe_unused]] ssize_t n = write(master, "q", 1);
+            next_q += std::chrono::milliseconds(50);
+        }
+        drain(master, out, 10);
+        ended = waitpid(pid, &status, WNOHANG) == pid;
     }
-    if (waitpid(pid, &status, WNOHANG) == 0) {
+    if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the run did not end on 'q'";
