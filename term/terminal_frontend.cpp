@@ -83,6 +83,11 @@ void on_terminate(int signo) {
     errno = saved_errno;
 }
 
+// A handler has left something for handle_signals.
+bool signal_noted() {
+    return g_terminate_signal || g_resized || g_continued || g_stop_asked;
+}
+
 void on_notice(int signo) {
     const int saved_errno = errno;
     if (signo == SIGWINCH) g_resized = 1;
@@ -442,7 +447,7 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     // Only with a signal noted: a wake pipe left with a byte in it wakes the poll below, which
     // drains it, so an idle wake needs no read of its own.
-    if (g_terminate_signal || g_resized || g_continued || g_stop_asked) handle_signals(nullptr);
+    if (signal_noted()) handle_signals(nullptr);
     const pc::VideoView& view = machine.video_view();
     refresh(view, error_tones(machine.take_tones()));
 
@@ -466,7 +471,7 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
         const int ready = ::poll(fds, 2, timeout_ms);
         if (ready < 0 && errno != EINTR) throw Terminated{SIGHUP};
         if (ready > 0 && (fds[1].revents & POLLIN)) handle_signals(&view);
-        if (g_terminate_signal || g_resized || g_continued || g_stop_asked) handle_signals(&view);
+        if (signal_noted()) handle_signals(&view);
         if (ready > 0 && (fds[0].revents & POLLNVAL)) throw Terminated{SIGHUP};  // input closed under us
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char bytes[4096];

@@ -539,6 +539,26 @@ TEST(Launcher, EverySignalThatEndsTheRunRestoresTheTerminalAndKeepsTheBattery) {
     }
 }
 
+// The probe in "reset-until-q" on battery, on a fresh 80x25 pty (TERM=xterm), run in d: its pid
+// (-1 when it could not start), with the pty's master and what it wrote until it took the screen.
+pid_t start_probe_on_pty(const TempDir& d, const fs::path& battery, int& master, std::string& out) {
+    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset-until-q"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    winsize ws{25, 80, 0, 0};
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        if (chdir(d.path.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid > 0)
+        while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {}
+    return pid;
+}
+
 // A reset re-executes the launcher. Keys and Ctrl-C typed meanwhile are keys for the restarted
 // PC: nothing echoes, no signal ends the run, the alternate screen is entered once.
 TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
@@ -547,22 +567,10 @@ TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     std::vector<uint8_t> cmos = sample_cmos(128);
     cmos[0x40] = 0;
     write_bytes(battery, cmos);
-    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset-until-q"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     int master = -1;
-    winsize ws{25, 80, 0, 0};
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("TERM", "xterm", 1);
-        if (chdir(d.path.c_str()) != 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
     std::string out;
-    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {}
+    const pid_t pid = start_probe_on_pty(d, battery, master, out);
+    ASSERT_GE(pid, 0);
     // The first start waits for a key; the restarts come while a flood of Ctrl-C and keys is
     // typed, as a paste would. The battery file holds 2 once the second restart is under way;
     // some floods later 'q's end the third start (one in a full keyboard buffer is dropped),
@@ -611,22 +619,10 @@ TEST(Launcher, AStopGivesTheTerminalBackAndGoingOnTakesItAgain) {
     std::vector<uint8_t> cmos = sample_cmos(128);
     cmos[0x40] = 2;  // the probe's third start: it waits for 'q'
     write_bytes(battery, cmos);
-    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset-until-q"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     int master = -1;
-    winsize ws{25, 80, 0, 0};
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("TERM", "xterm", 1);
-        if (chdir(d.path.c_str()) != 0) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
     std::string out;
-    while (out.find("\x1b[?1049h") == std::string::npos && drain(master, out, 5000)) {}
+    const pid_t pid = start_probe_on_pty(d, battery, master, out);
+    ASSERT_GE(pid, 0);
     out.clear();
     kill(pid, SIGTSTP);
     while (out.find("\x1b[?1049l") == std::string::npos && drain(master, out, 5000)) {}
