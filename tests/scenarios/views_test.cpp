@@ -116,7 +116,7 @@ TEST(Views, UnusualBytesAreTakenAtFaceValue)
     EXPECT_EQ(cells_text(data, 6, 34, 12), "- " + std::string(10, ' '));
     EXPECT_EQ(cells_text(data, 7, 11, 32), "Fixed disk drive C:    - Type 47");
     EXPECT_EQ(cells_text(data, 8, 11, 30), "Fixed disk drive D:    - None ");
-    EXPECT_EQ(cells_text(data, 9, 11, 29), "Base memory            - -1K ");
+    EXPECT_EQ(cells_text(data, 9, 11, 32), "Base memory            - 65535K ") << "a word is a size";
     EXPECT_EQ(cells_text(data, 11, 11, 31), "Usable extended memory - 15360K");
     EXPECT_EQ(cells_text(data, 12, 11, 42), "Primary video adapter  - MDA/Hercules mono");
     EXPECT_EQ(cells_text(data, 13, 11, 29), "Math coprocessor is instaled ");
