@@ -170,7 +170,7 @@ int describe_memory_size(int kind)
     int address = kind == 'B'   ? BASE_MEMORY
                   : kind == 'E' ? EXTENDED_MEMORY
                                 : USABLE_EXTENDED_MEMORY;
-    // The words are sizes: 32 MB and more (8000h-FFFFh) are as common as any other.
+    // The words are sizes in K: every machine of 32 MB or more has one of 8000h or above.
     unsigned size = unsigned(image_word(address));
     snprintf(decoded_text, sizeof decoded_text, "%uK", size);
     return int(size);

@@ -5,8 +5,8 @@
 // vector table (every vector at an IRET in ROM unless the BIOS serves it), the BIOS data
 // area, the ROM tables (fixed-disk types at F000:E401, diskette parameters), INT 41h/46h by
 // the CMOS drive types (a drive of type 47 at an entry built in RAM from its CMOS geometry,
-// 1Bh-23h for C:, 24h-2Ch for D:), the CMOS checksum and equipment test that writes the diagnostic byte
-// 0Eh, and the power-on video mode.
+// 1Bh-23h for C:, 24h-2Ch for D:), the CMOS checksum and equipment test that writes the
+// diagnostic byte 0Eh, and the power-on video mode.
 //
 // The services are native routines in segment F000h, at the entry points that AT-compatible
 // ROMs keep:
