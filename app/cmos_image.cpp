@@ -108,6 +108,10 @@ void store_dos_date(CmosImage* destination)
     destination->bytes[CMOS_DAY_OF_MONTH] = clock_byte(destination, regs.dx & 0xFF);
     destination->bytes[CMOS_MONTH] = clock_byte(destination, regs.dx >> 8);
     destination->bytes[CMOS_YEAR] = clock_byte(destination, regs.cx % 100);
+    // The chip counts only the year within the century: BIOSes and systems take the century
+    // from 32h, so a 2026 stamp beside a 19h there would read as 1926. 32h lies outside the
+    // checksummed area.
+    destination->bytes[CMOS_CENTURY] = clock_byte(destination, regs.cx / 100);
 }
 
 void store_dos_time(CmosImage* destination)

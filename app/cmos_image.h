@@ -18,6 +18,7 @@ constexpr int CMOS_DAY_OF_WEEK = 0x06;
 constexpr int CMOS_DAY_OF_MONTH = 0x07;
 constexpr int CMOS_MONTH = 0x08;
 constexpr int CMOS_YEAR = 0x09;
+constexpr int CMOS_CENTURY = 0x32;
 constexpr int CMOS_CHECKSUM_FIRST = 0x10;
 constexpr int CMOS_CHECKSUM_LAST = 0x2D;
 constexpr int CMOS_CHECKSUM_HIGH = 0x2E;
@@ -57,7 +58,8 @@ int checksum_differs();
 int bcd_to_int(int bcd);
 int int_to_bcd(int value);
 
-// DOS date into 06h-09h (day of week 0 = Sunday, unconverted), DOS time into 00h/02h/04h, in
-// the form the destination's register B selects (BCD or binary, 24- or 12-hour with PM in bit 7).
+// DOS date into 06h-09h (day of week 0 = Sunday, unconverted) and its century into 32h, DOS
+// time into 00h/02h/04h, in the form the destination's register B selects (BCD or binary, 24- or
+// 12-hour with PM in bit 7).
 void store_dos_date(CmosImage* destination);
 void store_dos_time(CmosImage* destination);

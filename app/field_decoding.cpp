@@ -170,9 +170,10 @@ int describe_memory_size(int kind)
     int address = kind == 'B'   ? BASE_MEMORY
                   : kind == 'E' ? EXTENDED_MEMORY
                                 : USABLE_EXTENDED_MEMORY;
-    int size = int16_t(image_word(address));
-    snprintf(decoded_text, sizeof decoded_text, "%dK", size);
-    return size;
+    // The words are sizes in K: every machine of 32 MB or more has one of 8000h or above.
+    unsigned size = unsigned(image_word(address));
+    snprintf(decoded_text, sizeof decoded_text, "%uK", size);
+    return int(size);
 }
 
 int describe_video_adapter()

@@ -18,8 +18,8 @@ int describe_diskette_drive(int letter);
 // "Fixed disk drive C:    - " plus "None" or "Type n"; 'C' reads the high nibble of 12h (19h
 // when it is 15), any other letter the low nibble (1Ah). Returns the type, 0 = none.
 int describe_fixed_disk(int letter);
-// "%dK" of base ('B'), extended ('E') or usable extended (any other letter) memory, the word
-// taken as signed 16-bit. Returns that value.
+// "%uK" of base ('B'), extended ('E') or usable extended (any other letter) memory, the word
+// an unsigned size of 0 to 65535K. Returns that value.
 int describe_memory_size(int kind);
 // The primary video adapter of equipment bits 4-5; returns the code 0-3.
 int describe_video_adapter();

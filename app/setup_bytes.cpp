@@ -16,12 +16,11 @@ constexpr int EXTENDED_TYPE_D = 0x1A;
 constexpr int USABLE_EXTENDED_MEMORY = 0x30;
 constexpr int INFO_FLAGS = 0x33;
 
-constexpr int EQUIPMENT_DRIVE_A = 0x01;
+// Bit 0 says that there are diskette drives at all, bits 6-7 how many less one.
+constexpr int EQUIPMENT_DISKETTES = 0x01;
 constexpr int EQUIPMENT_COPROCESSOR = 0x02;
 constexpr int EQUIPMENT_VIDEO = 0x30;
-// Bits 6-7 count the diskette drives less one; the form knows only one or two.
 constexpr int EQUIPMENT_DRIVE_COUNT = 0xC0;
-constexpr int EQUIPMENT_TWO_DRIVES = 0x40;
 constexpr int INFO_640K_BASE = 0x80;
 
 // A fixed-disk type from 15 on lives in the extended type byte alone.
@@ -42,13 +41,16 @@ void set_bits(int address, int mask, int bits)
 
 void store_diskette_type(int letter, int type)
 {
-    if (letter == 'A') {
+    if (letter == 'A')
         set_bits(DISKETTE_TYPES, 0xF0, type << 4);
-        set_bits(EQUIPMENT, EQUIPMENT_DRIVE_A, type != 0 ? EQUIPMENT_DRIVE_A : 0);
-    } else {
+    else
         set_bits(DISKETTE_TYPES, 0x0F, type);
-        set_bits(EQUIPMENT, EQUIPMENT_DRIVE_COUNT, type != 0 ? EQUIPMENT_TWO_DRIVES : 0);
-    }
+    // The BIOS counts the drives from the equipment byte alone: a B: without an A: is still
+    // one drive, and a type the form does not offer (2.88M) is still a drive.
+    int types = cmos_image.bytes[DISKETTE_TYPES];
+    int drives = ((types & 0xF0) != 0) + ((types & 0x0F) != 0);
+    set_bits(EQUIPMENT, EQUIPMENT_DISKETTES, drives != 0 ? EQUIPMENT_DISKETTES : 0);
+    set_bits(EQUIPMENT, EQUIPMENT_DRIVE_COUNT, drives > 1 ? (drives - 1) << 6 : 0);
 }
 
 void store_fixed_disk_type(int letter, int type)

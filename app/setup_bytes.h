@@ -3,9 +3,9 @@
 // together (the form's Enter) with the same result. The checksum is left as it is.
 #pragma once
 
-// Diskette drive 'A' (high nibble of 10h, equipment bit 0) or any other letter for B: (low
-// nibble of 10h, equipment bits 6-7 = one more drive). Type 0 = none, 1-4 = 360K, 1.2M,
-// 720K, 1.44M.
+// Diskette drive 'A' (high nibble of 10h) or any other letter for B: (low nibble). Type 0 =
+// none, 1-4 = 360K, 1.2M, 720K, 1.44M. Equipment bit 0 (drives installed) and bits 6-7 (their
+// count less one) then follow both nibbles.
 void store_diskette_type(int letter, int type);
 // Fixed disk 'C' (high nibble of 12h, 19h) or any other letter for D: (low nibble, 1Ah), type
 // 0-255.

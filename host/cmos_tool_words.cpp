@@ -237,7 +237,8 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
     image.object("date", JsonObject()
                              .number("day", bcd_to_int(b[CMOS_DAY_OF_MONTH]))
                              .number("month", bcd_to_int(b[CMOS_MONTH]))
-                             .number("year", bcd_to_int(b[CMOS_YEAR]))
+                             // The full year: the century byte's and the year byte's digits.
+                             .number("year", bcd_to_int(b[CMOS_CENTURY]) * 100 + bcd_to_int(b[CMOS_YEAR]))
                              .text("text", value_words()));
     image.object("alarm",
                  JsonObject()

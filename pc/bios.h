@@ -4,8 +4,9 @@
 // post() runs at power-on and at every reset, after DisplayAdapter::power_on: the interrupt
 // vector table (every vector at an IRET in ROM unless the BIOS serves it), the BIOS data
 // area, the ROM tables (fixed-disk types at F000:E401, diskette parameters), INT 41h/46h by
-// the CMOS drive types, the CMOS checksum and equipment test that writes the diagnostic byte
-// 0Eh, and the power-on video mode.
+// the CMOS drive types (a drive of type 47 at an entry built in RAM from its CMOS geometry,
+// 1Bh-23h for C:, 24h-2Ch for D:), the CMOS checksum and equipment test that writes the
+// diagnostic byte 0Eh, and the power-on video mode.
 //
 // The services are native routines in segment F000h, at the entry points that AT-compatible
 // ROMs keep:
@@ -85,6 +86,11 @@ inline constexpr uint16_t DATE = 0xFFF5;   // "MM/DD/YY"
 inline constexpr uint16_t MODEL = 0xFFFE;  // FCh: AT
 }  // namespace rom
 
+// The entries POST builds for drives of the user-defined type (47) from their CMOS geometry:
+// drive C:'s, then drive D:'s, in the low-memory area at 0000:0300 that BIOSes of the time
+// offered for them (the top 1K of base memory, their other choice, would be taken from DOS).
+inline constexpr FarAddress USER_DISK_ENTRIES{0x0000, 0x0300};
+
 // CMOS diagnostic status byte (0Eh) bits the POST sets.
 namespace diag {
 inline constexpr uint8_t POWER_LOST = 0x80;
@@ -122,8 +128,9 @@ public:
     // The equipment word POST puts at 40:10h.
     uint16_t equipment_word() const;
     // The fixed disk behind BIOS drive 80h + index as POST found it: the table geometry of the
-    // drive's CMOS type. Nothing for a drive without a type, with a type the table does not
-    // hold, or for a second drive behind no first (the BIOS counts its disks from 80h up).
+    // drive's CMOS type, or for type 47 the geometry in CMOS. Nothing for a drive without a
+    // type, with a type the table does not hold, with a type-47 geometry of no cylinders, heads
+    // or sectors, or for a second drive behind no first (the BIOS counts its disks from 80h up).
     const std::optional<DiskType>& fixed_disk(int index) const;
 
     // Puts a key word at the tail of the BIOS keyboard buffer, as the keyboard interrupt and

@@ -52,25 +52,31 @@ constexpr DiskType AT_TYPES[32] = {
 
 DiskType disk_type(int type) {
     if (type < 1 || type > 32) return DiskType{};  // 33-47 differ between makers: left empty
-    return AT_TYPES[type - 1];
+    DiskType t = AT_TYPES[type - 1];
+    t.control = t.heads > 8 ? 0x08 : 0x00;  // the controller needs to know of heads 8-15
+    return t;
 }
 
-std::array<uint8_t, DISK_ENTRY_SIZE> disk_table_entry(int type) {
+std::array<uint8_t, DISK_ENTRY_SIZE> disk_entry(const DiskType& disk) {
     std::array<uint8_t, DISK_ENTRY_SIZE> entry{};
-    const DiskType t = disk_type(type);
-    if (t.cylinders == 0) return entry;
     auto put16 = [&](int at, uint16_t v) {
         entry[at] = uint8_t(v);
         entry[at + 1] = uint8_t(v >> 8);
     };
-    put16(0x00, t.cylinders);
-    entry[0x02] = t.heads;
+    put16(0x00, disk.cylinders);
+    entry[0x02] = disk.heads;
     // 03h (reduced write current) and 07h (ECC burst) are XT fields: zero on the AT.
-    put16(0x05, t.precompensation);
-    entry[0x08] = t.heads > 8 ? 0x08 : 0x00;  // the controller needs to know of heads 8-15
-    put16(0x0C, t.landing_zone);
-    entry[0x0E] = t.sectors;
+    put16(0x05, disk.precompensation);
+    entry[0x08] = disk.control;
+    put16(0x0C, disk.landing_zone);
+    entry[0x0E] = disk.sectors;
     return entry;
+}
+
+std::array<uint8_t, DISK_ENTRY_SIZE> disk_table_entry(int type) {
+    const DiskType t = disk_type(type);
+    if (t.cylinders == 0) return {};
+    return disk_entry(t);
 }
 
 void write_disk_table(Memory& memory) {

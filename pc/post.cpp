@@ -172,13 +172,42 @@ int cmos_fixed_disk_type(Rtc& rtc, int drive) {
     return nibble == 0x0F ? rtc.read(drive == 0 ? 0x19 : 0x1A) : nibble;
 }
 
+// The geometry of a type-47 drive as CMOS keeps it, nine bytes from 1Bh (C:) or 24h (D:):
+// cylinders, heads, write precompensation, control byte, landing zone, sectors per track.
+DiskType cmos_user_disk_type(Rtc& rtc, int drive) {
+    const uint8_t base = drive == 0 ? 0x1B : 0x24;
+    auto word = [&](int at) {
+        return uint16_t(rtc.read(uint8_t(base + at)) | rtc.read(uint8_t(base + at + 1)) << 8);
+    };
+    DiskType t;
+    t.cylinders = word(0);
+    t.heads = rtc.read(uint8_t(base + 2));
+    t.precompensation = word(3);
+    t.control = rtc.read(uint8_t(base + 5));
+    t.landing_zone = word(6);
+    t.sectors = rtc.read(uint8_t(base + 8));
+    return t;
+}
+
+DiskType cmos_disk_type(Rtc& rtc, int drive) {
+    const int type = cmos_fixed_disk_type(rtc, drive);
+    return type == USER_DISK_TYPE ? cmos_user_disk_type(rtc, drive) : disk_type(type);
+}
+
+// Where INT 41h (drive 0) or 46h (drive 1) points for a drive of the user-defined type.
+FarAddress user_disk_entry(int drive) {
+    return FarAddress{USER_DISK_ENTRIES.segment,
+                      uint16_t(USER_DISK_ENTRIES.offset + drive * DISK_ENTRY_SIZE)};
+}
+
 }  // namespace
 
 void Bios::find_fixed_disks() {
     fixed_disks_ = {};
     for (int drive = 0; drive < 2; ++drive) {
-        const DiskType type = disk_type(cmos_fixed_disk_type(machine_.rtc(), drive));
-        if (type.cylinders == 0) break;  // the disks are numbered without gaps
+        const DiskType type = cmos_disk_type(machine_.rtc(), drive);
+        // The disks are numbered without gaps; a CMOS geometry may hold anything.
+        if (type.cylinders == 0 || type.heads == 0 || type.sectors == 0) break;
         fixed_disks_[size_t(drive)] = type;
     }
 }
@@ -191,11 +220,24 @@ const std::optional<DiskType>& Bios::fixed_disk(int index) const {
 void Bios::point_disk_vectors() {
     // Both vectors start at the table (type 1), as the AT's POST sets them before it looks at
     // the drives; an installed drive then gets the entry of its type.
-    auto point = [&](uint8_t vector, int type) {
-        machine_.set_vector(vector, FarAddress{DISK_TABLE_SEGMENT, disk_entry_offset(type == 0 ? 1 : type)});
+    // A drive of the user-defined type gets an entry of its own, built from its CMOS bytes as
+    // they are at this POST.
+    Memory& memory = machine_.memory();
+    auto point = [&](uint8_t vector, int drive) {
+        const int type = cmos_fixed_disk_type(machine_.rtc(), drive);
+        if (type != USER_DISK_TYPE) {
+            machine_.set_vector(vector,
+                                FarAddress{DISK_TABLE_SEGMENT, disk_entry_offset(type == 0 ? 1 : type)});
+            return;
+        }
+        const FarAddress at = user_disk_entry(drive);
+        const auto entry = disk_entry(cmos_user_disk_type(machine_.rtc(), drive));
+        for (int i = 0; i < DISK_ENTRY_SIZE; ++i)
+            memory.poke8(at.segment, uint16_t(at.offset + i), entry[size_t(i)]);
+        machine_.set_vector(vector, at);
     };
-    point(0x41, cmos_fixed_disk_type(machine_.rtc(), 0));
-    point(0x46, cmos_fixed_disk_type(machine_.rtc(), 1));
+    point(0x41, 0);
+    point(0x46, 1);
 }
 
 uint8_t Bios::cmos_diagnosis() {

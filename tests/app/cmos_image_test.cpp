@@ -136,6 +136,56 @@ TEST_F(CmosImageTest, TheStampFollowsTheImagesRegisterB)
     }
 }
 
+class CenturyStampTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        start_machine(at_time(2026, 12, 26, 9, 30, 0));
+        open_dump_window();
+    }
+};
+
+TEST_F(CenturyStampTest, TheCenturyByteIsStampedBesideTheYearInRegisterBsFormat)
+{
+    struct Case {
+        const char* mode;
+        uint8_t register_b;
+        uint8_t century, year;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"BCD", 0x02, 0x20, 0x26},
+        {"binary", 0x06, 20, 26},
+        {"binary, 12 hours", 0x04, 20, 26},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CmosImage image{};
+        image.bytes[0x0B] = c.register_b;
+        image.bytes[0x32] = 0x19;  // the century an image of the last one keeps
+        store_dos_date(&image);
+        EXPECT_EQ(image.bytes[0x32], c.century);
+        EXPECT_EQ(image.bytes[0x09], c.year);
+    }
+}
+
+TEST_F(CenturyStampTest, WritingTakesTheCenturyToTheChipAndLeavesTheChecksumAlone)
+{
+    read_cmos_into_image();
+    cmos_image.bytes[0x32] = 0x19;
+    ASSERT_EQ(checksum_differs(), 0);
+    const uint8_t high = cmos_image.bytes[0x2E], low = cmos_image.bytes[0x2F];
+
+    write_image_to_cmos(&cmos_image);
+
+    EXPECT_EQ(machine().cmos_bytes()[0x32], 0x20);
+    EXPECT_EQ(machine().cmos_bytes()[0x09], 0x26);
+    EXPECT_EQ(cmos_image.bytes[0x2E], high) << "32h is outside the checksummed bytes";
+    EXPECT_EQ(cmos_image.bytes[0x2F], low);
+    EXPECT_EQ(checksum_differs(), 0);
+}
+
 class SundayStampTest : public AppTest {
 protected:
     void SetUp() override { start_machine(at_time(2024, 3, 10, 0, 0, 5)); }

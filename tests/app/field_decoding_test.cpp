@@ -64,7 +64,11 @@ TEST_F(FieldDecodingTest, DecodedTexts)
 
         {"base memory 280h", {{0x15, 0x80}, {0x16, 0x02}}, memory('B'), "640K", 640},
         {"extended memory 0", {{0x15, 0x80}, {0x16, 0x02}}, memory('E'), "0K", 0},
-        {"FFFFh is signed", {{0x17, 0xFF}, {0x18, 0xFF}}, memory('E'), "-1K", -1},
+        {"FFFFh is the largest size", {{0x17, 0xFF}, {0x18, 0xFF}}, memory('E'), "65535K", 65535},
+        {"a 64 MB machine's FC00h is past the signed range", {{0x17, 0x00}, {0x18, 0xFC}}, memory('E'),
+         "64512K", 64512},
+        {"8000h, 32 MB, is the first such word", {{0x30, 0x00}, {0x31, 0x80}}, memory('U'), "32768K", 32768},
+        {"base memory is a size too", {{0x15, 0x00}, {0x16, 0xBC}}, memory('B'), "48128K", 48128},
         {"usable extended memory, low byte first", {{0x30, 0x00}, {0x31, 0x3C}}, memory('U'),
          "15360K", 15360},
         {"any other kind is usable extended memory", {{0x30, 0x00}, {0x31, 0x0E}}, memory('?'),

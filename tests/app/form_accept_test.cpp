@@ -1,7 +1,10 @@
 // The bytes that accepting the setup form rebuilds from its choices.
 #include "app/setup_form.h"
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/field_decoding.h"
 #include "app_fixture.h"
@@ -57,9 +60,9 @@ const Case CASES[] = {
     {"a 1.44M drive A and a 360K drive B set both drive bits",
      {"1.44M", " 360K", 3, 0, "256K", "0     ", "EGA/VGA/PGA  "}, 0x00,
      {0x41, 0x30, 0x43, 256, 0, 3, 0, false}},
-    {"no drive A but a 1.2M drive B sets the two-drive bit alone",
-     {"None ", "1.2M ", 3, 0, "256K", "0     ", "EGA/VGA/PGA  "}, 0x01,
-     {0x02, 0x30, 0x42, 256, 0, 3, 0, false}},
+    {"no drive A but a 1.44M drive B is one drive: bit 0 set, drive count bits 00",
+     {"None ", "1.44M", 3, 0, "256K", "0     ", "EGA/VGA/PGA  "}, 0xC0,
+     {0x04, 0x30, 0x03, 256, 0, 3, 0, false}},
     {"a 720K drive A alone clears the two-drive bit",
      {"720K ", "None ", 3, 0, "256K", "0     ", "EGA/VGA/PGA  "}, 0xC0,
      {0x30, 0x30, 0x03, 256, 0, 3, 0, false}},
@@ -98,10 +101,21 @@ const Case CASES[] = {
 
 class FormAccept : public AppTest {
 protected:
-    void SetUp() override { start_machine(); }
+    void SetUp() override
+    {
+        start_machine();
+        for (char** list : LISTS) saved_.push_back(texts_of(list));
+    }
+    // The lists go back to the order they had, not only to their starting first entries, so
+    // that tests of the lists' order may run after these.
     void TearDown() override
     {
-        apply(STARTING);
+        for (size_t i = 0; i < LISTS.size(); ++i) {
+            for (size_t j = 0; j < saved_[i].size(); ++j)
+                mem_move(LISTS[i][j], saved_[i][j].c_str(), saved_[i][j].size());
+        }
+        fixed_disk_c_type = STARTING.c;
+        fixed_disk_d_type = STARTING.d;
         AppTest::TearDown();
     }
     void apply(const Choices& c)
@@ -114,6 +128,17 @@ protected:
         choose(extended_memory_choices, c.extended);
         choose(video_choices, c.video);
     }
+
+private:
+    static std::vector<std::string> texts_of(char** list)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; list[i] != nullptr; ++i) texts.emplace_back(list[i]);
+        return texts;
+    }
+    const std::array<char**, 5> LISTS = {diskette_a_choices, diskette_b_choices, base_memory_choices,
+                                         extended_memory_choices, video_choices};
+    std::vector<std::vector<std::string>> saved_;
 };
 
 bool rebuilt(int address)

@@ -73,6 +73,33 @@ TEST_F(CmosToolTest, ShowWordsTheAtLikeTheViewsThenTheChecksum)
     EXPECT_EQ(err(), "");
 }
 
+// What an emulator writes for a 64 MB machine of 2011: memory words past 7FFFh, the century
+// byte beside the year.
+TEST_F(CmosToolTest, ShowGivesMemoryWordsAsSizesAndJsonTheFullYear)
+{
+    std::vector<uint8_t> bytes = at_image(128);
+    bytes[0x17] = 0x00;
+    bytes[0x18] = 0xFC;
+    bytes[0x30] = 0xFF;
+    bytes[0x31] = 0xFF;
+    bytes[0x09] = 0x11;
+    bytes[0x32] = 0x20;
+    std::string file = write_image("bochs.img", bytes);
+    ASSERT_EQ(run({"show", file}), 0) << err();
+    std::vector<std::string> lines = lines_of(out());
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[5], "Extended memory        - 64512K");
+    EXPECT_EQ(lines[6], "Usable extended memory - 65535K");
+    EXPECT_EQ(lines[10], "Date - 17/03/11");
+
+    ASSERT_EQ(run({"show", "--json", file}), 0) << err();
+    JsonValue image = JsonReader(out()).document();
+    EXPECT_EQ(image["extended_memory"]["text"].string, "64512K");
+    EXPECT_EQ(image["usable_extended_memory"]["kilobytes"].number, 65535);
+    EXPECT_EQ(image["date"]["year"].number, 2011);
+    EXPECT_EQ(image["date"]["text"].string, "17/03/11");
+}
+
 TEST_F(CmosToolTest, ShowOfSeveralFilesHeadsEachAndGoesOnPastARefusal)
 {
     std::vector<uint8_t> broken = at_image(128);
@@ -113,8 +140,10 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     bytes[0x05] = 0x07;
     bytes[0x0B] = 0x26;
     bytes[0x0E] = 0xC0;
-    bytes[0x15] = 0xFF;  // base memory FFFFh reads as -1K
+    bytes[0x15] = 0xFF;  // base memory FFFFh: the largest size a word holds
     bytes[0x16] = 0xFF;
+    bytes[0x17] = 0x00;  // a 64 MB machine's extended memory, past the signed range
+    bytes[0x18] = 0xFC;
     std::string file = write_image("odd \"name\".bin", bytes);
     std::vector<uint8_t> not_bcd = at_image();
     not_bcd[0x05] = 0xA5;  // alarm hours read as BCD: 10 tens and 5
@@ -133,8 +162,9 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     EXPECT_EQ(image["disk_c"]["text"].string, "Type 17");
     EXPECT_EQ(image["disk_d"]["text"].string, "None");
     EXPECT_EQ(image["base_memory"]["kilobytes"].number, 65535);
-    EXPECT_EQ(image["base_memory"]["text"].string, "-1K");
-    EXPECT_EQ(image["extended_memory"]["kilobytes"].number, 3072);
+    EXPECT_EQ(image["base_memory"]["text"].string, "65535K");
+    EXPECT_EQ(image["extended_memory"]["kilobytes"].number, 64512);
+    EXPECT_EQ(image["extended_memory"]["text"].string, "64512K");
     EXPECT_EQ(image["usable_extended_memory"]["text"].string, "3072K");
     EXPECT_EQ(image["video"]["code"].number, 0);
     EXPECT_EQ(image["video"]["text"].string, "EGA/PGA/VGA");
@@ -142,7 +172,7 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     EXPECT_EQ(image["coprocessor"]["text"].string, "instaled");
     EXPECT_EQ(image["time"]["hours"].number, 12);
     EXPECT_EQ(image["time"]["text"].string, "12:00:00");
-    EXPECT_EQ(image["date"]["year"].number, 94);
+    EXPECT_EQ(image["date"]["year"].number, 1994) << "the century byte's 19 and the year byte's 94";
     EXPECT_EQ(image["date"]["text"].string, "17/03/94");
     EXPECT_EQ(image["alarm"]["minutes"].number, 15);
     EXPECT_EQ(image["alarm"]["text"].string, "07:15:30");
@@ -155,7 +185,7 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     EXPECT_EQ(image["register_b"]["binary_date"]["text"].string, "binary");
     EXPECT_FALSE(image["register_b"]["daylight_savings"]["set"].boolean);
     EXPECT_EQ(image["checksum"]["stored"].number, 0x0214);
-    EXPECT_EQ(image["checksum"]["computed"].number, 0x0214 + 0xFF + 0xFF - 0x80 - 0x02);
+    EXPECT_EQ(image["checksum"]["computed"].number, 0x0214 + 0xFF + 0xFF - 0x80 - 0x02 + 0xFC - 0x0C);
     EXPECT_FALSE(image["checksum"]["ok"].boolean);
 
     JsonValue second = JsonReader(objects[1]).document();
@@ -245,7 +275,8 @@ TEST_F(CmosToolTest, SetChangesTheNamedBytesAndTheChecksumOnly)
     const Case cases[] = {
         {"a 720K drive A keeps drive B and the drive count",
          {"diskette-a=720K"}, {{0x10, 0x32}, {0x14, 0x43}}},
-        {"no drive A clears its equipment bit", {"diskette-a=none"}, {{0x10, 0x02}, {0x14, 0x42}}},
+        {"no drive A leaves drive B as the one drive", {"diskette-a=none"}, {{0x10, 0x02}, {0x14, 0x03}}},
+        {"both drives none clear bit 0", {"diskette-a=none", "diskette-b=none"}, {{0x10, 0x00}, {0x14, 0x02}}},
         {"no drive B leaves one drive", {"diskette-b=NONE"}, {{0x10, 0x40}, {0x14, 0x03}}},
         {"disk C type 14 goes into the nibble and the extended byte",
          {"disk-c=14"}, {{0x12, 0xE0}, {0x19, 14}}},

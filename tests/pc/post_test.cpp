@@ -177,24 +177,30 @@ TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {
         {0x20, 0, 0, 2, 0},
         {0x12, 0, 0, 1, 2},
         {0xF0, 17, 0, 17, 0},   // drive C: through the extended type byte
-        {0xFF, 47, 32, 47, 32},
+        {0xFF, 46, 32, 46, 32},
+        {0xFF, 47, 32, 47, 32},  // the user-defined type: an entry in RAM
+        {0xFF, 9, 47, 9, 47},
+        {0xFF, 47, 47, 47, 47},
         {0x0E, 0, 0, 0, 14},
         {0x00, 0, 0, 0, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.types));
+        SCOPED_TRACE(int(c.ext_c));
         boot([&](std::vector<uint8_t>& cmos) {
             cmos[0x12] = c.types;
             cmos[0x19] = c.ext_c;
             cmos[0x1A] = c.ext_d;
             store_cmos_checksum(cmos);
         });
-        auto expected = [](int type) {
+        // Type 47's entries lie at 0000:0300 (C:) and 0000:0310 (D:).
+        auto expected = [](int type, int drive) {
+            if (type == 47) return pc::FarAddress{0x0000, uint16_t(0x0300 + drive * 16)};
             return pc::FarAddress{0xF000, uint16_t(0xE401 + (type ? type - 1 : 0) * 16)};
         };
-        EXPECT_EQ(m().vector(0x41), expected(c.c));
-        EXPECT_EQ(m().vector(0x46), expected(c.d));
+        EXPECT_EQ(m().vector(0x41), expected(c.c, 0));
+        EXPECT_EQ(m().vector(0x46), expected(c.d, 1));
     }
 }
 

@@ -38,6 +38,22 @@ std::vector<uint8_t> cmos_with_disks(uint8_t types, uint8_t ext_c, uint8_t ext_d
     return b;
 }
 
+// Both drives of the user-defined type 47, as emulators write them: C: 1024/16/63 and D:
+// 615/4/17, the geometry in CMOS 1Bh-23h and 24h-2Ch (precompensation FFFFh, none; the control
+// byte with 08h for more than 8 heads; the landing zone at the last cylinder).
+std::vector<uint8_t> cmos_with_type_47_disks()
+{
+    std::vector<uint8_t> b = cmos_with_disks(0xFF, 47, 47);
+    const uint8_t c[9] = {0x00, 0x04, 16, 0xFF, 0xFF, 0xC8, 0x00, 0x04, 63};
+    const uint8_t d[9] = {0x67, 0x02, 4, 0xFF, 0xFF, 0xC0, 0x67, 0x02, 17};
+    for (int i = 0; i < 9; ++i) {
+        b[size_t(0x1B + i)] = c[i];
+        b[size_t(0x24 + i)] = d[i];
+    }
+    store_cmos_checksum(b);
+    return b;
+}
+
 // Past the welcome, with the View pull-down open.
 std::unique_ptr<Scenario> in_view_menu(const ScenarioOptions& options = {})
 {
@@ -96,6 +112,44 @@ TEST(DiskTableView, Monochrome)
     s->expect_screen("disk_table_first_mda");
     s->key("End");
     s->expect_screen("disk_table_last_mda");
+}
+
+// INT 41h and 46h point at the entries POST built in RAM (0000:0300 and 0000:0310); the view
+// takes each table as starting 46 entries before, so type 47 shows both drives' entries.
+TEST(DiskTableView, TheType47PageShowsTheEntriesBuiltFromCmos)
+{
+    ScenarioOptions o;
+    o.battery = cmos_with_type_47_disks();
+    auto s = in_view_menu(o);
+    s->key("d");
+    EXPECT_TRUE(s->now().contains("Drive C: (0000:0020)")) << s->now().row_text(4);
+    EXPECT_TRUE(s->now().contains("Drive D: (0000:0030)")) << s->now().row_text(4);
+    for (int i = 0; i < 15; ++i) s->key("PgDn");
+    s->expect_screen("disk_table_type47");
+    // Type 47 is the middle block: its values on screen rows 12 to 16.
+    EXPECT_NE(s->now().row_text(12).find("Cylinders : 1024      Cylinders : 0615"), std::string::npos)
+        << s->now().row_text(12);
+    EXPECT_NE(s->now().row_text(13).find("Heads     : 16        Heads     : 04"), std::string::npos);
+    EXPECT_NE(s->now().row_text(14).find("Sectors   : 63        Sectors   : 17"), std::string::npos);
+    EXPECT_NE(s->now().row_text(15).find("Pre-comp. : -0001     Pre-comp. : -0001"), std::string::npos);
+    EXPECT_NE(s->now().row_text(16).find("Size (Kb) : 516096    Size (Kb) : 020910"), std::string::npos);
+}
+
+TEST(DosDiskView, TwoType47Disks)
+{
+    ScenarioOptions o = with_drive_d();
+    o.battery = cmos_with_type_47_disks();
+    auto s = in_view_menu(o);
+    s->key("o");
+    s->expect_screen("disk_dos_type47");
+    EXPECT_TRUE(s->now().contains("Fixed disk C:"));
+    EXPECT_TRUE(s->now().contains("Cylinders     : 1024"));
+    EXPECT_TRUE(s->now().contains("Heads         : 16"));
+    EXPECT_TRUE(s->now().contains("Sectors/track : 63"));
+    EXPECT_TRUE(s->now().contains("Fixed disk D: "));
+    EXPECT_TRUE(s->now().contains("Cylinders     : 0615"));
+    EXPECT_TRUE(s->now().contains("Heads         : 04"));
+    EXPECT_TRUE(s->now().contains("Sectors/track : 17"));
 }
 
 TEST(DosDiskView, ALogicalDriveD)
@@ -168,6 +222,24 @@ TEST(BiosDiskView, TwoDisks)
     auto s = in_view_menu(o);
     s->key("b");
     s->expect_screen("disk_bios_two_mda");
+}
+
+// The highest cylinder, as the BIOS gives it for every type: the count less 2.
+TEST(BiosDiskView, TwoType47Disks)
+{
+    ScenarioOptions o;
+    o.battery = cmos_with_type_47_disks();
+    auto s = in_view_menu(o);
+    s->key("b");
+    s->expect_screen("disk_bios_type47");
+    EXPECT_NE(s->now().row_text(9).find("Cylinders       : 1022 "), std::string::npos)
+        << s->now().row_text(9);
+    EXPECT_NE(s->now().row_text(10).find("Heads           : 16 "), std::string::npos);
+    EXPECT_NE(s->now().row_text(11).find("Sectors/track   : 63 "), std::string::npos);
+    EXPECT_NE(s->now().row_text(14).find("Cylinders       : 613 "), std::string::npos)
+        << s->now().row_text(14);
+    EXPECT_NE(s->now().row_text(15).find("Heads           : 4 "), std::string::npos);
+    EXPECT_NE(s->now().row_text(16).find("Sectors/track   : 17 "), std::string::npos);
 }
 
 TEST(BiosDiskView, NoDiskInTheCmos)

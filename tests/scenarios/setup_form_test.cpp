@@ -191,4 +191,18 @@ TEST(SetupForm, EnterRebuildsTheImageAndUpdateCmosWritesIt)
     }
 }
 
+// Bit 0 of the equipment byte says that there are diskette drives, bits 6-7 how many less one:
+// a B: alone is one drive.
+TEST(SetupForm, ADriveBWithoutADriveAIsOneDisketteDrive)
+{
+    auto s = in_form();
+    s->key("Down");
+    press(*s, "Tab", 4);  // B: 1.44M
+    s->key("Enter");
+    s->advance_ms(1000);
+    const Report& r = s->now();
+    EXPECT_EQ(dump_byte(r, 0x10), 0x04);
+    EXPECT_EQ(dump_byte(r, 0x14) & 0xC1, 0x01) << std::hex << dump_byte(r, 0x14);
+}
+
 }  // namespace

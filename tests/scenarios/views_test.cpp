@@ -116,7 +116,7 @@ TEST(Views, UnusualBytesAreTakenAtFaceValue)
     EXPECT_EQ(cells_text(data, 6, 34, 12), "- " + std::string(10, ' '));
     EXPECT_EQ(cells_text(data, 7, 11, 32), "Fixed disk drive C:    - Type 47");
     EXPECT_EQ(cells_text(data, 8, 11, 30), "Fixed disk drive D:    - None ");
-    EXPECT_EQ(cells_text(data, 9, 11, 29), "Base memory            - -1K ");
+    EXPECT_EQ(cells_text(data, 9, 11, 32), "Base memory            - 65535K ") << "a word is a size";
     EXPECT_EQ(cells_text(data, 11, 11, 31), "Usable extended memory - 15360K");
     EXPECT_EQ(cells_text(data, 12, 11, 42), "Primary video adapter  - MDA/Hercules mono");
     EXPECT_EQ(cells_text(data, 13, 11, 29), "Math coprocessor is instaled ");
@@ -134,6 +134,28 @@ TEST(Views, UnusualBytesAreTakenAtFaceValue)
     EXPECT_EQ(cells_text(misc, 16, 12, 26), "Alarm (INT 4Ah) is enabled");
     EXPECT_EQ(cells_text(misc, 18, 12, 19), "Date mode is binary");
     EXPECT_EQ(cells_text(misc, 19, 12, 19), "Hours mode is 24/24");
+}
+
+// A 64 MB machine as an emulator writes it: 63 MB of extended memory is FC00h, past the signed
+// range of a word.
+TEST(Views, TheDataViewShowsTheMemoryOfLargeMachinesAsSizes)
+{
+    ScenarioOptions o;
+    std::vector<uint8_t> b = unusual_battery();
+    b[0x15] = 0x80;  // 640K
+    b[0x16] = 0x02;
+    b[0x17] = 0x00;
+    b[0x18] = 0xFC;
+    b[0x30] = 0x00;
+    b[0x31] = 0xFC;
+    store_cmos_checksum(b);
+    o.battery = b;
+    auto s = in_view_menu(o);
+    s->key("c");
+    const Report& data = s->now();
+    EXPECT_EQ(cells_text(data, 9, 11, 29), "Base memory            - 640K");
+    EXPECT_EQ(cells_text(data, 10, 11, 32), "Extended memory        - 64512K ");
+    EXPECT_EQ(cells_text(data, 11, 11, 32), "Usable extended memory - 64512K ");
 }
 
 TEST(Views, DiagnosticC0ShowsTheBatteryAndTheChecksumFailed)
