@@ -46,7 +46,7 @@ deb="$work/zeltir_${version}_${arch}.deb"
 start=$SECONDS
 (cd "$work/zeltir" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc) \
   >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; fail "dpkg-buildpackage failed"; }
-[ -f "$deb" ] || fail "no $(basename "$deb") (made: $(cd "$work" && ls ./*.deb 2>/dev/null))"
+[ -f "$deb" ] || fail "no $(basename "$deb"); made: $(cd "$work" && ls ./*.deb 2>/dev/null)"
 echo "built $(basename "$deb") in $((SECONDS - start)) s"
 
 echo "=== debian package: contents"
@@ -63,20 +63,20 @@ while IFS= read -r file; do
   esac
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done < <(find "$plain" -type f)
-for path in /usr/bin/zeltir /usr/bin/zeltir-cmos /usr/share/man/man1/zeltir.1.gz /usr/share/man/man1/zeltir-cmos.1.gz \
-            /usr/share/doc/zeltir/README.md /usr/share/doc/zeltir/copyright /usr/share/doc/zeltir/docs/screens/main_screen.svg; do
+# And what a user looks for, whatever CMake's rules say; the README's pictures where its links
+# point.
+doc=/usr/share/doc/zeltir
+for path in /usr/bin/zeltir /usr/bin/zeltir-cmos /usr/share/man/man1/zeltir.1.gz \
+            /usr/share/man/man1/zeltir-cmos.1.gz $doc/README.md $doc/copyright \
+            $(grep -o 'docs/screens/[a-z_]*\.svg' README.md | sed "s|^|$doc/|"); do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
-done
-# The README's pictures are where its links point.
-for picture in $(grep -o 'docs/screens/[a-z_]*\.svg' README.md); do
-  grep -qxF "/usr/share/doc/zeltir/$picture" <<<"$contents" || fail "the README's $picture is not in the package"
 done
 
 echo "=== debian package: lintian"
 # Every tag, informational ones included; only an error fails.
 lintian_status=0
-lintian --fail-on error --display-info --pedantic "$work/zeltir_${version}_${arch}.changes" >"$work/lintian.log" 2>&1 ||
-  lintian_status=$?
+lintian --fail-on error --display-info --pedantic "$work/zeltir_${version}_${arch}.changes" \
+  >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || echo "(no tags)"
 [ $lintian_status -eq 0 ] || fail "lintian found errors"
 
@@ -85,11 +85,15 @@ export DEBIAN_FRONTEND=noninteractive
 (cd "$work" && "${as_root[@]}" apt install -y "./$(basename "$deb")") >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt install failed"; }
 installed=true
-/usr/bin/zeltir --version </dev/null | grep -q '^ZELTIR 1.1$' || fail "the installed zeltir --version"
-/usr/bin/zeltir-cmos --version </dev/null | grep -q '^ZELTIR 1.1$' || fail "the installed zeltir-cmos --version"
-man -w zeltir >/dev/null 2>&1 || [ -f /usr/share/man/man1/zeltir.1.gz ] || fail "no manual page installed"
 files=$(dpkg -L zeltir)
-"${as_root[@]}" apt remove -y zeltir >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt remove failed"; }
+while IFS= read -r path; do
+  [ -e "$path" ] || fail "installed, but $path is missing"
+done <<<"$files"
+for program in zeltir zeltir-cmos; do
+  "/usr/bin/$program" --version </dev/null | grep -q '^ZELTIR 1.1$' || fail "the installed $program --version"
+done
+"${as_root[@]}" apt remove -y zeltir >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "apt remove failed"; }
 installed=false
 status=$(dpkg-query -W -f='${db:Status-Status}' zeltir 2>/dev/null || echo not-installed)
 [ "$status" = not-installed ] || fail "after apt remove, dpkg has zeltir as '$status'"
