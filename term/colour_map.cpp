@@ -116,10 +116,14 @@ Rendition rendition_for(const CellLook& look, ColourDepth depth, int no_colour_v
     Rendition r;
     r.underline = look.underline;
     if (depth == ColourDepth::none) {
-        // Light on dark is the terminal's normal; dark on light is reverse. The brighter side
-        // being a bright colour makes it bold.
-        r.reverse = brightness(look.bg) > brightness(look.fg);
-        r.bold = (r.reverse ? look.bg : look.fg) >= 8;
+        // The terminal has two sides, its own background and, reversed, its own foreground. A
+        // colour scheme tells its cells apart by the background: the field being edited and
+        // the highlight bar are blue in brown and grey windows. So black and blue backgrounds
+        // go on the normal side and every brighter one on the reverse side, as the monochrome
+        // scheme's normal cell stands in its reverse window; and a bright foreground is bold
+        // on either side, as a hotkey letter is in its item.
+        r.reverse = brightness(look.bg) > brightness(1);
+        r.bold = look.fg >= 8;
         return r;
     }
     // An underline is an MDA cell's whole look (grey on black): where the terminal cannot show

@@ -45,7 +45,10 @@ bool block_shape(uint8_t start, uint8_t end) {
 std::string size_notice(int need_cols, int need_rows, int term_cols, int term_rows) {
     return "ZELTIR needs a terminal of at least " + std::to_string(need_cols) + "x" +
            std::to_string(need_rows) + "; this one is " + std::to_string(term_cols) + "x" +
-           std::to_string(term_rows) + ". Enlarge it, or press Ctrl+C to end ZELTIR.";
+           std::to_string(term_rows) + ". Enlarge it, or press Ctrl+C to end ZELTIR and give the terminal " +
+           std::to_string(need_rows) + " rows: resize -s " + std::to_string(need_rows) + " " +
+           std::to_string(need_cols) + ", or the terminal's geometry option (xterm -geometry " +
+           std::to_string(need_cols) + "x" + std::to_string(need_rows) + ").";
 }
 
 ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {
@@ -340,12 +343,36 @@ void ScreenWriter::show_notice(std::string& out, const std::string& text, int te
     cursor_visible_ = false;
 }
 
+// Outside the PC's screen, in the surround's rendition; only a full repaint needs it, after the
+// clear, which not every terminal does in its own background (bce).
+void ScreenWriter::paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols) {
+    if (term_rows <= rows && term_cols <= cols) return;
+    set_look(out, look_of_[SURROUND_ATTRIBUTE]);
+    leave_acs(out);
+    auto blanks = [&](int row, int col) {
+        move_to(out, row, col);
+        out += ' ';
+        const int more = term_cols - col - 1;
+        if (more > 0 && caps_.repeat && csi_length(more) < size_t(more)) {
+            append_csi(out, more, 'b');
+        } else {
+            out.append(size_t(more), ' ');
+        }
+        cur_row_ = cur_col_ = -1;  // at the right margin the terminals disagree
+    };
+    for (int r = 0; r < std::min(rows, term_rows) && term_cols > cols; ++r) blanks(r, cols);
+    for (int r = rows; r < term_rows; ++r) blanks(r, 0);
+}
+
 void ScreenWriter::update_cursor(std::string& out, const pc::VideoView& view) {
     const bool visible = view.cursor_visible && view.cursor_row >= 0 && view.cursor_row < view.rows &&
                          view.cursor_col >= 0 && view.cursor_col < view.cols;
     if (!visible) {
         if (cursor_visible_ != false) out += caps_.hide_cursor;
         cursor_visible_ = false;
+        // A terminal that cannot hide its cursor gets it out of the way: the bottom right cell,
+        // which no field, clock or window of the program uses.
+        if (caps_.hide_cursor.empty()) move_to(out, view.rows - 1, view.cols - 1);
         return;
     }
     if (cursor_visible_ != true) {
@@ -381,7 +408,8 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     if (size_t(rows) * size_t(cols) > view.cells.size()) return out;  // a broken view: keep what is shown
 
     prepare_renditions(view.monochrome);
-    const bool full = !painted_ || rows != rows_ || cols != cols_ || term_cols != term_cols_;
+    const bool full =
+        !painted_ || rows != rows_ || cols != cols_ || term_rows != term_rows_ || term_cols != term_cols_;
     if (full) {
         out += "\x1b[0m";
         out += caps_.clear;
@@ -391,8 +419,10 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
         cur_row_ = cur_col_ = 0;
         rows_ = rows;
         cols_ = cols;
+        term_rows_ = term_rows;
         term_cols_ = term_cols;
         cells_.assign(view.cells.begin(), view.cells.begin() + ptrdiff_t(rows) * cols);
+        paint_surround(out, rows, cols, term_rows, term_cols);
     }
 
     // The PC says when its cells moved: a wake that changed none costs no comparison.

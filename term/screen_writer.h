@@ -96,13 +96,14 @@ private:
     void paint_in_row_order(std::string& out, const pc::VideoView& view, int term_cols);
     void paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
+    void paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols);
     void update_cursor(std::string& out, const pc::VideoView& view);
     void prepare_renditions(bool monochrome);
 
     TerminalCaps caps_;
     // What the terminal shows: valid only when `painted_`.
     bool painted_ = false;
-    int rows_ = 0, cols_ = 0, term_cols_ = 0;
+    int rows_ = 0, cols_ = 0, term_rows_ = 0, term_cols_ = 0;
     std::vector<uint16_t> cells_;
     uint64_t cells_generation_ = 0;  // of the view `cells_` was last brought up to
     std::string notice_;             // the notice the terminal shows, if any
@@ -127,6 +128,10 @@ private:
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
 };
+
+// A terminal larger than the PC's screen shows around it what the PC's screen has around its
+// text: black, the background of attribute 07h (the terminal's own where it has no colours).
+inline constexpr uint8_t SURROUND_ATTRIBUTE = 0x07;
 
 // The notice shown on a terminal too small for the PC's screen.
 std::string size_notice(int need_cols, int need_rows, int term_cols, int term_rows);

@@ -76,14 +76,44 @@ TEST(ColourMap, MonochromeAttributes) {
 }
 
 TEST(ColourMap, ColourlessTerminalsUseReverseAndBold) {
-    const Rendition reverse = rendition_for(look_for_attribute(0x70, false), ColourDepth::none);
-    EXPECT_TRUE(reverse.reverse);
-    EXPECT_FALSE(reverse.bold);
-    EXPECT_TRUE(reverse.fg.empty());
-    const Rendition bright = rendition_for(look_for_attribute(0x1F, false), ColourDepth::none);
-    EXPECT_FALSE(bright.reverse);
-    EXPECT_TRUE(bright.bold);
-    EXPECT_TRUE(rendition_for(look_for_attribute(0x01, true), ColourDepth::none).underline);
+    struct Case {
+        uint8_t attr;
+        bool monochrome, reverse, bold, underline;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0x07, false, false, false, false}, {0x0F, false, false, true, false},
+        {0x70, false, true, false, false},  {0x1F, false, false, true, false},
+        {0x6F, false, true, true, false},   {0x16, false, false, false, false},
+        {0x47, false, true, false, false},  {0x79, false, true, true, false},
+        {0x70, true, true, false, false},   {0x0F, true, false, true, false},
+        {0x01, true, false, false, true},   {0x07, true, false, false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Rendition r = rendition_for(look_for_attribute(c.attr, c.monochrome), ColourDepth::none);
+        EXPECT_EQ(r, (Rendition{"", "", c.bold, c.underline, c.reverse})) << std::hex << int(c.attr);
+    }
+}
+
+// What the colour scheme tells apart by colour alone stays apart without colours: the field
+// being edited from the window's other fields, the highlight bar from its menu, and a hotkey
+// letter from the rest of its item, on the menu bar and in a pull-down.
+TEST(ColourMap, ColourlessTerminalsKeepTheSchemesCellsApart) {
+    struct Pair {
+        const char* what;
+        uint8_t a, b;
+    };
+    const Pair pairs[] = {
+        {"field being edited, other fields", 0x16, 0x6F}, {"highlight bar, pull-down", 0x17, 0x71},
+        {"pull-down hotkey, its item", 0x79, 0x71},       {"menu bar hotkey, its item", 0x69, 0x61},
+        {"menu bar selection, the bar", 0x16, 0x61},      {"emphasis, window text", 0x60, 0x6F},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_NE(rendition_for(look_for_attribute(p.a, false), ColourDepth::none),
+                  rendition_for(look_for_attribute(p.b, false), ColourDepth::none))
+            << p.what;
+    }
 }
 
 TEST(ColourMap, SgrChangesOnlyWhatDiffers) {

@@ -232,6 +232,7 @@ TEST(ScreenWriter, TooSmallATerminalShowsANoticeUntilItGrows) {
     const std::string notice = writer.update(view, 24, 80);
     EXPECT_NE(notice.find("ZELTIR needs a terminal of at least 80x25; this one is 80x24."),
               std::string::npos);
+    EXPECT_NE(notice.find("resize -s 25 80"), std::string::npos) << "how to get 25 rows";
     EXPECT_EQ(notice.find('A'), std::string::npos);  // and nothing of the PC's screen
     EXPECT_EQ(writer.update(view, 24, 80), "");
 
@@ -246,6 +247,63 @@ TEST(ScreenWriter, TooSmallATerminalShowsANoticeUntilItGrows) {
     VtModel vt(25, 80);
     vt.feed(writer.update(view, 25, 80));
     expect_shows(vt, view, ColourDepth::truecolor);
+}
+
+// Right of the PC's screen and below it the terminal shows one surround, black where it has
+// colours and its own background where it has none, whatever its clear leaves.
+TEST(ScreenWriter, ALargerTerminalShowsOneSurround) {
+    for (const ColourDepth depth : {ColourDepth::truecolor, ColourDepth::ansi8, ColourDepth::none}) {
+        for (const bool repeat : {true, false}) {
+            SCOPED_TRACE(int(depth) * 2 + repeat);
+            ScreenWriter writer(TerminalCaps{.depth = depth, .repeat = repeat});
+            pc::VideoView view = make_view(0x70B1);
+            VtModel vt(43, 132);
+            vt.feed(writer.update(view, 25, 80));
+            vt.feed(writer.update(view, 43, 132));  // grown: everything again
+            expect_shows(vt, view, depth);
+            const Rendition surround = rendition_for(look_for_attribute(0x07, false), depth);
+            for (int r = 0; r < 43; ++r) {
+                for (int c = r < 25 ? 80 : 0; c < 132; ++c) {
+                    ASSERT_EQ(vt.at(r, c).glyph, " ") << r << "," << c;
+                    ASSERT_EQ(vt.at(r, c).rendition, surround) << r << "," << c;
+                }
+            }
+            // Changes inside the PC's screen leave the surround alone.
+            set(view, 24, 79, 'X', 0x1F);
+            const std::string change = writer.update(view, 43, 132);
+            vt.feed(change);
+            EXPECT_LT(change.size(), 60u) << change;  // one move, one rendition, one glyph
+            expect_shows(vt, view, depth);
+        }
+    }
+}
+
+// Without civis the terminal's cursor cannot be hidden: while the PC hides its own, it waits in
+// the bottom right corner, away from the fields and the clock, after every update.
+TEST(ScreenWriter, ACursorThatCannotBeHiddenIsParkedInTheCorner) {
+    ScreenWriter writer(TerminalCaps{.depth = ColourDepth::none, .hide_cursor = "", .show_cursor = ""});
+    pc::VideoView view = make_view();
+    VtModel vt(25, 80);
+    vt.feed(writer.update(view, 25, 80));
+    EXPECT_EQ(vt.row(), 24);
+    EXPECT_EQ(vt.col(), 79);
+    for (int second = 0; second < 3; ++second) {
+        set(view, 1, 77, uint8_t('0' + second), 0x70);  // the clock ticks
+        vt.feed(writer.update(view, 25, 80));
+        EXPECT_EQ(vt.row(), 24);
+        EXPECT_EQ(vt.col(), 79);
+    }
+    // The PC's own cursor shows where it is.
+    view.cursor_visible = true;
+    view.cursor_row = 5;
+    view.cursor_col = 30;
+    vt.feed(writer.update(view, 25, 80));
+    EXPECT_EQ(vt.row(), 5);
+    EXPECT_EQ(vt.col(), 30);
+    view.cursor_visible = false;
+    vt.feed(writer.update(view, 25, 80));
+    EXPECT_EQ(vt.row(), 24);
+    EXPECT_EQ(vt.col(), 79);
 }
 
 TEST(ScreenWriter, GraphicsModesShowANotice) {

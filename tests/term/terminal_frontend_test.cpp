@@ -464,5 +464,32 @@ TEST_F(TerminalFrontendTest, RepeatsRunsExceptInsideAMultiplexer) {
     }
 }
 
+// A vt100 has no civis: while the PC hides its cursor, the terminal's waits in the corner.
+TEST_F(TerminalFrontendTest, ACursorTheTerminalCannotHideWaitsInTheCorner) {
+    Environment env("vt100", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    testing_support::VtModel vt(25, 80);
+    auto video = [&](uint16_t ax, uint16_t cx, uint16_t dx) {
+        pc::Registers regs;
+        regs.ax = ax;
+        regs.bx = 0;
+        regs.cx = cx;
+        regs.dx = dx;
+        m->interrupt(0x10, regs);
+        frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+        vt.feed(pty.take());
+    };
+    video(0x0200, 0, 0x0105);  // the cursor beside the clock's place
+    video(0x0100, 0x2000, 0);  // hidden
+    EXPECT_EQ(vt.row(), 24);
+    EXPECT_EQ(vt.col(), 79);
+    video(0x0100, 0x0607, 0);  // shown again, where the PC has it
+    EXPECT_EQ(vt.row(), 1);
+    EXPECT_EQ(vt.col(), 5);
+    frontend->restore();
+}
+
 }  // namespace
 }  // namespace term
