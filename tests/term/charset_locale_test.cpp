@@ -47,7 +47,16 @@ protected:
         fs::create_directories(dir_);
         cmos_ = (dir_ / "cmos.bin").string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    // The ZELTIR that tmux's kill-server hangs up takes its lock file away as it exits, which
+    // may be while the directory is being removed: try again until that exit is over.
+    void TearDown() override {
+        std::error_code error;
+        for (int tries = 0; tries < 100; ++tries) {
+            if (fs::remove_all(dir_, error) != static_cast<std::uintmax_t>(-1) && !error) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "cannot remove " << dir_ << ": " << error.message();
+    }
 
     // What ZELTIR sends to an 80x25 pseudo-terminal until its first screen stands and the line
     // has been quiet for a while.
