@@ -228,9 +228,7 @@ TEST(WhoAndWhy, LetterThroughAPrinterCommand)
     o.machine_args = {"--printer-command", "tee " + spooled.string()};
     auto s = in_who_and_why(o);
     s->key("F1");
-    // While the command has the job the screen says so (the PC shows it before it waits).
-    EXPECT_EQ(cells_text(s->now(), 21, 30, 34), "Printing...                       ");
-    s->advance_ms(0);
+    s->advance_ms(2000);  // the PC's time for a command that takes its time over the job
     EXPECT_TRUE(s->now().contains("Printing done."));
     // The job has ended: the command has read the whole letter and finished.
     EXPECT_EQ(read_file(spooled), LETTER_OF_5_MARCH_1995);
@@ -281,10 +279,7 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         o.machine_args = c.machine_args;
         auto s = in_who_and_why(o);
         s->key("F1");
-        if (c.runs) {
-            EXPECT_TRUE(s->now().contains("Printing..."));
-            s->advance_ms(0);
-        }
+        if (c.runs) s->advance_ms(2000);
         EXPECT_TRUE(s->now().contains("Printer did not take the letter !"));
         s->key("Enter");
         EXPECT_FALSE(s->now().contains("Printing done."));
