@@ -806,3 +806,20 @@ TEST(Launcher, HelpIntoAClosedPipeExitsTwo) {
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
+
+// A name with control characters in it reaches standard error quoted, on one line: nothing of
+// it sets the window title, colours or rings.
+TEST(Launcher, AHostileBatteryFileNameIsPrintedQuoted) {
+    TempDir d;
+    const std::string name = "e\x1b]0;PWN\a\x1b[31mred\nx.bin";
+    write_bytes(d / name, std::vector<uint8_t>(100, 0));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--cmos", (d / name).string()}, {"--drive", "C=" + (d / name).string()}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult r = run_on_terminal(args, d.path);
+        EXPECT_EQ(r.exit_code, 2);
+        expect_one_line_message(r, "$'" + d.path.string() + "/e\\e]0;PWN\\a\\e[31mred\\nx.bin'");
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\a'), std::string::npos) << r.err;
+    }
+}
