@@ -232,7 +232,7 @@ TEST(WhoAndWhy, LetterThroughAPrinterCommand)
     o.machine_args = {"--printer-command", "tee " + spooled.string()};
     auto s = in_who_and_why(o);
     s->key("F1");
-    s->advance_ms(2000);  // the PC's time for a command that takes its time over the job
+    s->advance_ms(9000);  // within the printer's time-out, for a command slow to start
     EXPECT_TRUE(s->now().contains("Printing done."));
     // The job has ended: the command has read the whole letter and finished.
     EXPECT_EQ(read_file(spooled), LETTER_OF_5_MARCH_1995);
@@ -283,7 +283,7 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         o.machine_args = c.machine_args;
         auto s = in_who_and_why(o);
         s->key("F1");
-        if (c.runs) s->advance_ms(2000);
+        if (c.runs) s->advance_ms(9000);
         EXPECT_TRUE(s->now().contains("Printer did not take the letter !"));
         s->key("Enter");
         EXPECT_FALSE(s->now().contains("Printing done."));
