@@ -1,6 +1,8 @@
 #include "host/cmos_tool.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,7 +48,9 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
         std::string message = e.what();
         if (message.ends_with(pc::LOCK_REFUSAL_HINT)) {
             message.resize(message.size() - pc::LOCK_REFUSAL_HINT.size());
-            message += " (writing needs the lock file beside the image: its folder must be writable)";
+            message += message.ends_with(std::strerror(ENOLCK))
+                           ? " (writing needs a file system that gives locks; reading does not)"
+                           : " (writing needs the lock file beside the image: its folder must be writable)";
         }
         throw Refusal{message};
     }

@@ -823,3 +823,34 @@ TEST(Launcher, AHostileBatteryFileNameIsPrintedQuoted) {
         EXPECT_EQ(r.err.find('\a'), std::string::npos) << r.err;
     }
 }
+
+// A file system that gives no locks: the refusal says so, and what still works (the launcher
+// opens the file with --read-only; zeltir-cmos reads it).
+TEST(Launcher, AFileSystemWithoutLocksIsRefusedWithTheWayRound) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    write_bytes(battery, sample_cmos(64));
+    // A sanitizer's runtime would have to come first among the preloaded libraries.
+    const std::vector<std::pair<std::string, std::string>> no_locks = {
+        {"LD_PRELOAD", NO_LOCKS_LIBRARY}, {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    RunSpec spec;
+    spec.args = {"--cmos", battery.string()};
+    spec.env = {{"TERM", "xterm"}};
+    spec.env.insert(spec.env.end(), no_locks.begin(), no_locks.end());
+    spec.pty = true;
+    spec.cwd = d.path;
+    RunResult r = run(spec);
+    EXPECT_EQ(r.exit_code, 2);
+    expect_one_line_message(r, "No locks available (--read-only opens it without saving)");
+
+    spec.binary = ZELTIR_CMOS_BINARY;
+    spec.args = {"set", battery.string(), "fpu=no"};
+    spec.pty = false;
+    r = run(spec);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("No locks available"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("--read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("folder must be writable"), std::string::npos) << r.err;
+    std::string bytes = read_all(battery);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), sample_cmos(64));
+}
