@@ -271,6 +271,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     try {
         open_or_create(creation_local_ns, new_size);
     } catch (...) {
+        set_file_lock(-1);
         release_lock();
         throw;
     }
