@@ -1,6 +1,8 @@
 #include "host/cmos_tool.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "app/cmos_image.h"
 #include "pc/battery_file.h"
 #include "pc/machine.h"
+#include "pc/printable_name.h"
 #include "pc/time_source.h"
 
 namespace host {
@@ -45,7 +48,9 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
         std::string message = e.what();
         if (message.ends_with(pc::LOCK_REFUSAL_HINT)) {
             message.resize(message.size() - pc::LOCK_REFUSAL_HINT.size());
-            message += " (writing needs the lock file beside the image: its folder must be writable)";
+            message += message.ends_with(std::strerror(ENOLCK))
+                           ? " (writing needs a file system that gives locks; reading does not)"
+                           : " (writing needs the lock file beside the image: its folder must be writable)";
         }
         throw Refusal{message};
     }
@@ -102,10 +107,10 @@ Command parse(const std::vector<std::string>& args) {
             }
             std::optional<size_t> size = image_size(*value);
             if (!size)
-                throw Refusal{"--size " + *value + " is refused; an image has 64, 128, 256 or 512 bytes"};
+                throw Refusal{"--size " + pc::printable_name(*value) + " is refused; an image has 64, 128, 256 or 512 bytes"};
             c.size = *size;
         } else {
-            throw Refusal{"unknown option " + option + " for " + c.name + " (see zeltir-cmos --help)"};
+            throw Refusal{"unknown option " + pc::printable_name(option) + " for " + c.name + " (see zeltir-cmos --help)"};
         }
     }
     return c;
@@ -124,7 +129,7 @@ void each_file(const Command& c, std::ostream& out, std::ostream& err, int& resu
     for (const std::string& file : c.operands) {
         try {
             std::vector<uint8_t> bytes = open_image(file)->bytes();
-            if (headed) out << (shown ? "\n" : "") << file << ":\n";
+            if (headed) out << (shown ? "\n" : "") << pc::printable_name(file) << ":\n";
             out << show(file, bytes);
             shown = true;
         } catch (const Refusal& r) {
@@ -174,7 +179,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                 } else {
                     mismatch = true;
                 }
-                out << file << line;
+                out << pc::printable_name(file) << line;
             } catch (const Refusal& r) {
                 err << "zeltir-cmos: " << r.message << "\n";
                 result = TOOL_REFUSED;
@@ -211,21 +216,19 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
         if (fs::exists(file, ec))
-            throw Refusal{"\"" + file + "\" exists already; new makes a file that is not there"};
+            throw Refusal{pc::quoted_name(file) + " exists already; new makes a file that is not there"};
         try {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
-            // file that appeared meanwhile; a larger image adds zero bytes to it.
-            pc::BatteryFile image(file, pc::host_local_now_ns());
-            std::vector<uint8_t> bytes = image.bytes();
-            bytes.resize(c.size, 0);
-            write_image(image, bytes);
+            // file that appeared meanwhile, and whole: a larger image has zero bytes after the
+            // first 64 from the start.
+            pc::BatteryFile image(file, pc::host_local_now_ns(), false, -1, c.size);
         } catch (const pc::StartupError& e) {
             throw Refusal{e.what()};
         }
         return TOOL_YES;
     }
-    throw Refusal{"unknown command \"" + c.name +
-                  "\"; the commands are show, dump, checksum, set, diff and new"};
+    throw Refusal{"unknown command " + pc::quoted_name(c.name) +
+                  "; the commands are show, dump, checksum, set, diff and new"};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/cmos_image.h"
 #include "app/setup_bytes.h"
 #include "host/cmos_tool.h"
+#include "pc/printable_name.h"
 
 namespace host {
 
@@ -98,9 +99,7 @@ constexpr const char* SETTING_NAMES =
     "diskette-a, diskette-b, disk-c, disk-d, base-memory, extended-memory, video, fpu and byte:HH";
 
 std::string quoted(std::string_view text) {
-    std::string out(1, '"');
-    out.append(text).push_back('"');
-    return out;
+    return pc::quoted_name(text);
 }
 
 std::string hex_limit(size_t size) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "pc/battery_file.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "pc/printable_name.h"
 #include "pc/rtc.h"
 #include "pc/time_source.h"
 #include "term/cp437.h"
@@ -93,8 +95,8 @@ void tell_unsaved_changes(pc::Machine& machine) {
     if (battery.read_only() && machine.rtc().dirty())
         std::fprintf(
             stderr,
-            "zeltir: the battery file \"%s\" is read-only (%s); the CMOS changes of this run were not saved\n",
-            battery.path().c_str(), battery.read_only_reason().c_str());
+            "zeltir: the battery file %s is read-only (%s); the CMOS changes of this run were not saved\n",
+            pc::quoted_name(battery.path().string()).c_str(), battery.read_only_reason().c_str());
 }
 
 // Blanks, and the shaded blocks of a backdrop: no text of the program's.
@@ -370,7 +372,9 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
     LaunchOptions& options = *parsed.options;
     if (options.help || options.version) {
         const std::string text = options.help ? usage_text() : version_text();
-        // A text that did not reach its reader is no answer (a full disk, a closed pipe).
+        // A text that did not reach its reader is no answer (a full disk, a closed pipe): a
+        // closed pipe must say so by the exit code, not end the process by SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             refuse(std::string("cannot write to standard output: ") + std::strerror(errno));
             return EXIT_REFUSED;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "pc/battery_file.h"
+#include "pc/printable_name.h"
 #include "pc/time_source.h"
 
 namespace host {
@@ -208,7 +209,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (s.name == name) spec = &s;
         if (!spec) {
             if (!arg.starts_with("--")) break;  // the program's command line
-            return fail("unknown option " + std::string(name) + " (program arguments go after \"--\")");
+            return fail("unknown option " + pc::printable_name(std::string(name)) + " (program arguments go after \"--\")");
         }
         std::string value;
         if (spec->takes_value) {
@@ -222,7 +223,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (inline_value) {
             return fail("option " + std::string(name) + " takes no value");
         }
-        const std::string bad = "bad value for " + std::string(name) + ": \"" + value + "\"";
+        const std::string bad = "bad value for " + std::string(name) + ": " + pc::quoted_name(value);
 
         switch (spec->opt) {
             case Opt::cmos:
@@ -248,9 +249,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 std::error_code ec;
                 if (!std::filesystem::exists(dir, ec))
                     return fail("drive " + std::string(1, letter) +
-                                ": directory does not exist: " + dir.string());
+                                ": directory does not exist: " + pc::printable_name(dir.string()));
                 if (!std::filesystem::is_directory(dir, ec))
-                    return fail("drive " + std::string(1, letter) + ": not a directory: " + dir.string());
+                    return fail("drive " + std::string(1, letter) + ": not a directory: " + pc::printable_name(dir.string()));
                 o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
                 break;
             }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "pc/machine.h"
+#include "pc/printable_name.h"
 #include "pc/time_source.h"
 
 namespace pc {
@@ -24,13 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Appended rather than a literal plus a temporary: GCC 12 at -O3 sees a false overlap in the
-// latter (-Wrestrict inside std::string's insert).
 std::string quoted(const fs::path& path) {
-    std::string text(1, '"');
-    text += path.string();
-    text += '"';
-    return text;
+    return quoted_name(path.string());
 }
 
 std::string error_text(int error) {
@@ -77,6 +73,23 @@ fs::path sibling(const fs::path& path, const std::string& suffix) {
         sibling.append(tail).append(suffix);
     }
     return path.parent_path() / sibling;
+}
+
+// 0, or the errno of a refused exclusive flock (EWOULDBLOCK: someone holds it).
+int lock_exclusively(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Why a lock was refused. A file system that gives no locks at all (NFS without its lock
+// daemon) still lets the file be opened read-only.
+std::string lock_refusal(const fs::path& path, int error) {
+    if (error == EWOULDBLOCK) return "the battery file " + quoted(path) + " is in use by another ZELTIR";
+    std::string message = "cannot lock the battery file " + quoted(path) + ": " + error_text(error);
+    if (error == ENOLCK) message += LOCK_REFUSAL_HINT;
+    return message;
 }
 
 // A directory, a device, a FIFO or a file of another size is no battery file.
@@ -217,7 +230,8 @@ BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
                     int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
 }
 
-BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock) {
+BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock,
+                         size_t new_size) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
     // A link is followed once, so that the replacement goes where the link points and the
@@ -255,8 +269,9 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
 
     if (held_lock >= 0) ::close(held_lock);  // a read-only file takes no lock
     try {
-        open_or_create(creation_local_ns);
+        open_or_create(creation_local_ns, new_size);
     } catch (...) {
+        set_file_lock(-1);
         release_lock();
         throw;
     }
@@ -268,7 +283,7 @@ int BatteryFile::hand_over_lock() {
     return fd;
 }
 
-void BatteryFile::open_or_create(int64_t creation_local_ns) {
+void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
     const fs::path& path = path_;
     struct stat st {};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -285,14 +300,17 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
             bool named = false;
             const fs::path temp = temporary_path(path);
             std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
+            if (valid_size(new_size)) bytes.resize(new_size, 0);
             int new_fd = write_new_file(path, temp, bytes, named);
             if (new_fd < 0)
                 throw StartupError("cannot create the battery file " + quoted(path) + ": " +
                                    error_text(errno));
             ::fchmod(new_fd, 0644);
+            lock_exclusively(new_fd);  // nobody else has it yet
             int error = publish(new_fd, named, temp, path, false);
             if (error == 0 && ::fstat(new_fd, &st) != 0) error = errno;
-            ::close(new_fd);
+            if (error == 0) set_file_lock(new_fd);
+            else ::close(new_fd);
             if (error == EEXIST) continue;  // another program was first: read theirs
             if (error != 0)
                 throw StartupError("cannot create the battery file " + quoted(path) + ": " +
@@ -303,6 +321,21 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
             return;
         }
         int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+        if (error == 0 && S_ISREG(st.st_mode) && !this->read_only()) {
+            // Writers exclude each other by the file itself, so that two hard links of one
+            // file (two lock files) never write it at once. Read under the lock, so that no
+            // write of another lands between the read and the lock.
+            if (int lock_error = lock_exclusively(fd); lock_error != 0) {
+                ::close(fd);
+                throw StartupError(lock_refusal(path, lock_error));
+            }
+            struct stat now {};
+            if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+                ::close(fd);  // replaced before we had it: lock the file there now
+                continue;
+            }
+            if (::fstat(fd, &st) != 0) error = errno;
+        }
         if (error == 0 && S_ISREG(st.st_mode) && valid_size(uintmax_t(st.st_size))) {
             std::vector<uint8_t> bytes(size_t(st.st_size));
             size_t done = 0;
@@ -314,7 +347,11 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
             }
             bytes_ = std::move(bytes);
         }
-        ::close(fd);
+        if (error == 0 && !this->read_only() && S_ISREG(st.st_mode) && valid_size(uintmax_t(st.st_size))) {
+            set_file_lock(fd);
+        } else {
+            ::close(fd);
+        }
         if (error != 0)
             throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
         refuse_unusable(path, st);
@@ -326,6 +363,12 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
 
 BatteryFile::~BatteryFile() {
     release_lock();
+    set_file_lock(-1);
+}
+
+void BatteryFile::set_file_lock(int fd) {
+    if (file_lock_fd_ >= 0) ::close(file_lock_fd_);
+    file_lock_fd_ = fd;
 }
 
 void BatteryFile::release_lock() {
@@ -354,7 +397,8 @@ void BatteryFile::take_lock(int held_lock) {
         ::close(held_lock);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Non-blocking: a FIFO in the lock file's place must be refused, not waited on.
+        int fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) {
             const int error = errno;
             // Only a directory this user may not write leaves --read-only as a way in.
@@ -363,17 +407,19 @@ void BatteryFile::take_lock(int held_lock) {
                                quoted(lock) + ": " + error_text(error) +
                                (denied ? std::string(LOCK_REFUSAL_HINT) : std::string()));
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK)
-                throw StartupError("the battery file " + quoted(path_) + " is in use by another ZELTIR");
-            throw StartupError("cannot lock the battery file " + quoted(path_) + ": " + error_text(error));
-        }
-        // Someone removed the lock file between our open and our lock: lock the one there now.
         struct stat held {
         }, now{};
-        if (::fstat(fd, &held) == 0 && ::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            throw StartupError("cannot lock the battery file " + quoted(path_) + ": its lock file " +
+                               quoted(lock) + " is not a regular file");
+        }
+        if (int error = lock_exclusively(fd); error != 0) {
+            ::close(fd);
+            throw StartupError(lock_refusal(path_, error));
+        }
+        // Someone removed the lock file between our open and our lock: lock the one there now.
+        if (::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
             held.st_dev == now.st_dev) {
             lock_fd_ = fd;
             return;
@@ -429,9 +475,12 @@ void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& 
         if (named) ::unlink(temp.c_str());
         return write_in_place(bytes, old);
     }
+    // Locked before it has the name, so that the file under the name is never unlocked.
+    lock_exclusively(fd);
     int error = publish(fd, named, temp, path_, true);
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
-    ::close(fd);
+    if (error == 0) set_file_lock(fd);
+    else ::close(fd);
     if (error != 0)
         throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
     fsync_directory(path_.parent_path());

@@ -4,9 +4,13 @@
 // kept as it was).
 //
 // One path has one owner: a PC that may write the file holds an exclusive flock on a lock file
-// beside it (".NAME.lock"), taken before the battery file is opened and removed by its owner
-// at the end while still held (a reset's re-exec hands it to the restarted PC instead), so a
-// second PC on the same path is refused whatever happened to the file itself. Before each
+// beside it (".NAME.lock", a regular file and nothing else), taken before the battery file is
+// opened and removed by its owner at the end while still held (a reset's re-exec hands it to
+// the restarted PC instead), so a second PC on the same path is refused whatever happened to
+// the file itself. One file has one writer: the owner also holds an exclusive flock on the
+// battery file itself, taken before it reads it and moved to each new file before that is
+// renamed into place, so two names of one file (hard links, each with its own lock file)
+// exclude each other. Before each
 // write the owner checks that the file on disk is still the one it read or wrote last (device,
 // inode, size, modification time); when another program has replaced, changed or removed it,
 // it is left alone and the write fails.
@@ -16,7 +20,8 @@
 // the old file's owner, group and mode, is flushed to the disk and renamed into place. A file
 // with more than one hard link, or whose owner or group this process cannot give a new file,
 // is written in place instead (write, fsync), as careful editors do, so that the links and the
-// owner stay. A temporary left by a killed PC is removed by the next owner.
+// owner stay. A kill between naming the temporary and renaming it leaves ".NAME.new" behind
+// (a whole copy of the new bytes); the next owner removes it.
 //
 // A file without any write permission bit, or one this user may not write, opens read-only
 // (root included); so does every file when asked. A read-only battery file is never written
@@ -50,8 +55,10 @@ public:
     // created with default_cmos(creation_local_ns) (not when read-only). Throws StartupError.
     // `held_lock` is a descriptor of the lock file that a replaced process handed over with its
     // lock (hand_over_lock); it is kept when it is that lock file, else closed.
+    // `new_size`: the size of a file created here (64, 128, 256 or 512), zeros after the
+    // first 64 bytes, written in one step.
     BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false,
-                int held_lock = -1);
+                int held_lock = -1, size_t new_size = 64);
     ~BatteryFile();
     BatteryFile(const BatteryFile&) = delete;
     BatteryFile& operator=(const BatteryFile&) = delete;
@@ -102,13 +109,15 @@ private:
 
     void take_lock(int held_lock);
     void release_lock();
-    void open_or_create(int64_t creation_local_ns);
+    void open_or_create(int64_t creation_local_ns, size_t new_size);
+    void set_file_lock(int fd);
     void create(std::vector<uint8_t> bytes);
     void replace(const std::vector<uint8_t>& bytes, const struct stat& old);
     void write_in_place(const std::vector<uint8_t>& bytes, const struct stat& old);
 
     std::filesystem::path path_;
-    int lock_fd_ = -1;  // holding the lock on lock_path(path_); -1 when read-only
+    int lock_fd_ = -1;       // holding the lock on lock_path(path_); -1 when read-only
+    int file_lock_fd_ = -1;  // holding the lock on the file itself (its device and inode)
     std::vector<uint8_t> bytes_;
     Identity identity_;
     std::string read_only_reason_;

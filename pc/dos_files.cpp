@@ -85,8 +85,8 @@ int open_regular(const HostEntry& entry, int flags, mode_t mode, int& error) {
 uint16_t printer_write(DosState& dos, const uint8_t* data, size_t size) {
     Printer& printer = dos.machine.printer();
     if (printer.write(data, size)) return 0;
-    return dos.machine.config().printer.kind == PrinterConfig::Kind::none ? Dos::ERROR_NOT_READY
-                                                                          : Dos::ERROR_WRITE_FAULT;
+    // No printer, or a FIFO that nobody reads: not ready; a printer that failed: a write fault.
+    return printer.failed() ? Dos::ERROR_WRITE_FAULT : Dos::ERROR_NOT_READY;
 }
 
 }  // namespace
@@ -282,12 +282,9 @@ void dos_commit(DosState& dos, Registers& regs) {
     if (!file) return dos_fail(regs, Dos::ERROR_INVALID_HANDLE);
     switch (file->device) {
         case DosDevice::prn:
-            // A spooler may take its time over the job: meanwhile the screen shows what the
-            // program wrote before it ("Printing..."), as the PC's own screen would.
-            if (dos.machine.printer().command_running())
-                if (Frontend* frontend = dos.machine.frontend())
-                    frontend->sleep(dos.machine, dos.machine.time().now_ns());
-            // The end of the job: a spooler says only now whether it took the bytes.
+            // The end of the job: a spooler says only now whether it took the bytes. It may
+            // take its time over them: the PC waits as for a key, so the screen shows what the
+            // program wrote before ("Printing...") and the clock runs, as on a real PC.
             if (!dos.machine.printer().flush()) return dos_fail(regs, Dos::ERROR_WRITE_FAULT);
             break;
         case DosDevice::none:

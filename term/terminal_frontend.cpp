@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -33,6 +34,13 @@ volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_stop_asked = 0;
 int g_wake_pipe[2] = {-1, -1};
+// The terminal opened a second time for our output, non-blocking: a terminal that does not
+// read must never hold a write (or the restore at exit) beyond a signal. Its own open file, so
+// that the shell's descriptor keeps its blocking mode. Opened at each take-over, kept to the
+// end (the restore at exit and after a crash writes to it).
+int g_write_fd = -1;
+// How long the restore tries a terminal that does not read once the run is to end.
+constexpr int64_t RESTORE_PATIENCE_NS = 50'000'000;
 
 // The crash handler's restore: prepared at take-over, written with one write().
 int g_restore_fd = -1;
@@ -112,7 +120,7 @@ void restore_at_exit() {
     if (g_restore_fd >= 0 && g_restore_size > 0) {
         [[maybe_unused]] ssize_t n = write(g_restore_fd, g_restore_bytes, g_restore_size);
     }
-    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSADRAIN, &g_saved_termios);
+    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSANOW, &g_saved_termios);
     g_restore_size = 0;
     g_have_saved_termios = false;
 }
@@ -128,8 +136,9 @@ void install_handlers() {
             action.sa_handler = on_notice;
             action.sa_flags = SA_RESTART;
         } else if (terminates(signo)) {
+            // No SA_RESTART: a write to a terminal that does not read, a wait for a child,
+            // must end with EINTR so that the run ends now, not when the world goes on.
             action.sa_handler = on_terminate;
-            action.sa_flags = SA_RESTART;
         } else {
             continue;
         }
@@ -301,10 +310,15 @@ void TerminalFrontend::take_over(const struct termios* handed_over) {
         tcsetattr(in_fd_, TCSANOW, &saved);
         throw pc::StartupError("cannot create a pipe for signals");
     }
+    // The terminal of this take-over (a test may take over several in turn).
+    if (g_write_fd >= 0) ::close(g_write_fd);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", out_fd_);
+    g_write_fd = ::open(self, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     g_saved_termios = saved;
     g_termios_fd = in_fd_;
     g_have_saved_termios = true;
-    g_restore_fd = out_fd_;
+    g_restore_fd = g_write_fd >= 0 ? g_write_fd : out_fd_;
     g_restore_size = std::min(leave_.size(), sizeof g_restore_bytes);
     std::memcpy(g_restore_bytes, leave_.data(), g_restore_size);
     g_terminate_signal = 0;
@@ -336,25 +350,41 @@ void TerminalFrontend::restore() {
     if (!active_) return;
     active_ = false;
     write_all(leave_);
-    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSADRAIN, &g_saved_termios);
+    // TCSANOW: a drain would wait for a terminal that may never read again.
+    if (g_have_saved_termios) tcsetattr(g_termios_fd, TCSANOW, &g_saved_termios);
     g_have_saved_termios = false;
     g_restore_fd = -1;
     g_restore_size = 0;
     remove_handlers();
 }
 
-void TerminalFrontend::write_all(const std::string& bytes) {
+void TerminalFrontend::write_all(const std::string& bytes, bool end_on_signal) {
+    const int fd = g_write_fd >= 0 ? g_write_fd : out_fd_;
+    int64_t give_up_ns = -1;
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+        // A terminal that does not read holds us only until the run is to end.
+        if (g_terminate_signal) {
+            if (end_on_signal) throw Terminated{int(g_terminate_signal)};
+            const int64_t now = monotonic_ns();
+            if (give_up_ns < 0) give_up_ns = now + RESTORE_PATIENCE_NS;
+            if (now >= give_up_ns) return;
+        }
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
             bytes_written_ += uint64_t(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{out_fd_, POLLOUT, 0};
-            ::poll(&p, 1, 100);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Woken by room in the terminal or by a signal; the signal's flag stays for later.
+            pollfd p[2] = {{fd, POLLOUT, 0}, {g_wake_pipe[0], POLLIN, 0}};
+            const int timeout_ms =
+                give_up_ns < 0 ? -1 : int(std::max<int64_t>(1, (give_up_ns - monotonic_ns()) / 1'000'000));
+            if (::poll(p, 2, timeout_ms) > 0 && (p[1].revents & POLLIN)) {
+                char drain[64];
+                while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {}
+            }
         } else {
             return;  // the terminal is gone; the hang-up arrives as input end or SIGHUP
         }
@@ -376,7 +406,7 @@ void TerminalFrontend::query_size() {
 void TerminalFrontend::refresh(const pc::VideoView& view, bool bell) {
     std::string out = writer_.update(view, rows_, cols_);
     if (bell) out += '\a';
-    if (!out.empty()) write_all(out);
+    if (!out.empty()) write_all(out, true);
 }
 
 void TerminalFrontend::handle_signals(const pc::VideoView* view) {
@@ -388,7 +418,7 @@ void TerminalFrontend::handle_signals(const pc::VideoView* view) {
         // terminal back while we are stopped, and SIGCONT takes it again below.
         g_stop_asked = 0;
         write_all(leave_);
-        tcsetattr(in_fd_, TCSADRAIN, &g_saved_termios);
+        tcsetattr(in_fd_, TCSANOW, &g_saved_termios);
         struct sigaction ours {
         }, stop{};
         stop.sa_handler = SIG_DFL;
@@ -405,7 +435,7 @@ void TerminalFrontend::handle_signals(const pc::VideoView* view) {
         struct termios raw = g_saved_termios;
         make_raw(raw);
         tcsetattr(in_fd_, TCSANOW, &raw);
-        write_all(enter_screen_ + enter_);
+        write_all(enter_screen_ + enter_, true);
         repaint = true;
     }
     if (g_resized) {
@@ -440,7 +470,7 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
         if (key == CTRL_C && writer_.showing_notice()) throw Terminated{SIGINT};
         if (!machine.type_key(key)) full = true;
     }
-    if (full) write_all("\a");  // the buffer was full: the key is lost, as on a PC
+    if (full) write_all("\a", true);  // the buffer was full: the key is lost, as on a PC
     return !keys.empty();
 }
 

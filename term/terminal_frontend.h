@@ -5,8 +5,10 @@
 // Opening takes over the terminal (raw mode, no echo, alternate screen, keypad mode, autowrap
 // off) and installs signal handlers; restore() gives it back as it was. Every signal whose
 // default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1 ...)
-// only sets a flag: the next sleep() throws Terminated so that the launcher can flush the
-// battery file, restore the terminal and exit 128 + signo. A crash (SIGSEGV, SIGBUS, SIGFPE,
+// only sets a flag (and interrupts the system call it came in, no SA_RESTART): the sleep, or
+// a write to a terminal that does not read, throws Terminated so that the launcher can flush
+// the battery file, restore the terminal (without waiting for a terminal that does not read)
+// and exit 128 + signo. A crash (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT, SIGTRAP, SIGSYS) writes a prepared restore string and dies of the signal as
 // it would have. A signal ignored when the terminal is taken over stays ignored.
 //
@@ -82,7 +84,10 @@ public:
 private:
     TerminalFrontend(int in_fd, int out_fd, TerminalCaps caps);
     void take_over(const struct termios* handed_over);
-    void write_all(const std::string& bytes);
+    // All of `bytes`, waiting for a terminal that is slow to read. Once a terminating signal
+    // is pending: `end_on_signal` throws Terminated at once (the sleep's writes), otherwise
+    // the rest is given up within a moment (the take-over and the restore).
+    void write_all(const std::string& bytes, bool end_on_signal = false);
     void query_size();
     void refresh(const pc::VideoView& view, bool bell);
     void handle_signals(const pc::VideoView* view);

@@ -2,12 +2,18 @@
 // 256 and 512 bytes. Each command's words, its exit status, what it writes and what it refuses.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <tuple>
 #include <memory>
 
 #include "cmos_tool_fixture.h"
 #include "cmos_tool_json.h"
+#include "pc/printable_name.h"
 
 namespace {
 
@@ -546,6 +552,120 @@ TEST_F(CmosToolTest, TheInstalledCommandAnswersAScript)
     int status = pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(output, file + ": stored 0014h, computed 0214h, does not match\n");
+}
+
+// Two names of one file (hard links): writers through both exclude each other. Each refusal
+// is exit 2 and says so; every write that says done is in the file.
+TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
+{
+    const std::string a = write_image("a.bin", at_image(128));
+    const std::string b = path("b.bin");
+    fs::create_hard_link(a, b);
+    auto start = [](const std::vector<std::string>& args, int err_fd) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(err_fd, 2);
+            std::vector<char*> argv{const_cast<char*>(ZELTIR_CMOS_BINARY)};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(ZELTIR_CMOS_BINARY, argv.data());
+            _exit(127);
+        }
+        return pid;
+    };
+    int done = 0, refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        char first[16], second[16];
+        std::snprintf(first, sizeof first, "byte:40=%02X", round & 0xFF);
+        std::snprintf(second, sizeof second, "byte:41=%02X", ~round & 0xFF);
+        const int err_fd = ::open(path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+        const pid_t one = start({"set", a, first}, err_fd);
+        const pid_t other = start({"set", b, second}, err_fd);
+        ::close(err_fd);
+        int status_one = 0, status_other = 0;
+        waitpid(one, &status_one, 0);
+        waitpid(other, &status_other, 0);
+        const std::vector<uint8_t> bytes = read_image("a.bin");
+        ASSERT_EQ(bytes.size(), 128u);
+        std::ifstream in(path("err.txt"));
+        const std::string errors((std::istreambuf_iterator<char>(in)), {});
+        for (const auto& [status, address, value] :
+             {std::tuple{status_one, 0x40, round & 0xFF}, std::tuple{status_other, 0x41, ~round & 0xFF}}) {
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 0) {
+                ++done;
+                EXPECT_EQ(bytes[size_t(address)], uint8_t(value)) << "an update said done and was lost";
+            } else {
+                ++refused;
+                EXPECT_EQ(WEXITSTATUS(status), 2);
+                EXPECT_NE(errors.find("in use by another ZELTIR"), std::string::npos) << errors;
+            }
+        }
+        EXPECT_EQ(host::stored_checksum(bytes), host::computed_checksum(bytes));
+    }
+    EXPECT_EQ(fs::hard_link_count(a), 2u);
+    EXPECT_GT(done, 200) << "hardly any write got through";
+    std::printf("[ info ] %d writes done, %d refused\n", done, refused);
+}
+
+// Names are printed so that nothing of them acts on the terminal: control characters and
+// bytes that are not UTF-8 in the shell's $'...' quoting, on one line.
+TEST_F(CmosToolTest, HostileFileNamesReachTheTerminalQuoted)
+{
+    const std::string hostile = path("e\x1b]0;PWN\a\x1b[31mred\nx.bin");
+    write_image("e\x1b]0;PWN\a\x1b[31mred\nx.bin", at_image());
+    const std::string other = write_image("other.bin", at_image());
+    const std::string quoted = pc::printable_name(hostile);
+    ASSERT_EQ(quoted.find('\x1b'), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        bool on_out;  // the name is printed on standard output (else on standard error)
+    };
+    const Case cases[] = {
+        {{"show", hostile, other}, true},
+        {{"checksum", hostile, path("nofile\x1b[2J")}, false},
+        {{"dump", other, path("\x1b[2J")}, false},
+        {{"new", hostile}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        run(c.args);
+        for (const std::string* text : {&out(), &err()})
+            for (char ch : *text)
+                EXPECT_FALSE((uint8_t(ch) < 0x20 && ch != '\n') || ch == 0x7F) << "a raw control byte: " << *text;
+        if (c.on_out) {
+            EXPECT_NE(out().find(quoted + ":\n"), std::string::npos) << out();
+        }
+        EXPECT_EQ(std::count(err().begin(), err().end(), '\n'), c.on_out ? 0 : 1) << err();
+    }
+    run({"checksum", hostile, path("nofile\x1b[2J")});
+    EXPECT_NE(err().find(pc::printable_name(path("nofile\x1b[2J"))), std::string::npos) << err();
+}
+
+// new writes the whole image at once: a kill at any moment leaves no file or the whole one.
+TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
+{
+    const std::string file = path("new.bin");
+    std::srand(1717);
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                ::unlink(file.c_str());
+                std::ostringstream out, err;
+                host::run_cmos_tool({"new", "--size", "512", file}, out, err);
+            }
+        }
+        ::usleep(useconds_t(200 + std::rand() % 3000));
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::error_code ec;
+        if (fs::exists(file, ec)) {
+            EXPECT_EQ(fs::file_size(file), 512u) << "round " << round;
+        }
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scenarios/harness.h"
@@ -539,10 +540,13 @@ TEST(Launcher, EverySignalThatEndsTheRunRestoresTheTerminalAndKeepsTheBattery) {
     }
 }
 
-// The probe in "reset-until-q" on battery, on a fresh 80x25 pty (TERM=xterm), run in d: its pid
+// The probe in "reset-until-q" (or as `more` says) on battery, on a fresh 80x25 pty
+// (TERM=xterm), run in d: its pid
 // (-1 when it could not start), with the pty's master and what it wrote until it took the screen.
-pid_t start_probe_on_pty(const TempDir& d, const fs::path& battery, int& master, std::string& out) {
-    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string(), "--", "reset-until-q"};
+pid_t start_probe_on_pty(const TempDir& d, const fs::path& battery, int& master, std::string& out,
+                         const std::vector<std::string>& more = {"--", "reset-until-q"}) {
+    std::vector<std::string> args = {LAUNCHER_PROBE, "--cmos", battery.string()};
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -691,4 +695,162 @@ TEST(Launcher, ABatteryFileThatCannotBeWrittenIsToldAfterTheTerminalIsBack) {
         std::string bytes = read_all(d / "nvram.moved" / "cmos.bin");
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), cmos);
     }
+}
+
+namespace {
+
+// Waits up to `seconds` for the process to end: its wait status, or -1 (then it is killed).
+int wait_at_most(pid_t pid, int seconds, int master = -1, std::string* out = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (master >= 0 && out) drain(master, *out, 10);
+        else usleep(10'000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+bool process_exists(const fs::path& pid_file) {
+    const std::string text = read_all(pid_file);
+    return !text.empty() && kill(pid_t(std::atoi(text.c_str())), 0) == 0;
+}
+
+}  // namespace
+
+// A printer command that never reads nor ends holds the job, not the PC: SIGTERM ends the run
+// at once, the battery file saved, its lock given up, the command gone with the run.
+TEST(Launcher, SigtermEndsARunWhosePrinterCommandHangs) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    write_bytes(battery, sample_cmos(128));
+    const fs::path spooler = d / "spooler";
+    std::ofstream(spooler) << "#!/bin/sh\necho $$ > " << (d / "spooler.pid").string() << "\nexec sleep 1000\n";
+    fs::permissions(spooler, fs::perms::owner_all);
+    int master = -1;
+    std::string out;
+    const pid_t pid =
+        start_probe_on_pty(d, battery, master, out, {"--printer-command", spooler.string(), "--", "print"});
+    ASSERT_GE(pid, 0);
+    for (int i = 0; i < 500 && !process_exists(d / "spooler.pid"); ++i) drain(master, out, 10);
+    ASSERT_TRUE(process_exists(d / "spooler.pid"));
+    kill(pid, SIGTERM);
+    const int status = wait_at_most(pid, 10, master, &out);
+    close(master);
+    ASSERT_NE(status, -1) << "still running 10 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(uint8_t(read_all(battery)[0x40]), 0x5A) << "the battery file is saved";
+    EXPECT_FALSE(fs::exists(d / ".cmos.bin.lock"));
+    EXPECT_FALSE(process_exists(d / "spooler.pid")) << "the printer command outlived the run";
+    EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos) << "the terminal is given back";
+}
+
+// A FIFO that nobody reads is a printer that is not ready: the job is refused at once, with
+// no wait in open().
+TEST(Launcher, AFifoPrinterWithoutAReaderIsNotReady) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    write_bytes(battery, sample_cmos(128));
+    ASSERT_EQ(mkfifo((d / "printer").c_str(), 0600), 0);
+    int master = -1;
+    std::string out;
+    const pid_t pid =
+        start_probe_on_pty(d, battery, master, out, {"--printer", (d / "printer").string(), "--", "print"});
+    ASSERT_GE(pid, 0);
+    const int status = wait_at_most(pid, 10, master, &out);
+    close(master);
+    ASSERT_NE(status, -1) << "held by the FIFO";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(fs::exists(d / ".cmos.bin.lock"));
+}
+
+// A terminal that stops reading (a stalled link) does not hold a terminating signal: the run
+// ends, the battery file saved, while the terminal still reads nothing.
+TEST(Launcher, ASignalEndsTheRunWhileTheTerminalReadsNothing) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    write_bytes(battery, sample_cmos(128));
+    int master = -1;
+    std::string out;
+    const pid_t pid = start_probe_on_pty(d, battery, master, out, {"--", "repaint"});
+    ASSERT_GE(pid, 0);
+    // No more reading: the screen's updates fill the terminal's buffers until a write waits.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(pid, SIGTERM);
+    const int status = wait_at_most(pid, 5);
+    close(master);
+    ASSERT_NE(status, -1) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(uint8_t(read_all(battery)[0x40]), 0x5A) << "the battery file is saved";
+}
+
+// An answer that cannot be written (a reader that has gone) is no answer: exit 2, not SIGPIPE.
+TEST(Launcher, HelpIntoAClosedPipeExitsTwo) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        signal(SIGPIPE, SIG_DFL);
+        execl(ZELTIR_BINARY, ZELTIR_BINARY, "--help", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// A name with control characters in it reaches standard error quoted, on one line: nothing of
+// it sets the window title, colours or rings.
+TEST(Launcher, AHostileBatteryFileNameIsPrintedQuoted) {
+    TempDir d;
+    const std::string name = "e\x1b]0;PWN\a\x1b[31mred\nx.bin";
+    write_bytes(d / name, std::vector<uint8_t>(100, 0));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--cmos", (d / name).string()}, {"--drive", "C=" + (d / name).string()}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult r = run_on_terminal(args, d.path);
+        EXPECT_EQ(r.exit_code, 2);
+        expect_one_line_message(r, "$'" + d.path.string() + "/e\\e]0;PWN\\a\\e[31mred\\nx.bin'");
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\a'), std::string::npos) << r.err;
+    }
+}
+
+// A file system that gives no locks: the refusal says so, and what still works (the launcher
+// opens the file with --read-only; zeltir-cmos reads it).
+TEST(Launcher, AFileSystemWithoutLocksIsRefusedWithTheWayRound) {
+    TempDir d;
+    const fs::path battery = d / "cmos.bin";
+    write_bytes(battery, sample_cmos(64));
+    // A sanitizer's runtime would have to come first among the preloaded libraries.
+    const std::vector<std::pair<std::string, std::string>> no_locks = {
+        {"LD_PRELOAD", NO_LOCKS_LIBRARY}, {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
+    RunSpec spec;
+    spec.args = {"--cmos", battery.string()};
+    spec.env = {{"TERM", "xterm"}};
+    spec.env.insert(spec.env.end(), no_locks.begin(), no_locks.end());
+    spec.pty = true;
+    spec.cwd = d.path;
+    RunResult r = run(spec);
+    EXPECT_EQ(r.exit_code, 2);
+    expect_one_line_message(r, "No locks available (--read-only opens it without saving)");
+
+    spec.binary = ZELTIR_CMOS_BINARY;
+    spec.args = {"set", battery.string(), "fpu=no"};
+    spec.pty = false;
+    r = run(spec);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("No locks available"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("--read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("folder must be writable"), std::string::npos) << r.err;
+    std::string bytes = read_all(battery);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), sample_cmos(64));
 }

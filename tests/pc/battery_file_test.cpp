@@ -494,3 +494,74 @@ TEST(BatteryFileTest, KillDuringWritesLeavesNoTemporaryAndNoTornFile) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// Two names of one file (hard links, each with a lock file of its own) exclude each other:
+// the file itself is locked, also after a write in place.
+TEST(BatteryFileTest, TwoNamesOfOneFileHaveOneWriter) {
+    TempDir dir;
+    const fs::path a = dir.path / "a.bin", b = dir.path / "b.bin";
+    write_file(a, BatteryFile::default_cmos(CREATED));
+    fs::create_hard_link(a, b);
+    {
+        BatteryFile first(a, CREATED);
+        EXPECT_NE(refusal(b).find("is in use by another ZELTIR"), std::string::npos) << refusal(b);
+        first.write(std::vector<uint8_t>(64, 0x31));
+        EXPECT_NE(refusal(b).find("is in use by another ZELTIR"), std::string::npos) << refusal(b);
+        EXPECT_EQ(read_file(b), std::vector<uint8_t>(64, 0x31));
+    }
+    BatteryFile second(b, CREATED);
+    EXPECT_EQ(second.bytes(), std::vector<uint8_t>(64, 0x31));
+    // One name again: replaced atomically, and the new file is the locked one.
+    fs::remove(a);
+    struct stat before {}, after{};
+    ::stat(b.c_str(), &before);
+    second.write(std::vector<uint8_t>(64, 0x32));
+    ::stat(b.c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a file of one name is replaced, not written in place";
+    fs::create_hard_link(b, a);
+    EXPECT_NE(refusal(a).find("is in use by another ZELTIR"), std::string::npos) << refusal(a);
+}
+
+// A lock file that is no regular file is refused at once, and left as it is.
+TEST(BatteryFileTest, ALockFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+        {"a symbolic link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir.path / "cmos.bin";
+        write_file(path, BatteryFile::default_cmos(CREATED));
+        c.make(BatteryFile::lock_path(path));
+        alarm(10);  // a hang becomes a failure
+        const std::string message = refusal(path);
+        alarm(0);
+        EXPECT_NE(message.find("cannot lock the battery file"), std::string::npos) << message;
+        EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{".cmos.bin.lock", "cmos.bin"}));
+    }
+}
+
+// A new file of any size is made whole, zeros after the first 64 bytes, before it has its name.
+TEST(BatteryFileTest, ANewFileOfAnySizeIsMadeInOneStep) {
+    TempDir dir;
+    const fs::path path = dir.path / "new.bin";
+    {
+        BatteryFile file(path, CREATED, false, -1, 512);
+        ASSERT_EQ(file.bytes().size(), 512u);
+    }
+    std::vector<uint8_t> expected = BatteryFile::default_cmos(CREATED);
+    expected.resize(512, 0);
+    EXPECT_EQ(read_file(path), expected);
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,6 +1,10 @@
 // The Info menu: the help pager, page by page, and the who-and-why screen with the enquiry
 // letter on each kind of printer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -228,9 +232,7 @@ TEST(WhoAndWhy, LetterThroughAPrinterCommand)
     o.machine_args = {"--printer-command", "tee " + spooled.string()};
     auto s = in_who_and_why(o);
     s->key("F1");
-    // While the command has the job the screen says so (the PC shows it before it waits).
-    EXPECT_EQ(cells_text(s->now(), 21, 30, 34), "Printing...                       ");
-    s->advance_ms(0);
+    s->advance_ms(9000);  // within the printer's time-out, for a command slow to start
     EXPECT_TRUE(s->now().contains("Printing done."));
     // The job has ended: the command has read the whole letter and finished.
     EXPECT_EQ(read_file(spooled), LETTER_OF_5_MARCH_1995);
@@ -281,10 +283,7 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         o.machine_args = c.machine_args;
         auto s = in_who_and_why(o);
         s->key("F1");
-        if (c.runs) {
-            EXPECT_TRUE(s->now().contains("Printing..."));
-            s->advance_ms(0);
-        }
+        if (c.runs) s->advance_ms(9000);
         EXPECT_TRUE(s->now().contains("Printer did not take the letter !"));
         s->key("Enter");
         EXPECT_FALSE(s->now().contains("Printing done."));
@@ -297,4 +296,77 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         EXPECT_TRUE(s->now().contains("Printer not ready !"));
     }
     fs::remove(not_a_directory);
+}
+
+namespace {
+
+bool process_exists(const fs::path& pid_file)
+{
+    const std::string text = read_file(pid_file);
+    return !text.empty() && ::kill(pid_t(std::atoi(text.c_str())), 0) == 0;
+}
+
+}  // namespace
+
+// A printer command that takes the letter but never ends, or stops itself: the PC goes on
+// while it waits (the clock runs), and after the printer's time-out the letter is not taken
+// and the command is gone.
+TEST(WhoAndWhy, APrinterCommandThatNeverEndsIsGivenUpWhileThePcRuns)
+{
+    const fs::path dir = fs::temp_directory_path() / ("zeltir-info-stuck-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path pid_file = dir / "spooler.pid";
+    for (const char* body : {"exec sleep 1000", "kill -STOP $$"}) {
+        SCOPED_TRACE(body);
+        fs::remove(pid_file);
+        const fs::path spooler = dir / "spooler";
+        std::ofstream(spooler) << "#!/bin/sh\necho $$ > " << pid_file.string() << "\n" << body << "\n";
+        fs::permissions(spooler, fs::perms::owner_all);
+        ScenarioOptions o;
+        o.machine_args = {"--printer-command", spooler.string()};
+        auto s = in_who_and_why(o);
+        s->key("F1");
+        const std::string clock_before = cells_text(s->now(), 1, 70, 8);
+        s->advance_ms(3000);
+        EXPECT_EQ(cells_text(s->now(), 21, 30, 34), "Printing...                       ");
+        EXPECT_NE(cells_text(s->now(), 1, 70, 8), clock_before) << "the clock stopped";
+        EXPECT_TRUE(process_exists(pid_file));
+        s->advance_ms(8000);
+        EXPECT_TRUE(s->now().contains("Printer did not take the letter !"));
+        EXPECT_FALSE(process_exists(pid_file)) << "the command was left running";
+        s->key("Enter");
+        EXPECT_EQ(cells_text(s->now(), 21, 30, 34), "Printing failed.                  ");
+    }
+    fs::remove_all(dir);
+}
+
+// A FIFO as the printer is ready while someone reads it, and not ready (no wait) while nobody
+// does.
+TEST(WhoAndWhy, AFifoPrinterIsReadyOnlyWithAReader)
+{
+    const fs::path dir = fs::temp_directory_path() / ("zeltir-info-fifo-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "printer";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ScenarioOptions o = on_5_march_1995();
+    o.machine_args = {"--printer", fifo.string()};
+    auto s = in_who_and_why(o);
+    s->key("F1");
+    EXPECT_TRUE(s->now().contains("Printer not ready !"));
+    s->key("Enter");
+    s->key("Enter");
+
+    // A reader: the letter goes through.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    s->key("i");
+    s->key("w");
+    s->key("F1");
+    EXPECT_TRUE(s->now().contains("Printing done."));
+    std::string taken;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) taken.append(buffer, size_t(n));
+    ::close(reader);
+    EXPECT_EQ(taken, LETTER_OF_5_MARCH_1995);
+    fs::remove_all(dir);
 }

@@ -13,6 +13,10 @@
 //   unsaved DIR exit|reset
 //              writes CMOS byte 40h, takes the directory DIR (the battery file's) out of the
 //              way by renaming it to DIR.moved, then exits with 0 or resets
+//   print      writes 5Ah to CMOS byte 40h, then a letter to the printer (DOS handle 4) and
+//              ends the job (DOS commit); exits 0 when the printer took it, 1 when not
+//   repaint    writes 5Ah to CMOS byte 40h, then changes every cell of the screen at each
+//              tick, for ever
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +113,36 @@ int probe_main(int argc, char** argv) {
         if (std::rename(dir.c_str(), (dir + ".moved").c_str()) != 0) dos_exit(m, 98);
         if (std::string(argv[3]) == "reset") m.far_jump(pc::RESET_ENTRY);
         dos_exit(m, 0);
+    }
+    if (mode == "print") {
+        write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
+        const std::string letter = "\tDear Sirs,\n";
+        for (size_t i = 0; i < letter.size(); ++i)
+            m.poke8(pc::TRANSFER_BUFFER.segment, uint16_t(pc::TRANSFER_BUFFER.offset + i), uint8_t(letter[i]));
+        pc::Registers r;
+        r.ax = 0x4000;
+        r.bx = 4;
+        r.cx = uint16_t(letter.size());
+        r.ds = pc::TRANSFER_BUFFER.segment;
+        r.dx = pc::TRANSFER_BUFFER.offset;
+        bool failed = m.interrupt(0x21, r) & pc::Registers::CARRY;
+        r = pc::Registers{};
+        r.ax = 0x6800;
+        r.bx = 4;
+        failed = (m.interrupt(0x21, r) & pc::Registers::CARRY) || failed;
+        dos_exit(m, failed ? 1 : 0);
+    }
+    if (mode == "repaint") {
+        write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
+        for (uint16_t round = 0;; ++round) {
+            for (uint16_t cell = 0; cell < 80 * 25; ++cell)
+                m.poke16(0xB800, uint16_t(2 * cell), uint16_t(0x0700 | ('A' + (cell + round) % 26)));
+            for (int check = 0; check < 2; ++check) {
+                pc::Registers r;
+                r.ax = 0x0100;  // two empty keyboard checks: the PC sleeps, the screen is drawn
+                m.interrupt(0x16, r);
+            }
+        }
     }
     dos_exit(m, 99);
 }
