@@ -11,8 +11,9 @@ struct DiskBiosTest : BiosTest {
 TEST_F(DiskBiosTest, FixedDisksAreTheCmosTypesOfTheTable) {
     struct Drive {
         bool present;
-        uint16_t cx;  // highest cylinder (the count less 2): CH its low byte, CL bits 6-7 its bits 8-9; sectors
-        uint8_t dh;   // highest head
+        uint16_t
+            cx;  // highest cylinder (the count less 2): CH its low byte, CL bits 6-7 its bits 8-9; sectors
+        uint8_t dh;  // highest head
     };
     struct Case {
         const char* what;
