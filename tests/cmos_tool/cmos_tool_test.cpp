@@ -517,4 +517,18 @@ TEST_F(CmosToolTest, TheInstalledCommandAnswersAScript)
     EXPECT_EQ(output, file + ": stored 0014h, computed 0214h, does not match\n");
 }
 
+TEST_F(CmosToolTest, OutputThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    std::string file = write_image("a.nvr", at_image());
+    std::string command = std::string(ZELTIR_CMOS_BINARY) + " show '" + file + "' 2>&1 >/dev/full";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256];
+    std::string output;
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(output, "zeltir-cmos: cannot write to standard output: No space left on device\n");
+}
+
 }  // namespace
