@@ -249,6 +249,17 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     path_ = path;
 
     struct stat st {};
+    if (!default_location) {
+        // Said before anything else, as the user will look for it: a lock file or a file that
+        // cannot be made there is only its consequence.
+        const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            throw StartupError("the battery file " + quoted(path) + " cannot be opened: the directory " +
+                               quoted(dir) + " does not exist");
+        if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            throw StartupError("the battery file " + quoted(path) + " cannot be opened: " + quoted(dir) +
+                               " is not a directory");
+    }
     if (read_only) {
         read_only_reason_ = "it was opened with --read-only";
     } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(path, st)) {

@@ -357,6 +357,18 @@ TEST_F(CmosToolTest, ALockFileThatCannotBeMadeIsRefusedInTheToolsOwnWords)
     EXPECT_EQ(read_image("image.bin"), at_image());
 }
 
+TEST_F(CmosToolTest, AMissingDirectoryIsNamedForEveryCommand)
+{
+    const std::string file = path("nodir/x.bin");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", file}, {"set", file, "fpu=no"}, {"show", file}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(run(args), 2);
+        EXPECT_NE(err().find("the directory \"" + path("nodir") + "\" does not exist"), std::string::npos)
+            << err();
+    }
+}
+
 TEST_F(CmosToolTest, AFileWithoutWritePermissionIsReadButNotWritten)
 {
     std::vector<uint8_t> bytes = at_image(256);
