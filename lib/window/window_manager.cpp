@@ -398,7 +398,10 @@ static void covered_rect(const WindowRecord* w, int* top, int* left, int* bottom
     *right = w->right + has_shadow(w);
 }
 
-// Whether `x` touches what `y` covers, shadows included.
+// Whether `x` touches what `y` covers, shadows included. Keep the shadows in: a test of the
+// outer rectangles alone misses a window that only a shadow reaches, and then closing the setup
+// form, whose shadow falls on the hex dump panel, brings back the panel's old "(original)" title
+// over the new bytes.
 static int windows_touch(const WindowRecord* x, const WindowRecord* y)
 {
     int top, left, bottom, right;
