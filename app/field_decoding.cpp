@@ -95,19 +95,43 @@ int image_byte(int address) { return cmos_image.bytes[address]; }
 
 int image_word(int address) { return image_byte(address) | (image_byte(address + 1) << 8); }
 
-// The choice lists' texts; the field swaps them in place, so they are arrays, not literals.
-char diskette_a_texts[5][6] = {"None ", " 360K", "1.2M ", "720K ", "1.44M"};
-char diskette_b_texts[5][6] = {"None ", " 360K", "1.2M ", "720K ", "1.44M"};
-char video_texts[4][14] = {"EGA/VGA/PGA  ", "CGA 40 Column", "CGA 80 Column", "Hercules/MDA "};
-char base_memory_texts[3][5] = {"256K", "512K", "640K"};
+// The choice lists' texts; the field swaps them in place, so they are writable copies of the
+// lists as loaded, which reset_choice_lists copies again.
+struct DisketteTexts {
+    char text[5][6];
+};
+struct VideoTexts {
+    char text[4][14];
+};
+struct BaseMemoryTexts {
+    char text[3][5];
+};
+struct ExtendedMemoryTexts {
+    char text[32][7];
+};
+constexpr DisketteTexts DISKETTE_CHOICES_AT_LOAD = {{"None ", " 360K", "1.2M ", "720K ", "1.44M"}};
+constexpr VideoTexts VIDEO_CHOICES_AT_LOAD = {
+    {"EGA/VGA/PGA  ", "CGA 40 Column", "CGA 80 Column", "Hercules/MDA "}};
+constexpr BaseMemoryTexts BASE_MEMORY_CHOICES_AT_LOAD = {{"256K", "512K", "640K"}};
 // clang-format off
-char extended_memory_texts[32][7] = {
+constexpr ExtendedMemoryTexts EXTENDED_MEMORY_CHOICES_AT_LOAD = {{
     "0     ", "384K  ", "512K  ", "1024K ", "1536K ", "2048K ", "2560K ", "3072K ",
     "3584K ", "4096K ", "4608K ", "5120K ", "5632K ", "6144K ", "6656K ", "7168K ",
     "7680K ", "8192K ", "8704K ", "9216K ", "9728K ", "10240K", "10752K", "11264K",
     "11776K", "12288K", "12800k", "13312K", "13824K", "14336K", "14848K", "15360K",
-};
+}};
 // clang-format on
+
+DisketteTexts diskette_a = DISKETTE_CHOICES_AT_LOAD;
+DisketteTexts diskette_b = DISKETTE_CHOICES_AT_LOAD;
+VideoTexts video = VIDEO_CHOICES_AT_LOAD;
+BaseMemoryTexts base_memory = BASE_MEMORY_CHOICES_AT_LOAD;
+ExtendedMemoryTexts extended_memory = EXTENDED_MEMORY_CHOICES_AT_LOAD;
+auto& diskette_a_texts = diskette_a.text;
+auto& diskette_b_texts = diskette_b.text;
+auto& video_texts = video.text;
+auto& base_memory_texts = base_memory.text;
+auto& extended_memory_texts = extended_memory.text;
 
 }  // namespace
 
@@ -134,6 +158,17 @@ char* extended_memory_choices[] = {
 
 int16_t fixed_disk_c_type = 3;
 int16_t fixed_disk_d_type = 0;
+
+void reset_choice_lists()
+{
+    diskette_a = DISKETTE_CHOICES_AT_LOAD;
+    diskette_b = DISKETTE_CHOICES_AT_LOAD;
+    video = VIDEO_CHOICES_AT_LOAD;
+    base_memory = BASE_MEMORY_CHOICES_AT_LOAD;
+    extended_memory = EXTENDED_MEMORY_CHOICES_AT_LOAD;
+    fixed_disk_c_type = 3;
+    fixed_disk_d_type = 0;
+}
 
 int describe_diskette_drive(int letter)
 {

@@ -40,3 +40,6 @@ extern char* extended_memory_choices[];
 // The setup form's spin-field values, 0-255; 3 and 0 at load.
 extern int16_t fixed_disk_c_type;
 extern int16_t fixed_disk_d_type;
+
+// The lists in their order at load and the spin-field values at theirs (reset_app_state).
+void reset_choice_lists();

@@ -27,3 +27,7 @@ constexpr int CLOCK_COL = 70;
 constexpr int STARTUP_FAILURE_EXIT_CODE = 1;
 
 void start_up();
+
+// Every variable of the program back to its value at load, as for a program started afresh.
+// The library's layers have their own (reset_menu_state and those below it).
+void reset_app_state();

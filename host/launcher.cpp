@@ -23,7 +23,7 @@
 #include "term/terminal_frontend.h"
 
 #ifndef ZELTIR_BUILD_VERSION
-#define ZELTIR_BUILD_VERSION "unknown"
+#define ZELTIR_BUILD_VERSION "1.1"
 #endif
 
 namespace host {

@@ -230,6 +230,25 @@ BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
                     int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
 }
 
+bool BatteryFile::owns(int dir_fd, const std::string& name) const {
+    struct stat entry {
+    }, dir{};
+    const bool exists = ::fstatat(dir_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::fstat(dir_fd, &dir) != 0) return false;
+    for (const fs::path& own : {path_, lock_path(path_)}) {
+        struct stat st {
+        }, own_dir{};
+        if (exists && ::lstat(own.c_str(), &st) == 0 && st.st_dev == entry.st_dev &&
+            st.st_ino == entry.st_ino)
+            return true;
+        const fs::path parent = own.has_parent_path() ? own.parent_path() : fs::path(".");
+        if (own.filename() == name && ::stat(parent.c_str(), &own_dir) == 0 && own_dir.st_dev == dir.st_dev &&
+            own_dir.st_ino == dir.st_ino)
+            return true;
+    }
+    return false;
+}
+
 BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock,
                          size_t new_size) {
     bool default_location = path.empty();
@@ -244,6 +263,17 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     path_ = path;
 
     struct stat st {};
+    if (!default_location) {
+        // Said before anything else, as the user will look for it: a lock file or a file that
+        // cannot be made there is only its consequence.
+        const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            throw StartupError("the battery file " + quoted(path) + " cannot be opened: the directory " +
+                               quoted(dir) + " does not exist");
+        if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            throw StartupError("the battery file " + quoted(path) + " cannot be opened: " + quoted(dir) +
+                               " is not a directory");
+    }
     if (read_only) {
         read_only_reason_ = "it was opened with --read-only";
     } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(path, st)) {

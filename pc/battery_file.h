@@ -76,6 +76,11 @@ public:
     // read-only.
     void write(const std::vector<uint8_t>& bytes);
 
+    // Whether the entry `name` of the directory `dir_fd` is this PC's battery file or its lock
+    // file: the same file on disk, or, where none is there, the same name in the same
+    // directory. DOS refuses to write them, so that only the PC changes what it owns.
+    bool owns(int dir_fd, const std::string& name) const;
+
     // For an exec that starts the PC again on this file: the lock's descriptor, left open
     // across the exec and the lock file in place, so the path has an owner all the while (-1
     // when no lock is held). The BatteryFile no longer holds it.

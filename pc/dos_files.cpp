@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "pc/battery_file.h"
 #include "pc/dos_state.h"
 #include "pc/printer.h"
 #include "pc/time_source.h"
@@ -82,6 +83,12 @@ int open_regular(const HostEntry& entry, int flags, mode_t mode, int& error) {
     return fd;
 }
 
+// The PC's battery file and its lock file are the PC's for the whole run: a program may read
+// them, never write them behind the chip's back.
+bool machine_owns(DosState& dos, const HostEntry& entry) {
+    return dos.machine.battery().owns(entry.dir.get(), entry.name);
+}
+
 uint16_t printer_write(DosState& dos, const uint8_t* data, size_t size) {
     Printer& printer = dos.machine.printer();
     if (printer.write(data, size)) return 0;
@@ -118,6 +125,7 @@ void dos_create(DosState& dos, Registers& regs, bool must_be_new) {
         install(dos, regs, slot, device_file(path.device, 2));
         return;
     }
+    if (machine_owns(dos, entry)) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
     const bool read_only = attributes & 0x01;
     int fd = -1, error = 0;
     if (entry.exists) {
@@ -159,6 +167,7 @@ void dos_open(DosState& dos, Registers& regs) {
     if (!entry.is_regular) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
     // The read-only attribute holds for every user, root too, as it does under DOS.
     if (access != 0 && entry.read_only) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
+    if (access != 0 && machine_owns(dos, entry)) return dos_fail(regs, Dos::ERROR_ACCESS_DENIED);
     constexpr int modes[3] = {O_RDONLY, O_WRONLY, O_RDWR};
     int error = 0;
     int fd = open_regular(entry, modes[access], 0, error);

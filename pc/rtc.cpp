@@ -43,8 +43,8 @@ int Rtc::day_of_week_on(int64_t chip_day) const {
 
 void Rtc::start_clock(int64_t now, int64_t chip_ns) {
     LocalTime t = split_time(chip_ns);
-    base_ = Clock{t.year, t.month, t.day, t.hour, t.minute, t.second, 0};
-    base_.day_of_week = day_of_week_on(floor_div(chip_ns, NS_PER_DAY));
+    store(Clock{t.year, t.month, t.day, t.hour, t.minute, t.second,
+                day_of_week_on(floor_div(chip_ns, NS_PER_DAY))});
     base_ns_ = now - t.nanosecond;
 }
 
@@ -96,17 +96,34 @@ bool Rtc::is_clock_register(uint8_t address) const {
     }
 }
 
-Rtc::Clock Rtc::clock_at(int64_t now) const {
-    if (set_) return base_;
-    int64_t elapsed = floor_div(now - base_ns_, NS_PER_SECOND);
-    if (elapsed <= 0) return base_;  // still the second the fields were set in
-    int64_t from = compose_time(base_.year, base_.month, base_.day, base_.hour, base_.minute, base_.second);
-    int64_t to = from + elapsed;
+int64_t Rtc::seconds_since_base(int64_t now) const {
+    if (set_) return 0;
+    return floor_div(now - base_ns_, NS_PER_SECOND);
+}
+
+Rtc::Clock Rtc::fields() const {
+    Clock c;
+    c.second = decode(ram_[REG_SECONDS]);
+    c.minute = decode(ram_[REG_MINUTES]);
+    const uint8_t hours = ram_[REG_HOURS];
+    if (hours_24()) c.hour = decode(hours);
+    else c.hour = decode(hours & 0x7F) % 12 + ((hours & HOURS_PM) ? 12 : 0);
+    c.day_of_week = ram_[REG_DAY_OF_WEEK];
+    c.day = decode(ram_[REG_DAY]);
+    c.month = decode(ram_[REG_MONTH]);
+    c.year = century_ + decode(ram_[REG_YEAR]);
+    return c;
+}
+
+Rtc::Clock Rtc::counted(const Clock& from, int64_t seconds) const {
+    if (seconds <= 0) return from;
+    int64_t start = compose_time(from.year, from.month, from.day, from.hour, from.minute, from.second);
+    int64_t to = start + seconds;
     LocalTime t = split_time(to * NS_PER_SECOND);
-    Clock c{t.year, t.month, t.day, t.hour, t.minute, t.second, base_.day_of_week};
+    Clock c{t.year, t.month, t.day, t.hour, t.minute, t.second, from.day_of_week};
     // The day-of-week counter advances once at each midnight, whatever it was set to; a value
     // out of 1-7 goes to 1 at its first midnight.
-    int64_t midnights = floor_div(to, 86400) - floor_div(from, 86400);
+    int64_t midnights = floor_div(to, 86400) - floor_div(start, 86400);
     if (midnights > 0) {
         int dow = (c.day_of_week >= 1 && c.day_of_week < 7) ? c.day_of_week + 1 : 1;
         c.day_of_week = int((dow - 1 + (midnights - 1)) % 7) + 1;
@@ -114,19 +131,32 @@ Rtc::Clock Rtc::clock_at(int64_t now) const {
     return c;
 }
 
+void Rtc::store(const Clock& c) {
+    for (uint8_t a : {REG_SECONDS, REG_MINUTES, REG_HOURS, REG_DAY_OF_WEEK, REG_DAY, REG_MONTH, REG_YEAR})
+        ram_[a] = clock_register(c, a);
+    century_ = c.year - ((c.year % 100) + 100) % 100;
+}
+
+uint8_t Rtc::clock_byte(uint8_t address, int64_t now) const {
+    // Within the second they were written in, the bytes read back as they are, whatever B says.
+    int64_t elapsed = seconds_since_base(now);
+    if (elapsed <= 0) return ram_[address];
+    return clock_register(counted(fields(), elapsed), address);
+}
+
 void Rtc::rebase(int64_t now) {
-    if (set_) return;
-    int64_t elapsed = floor_div(now - base_ns_, NS_PER_SECOND);
+    int64_t elapsed = seconds_since_base(now);
     if (elapsed <= 0) return;
-    base_ = clock_at(now);
+    store(counted(fields(), elapsed));
     base_ns_ += elapsed * NS_PER_SECOND;
 }
 
 int64_t Rtc::chip_time_ns() const {
     int64_t now = now_ns();
-    Clock c = clock_at(now);
+    int64_t elapsed = seconds_since_base(now);
+    Clock c = counted(fields(), elapsed);
     int64_t seconds = compose_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
-    int64_t phase = set_ ? 0 : now - base_ns_ - floor_div(now - base_ns_, NS_PER_SECOND) * NS_PER_SECOND;
+    int64_t phase = set_ ? 0 : now - base_ns_ - elapsed * NS_PER_SECOND;
     return seconds * NS_PER_SECOND + phase;
 }
 
@@ -166,35 +196,9 @@ uint8_t Rtc::clock_register(const Clock& c, uint8_t address) const {
     }
 }
 
-void Rtc::set_clock_register(Clock& c, uint8_t address, uint8_t value) const {
-    switch (address) {
-        case REG_SECONDS: c.second = decode(value); break;
-        case REG_MINUTES: c.minute = decode(value); break;
-        case REG_HOURS:
-            if (hours_24()) c.hour = decode(value);
-            else c.hour = decode(value & 0x7F) % 12 + ((value & HOURS_PM) ? 12 : 0);
-            break;
-        case REG_DAY_OF_WEEK: c.day_of_week = value; break;
-        case REG_DAY: c.day = decode(value); break;
-        case REG_MONTH: c.month = decode(value); break;
-        case REG_YEAR: {
-            // The chip keeps no century: take the year of the written two digits nearest to the
-            // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
-            int within = decode(value);
-            int century = c.year - ((c.year % 100) + 100) % 100;
-            int best = century + within;
-            for (int candidate : {century - 100 + within, century + 100 + within})
-                if (std::abs(candidate - c.year) < std::abs(best - c.year)) best = candidate;
-            c.year = best;
-            break;
-        }
-        default: break;
-    }
-}
-
 uint8_t Rtc::read(uint8_t address) {
     address = uint8_t(address % ram_.size());
-    if (is_clock_register(address)) return clock_register(clock_at(now_ns()), address);
+    if (is_clock_register(address)) return clock_byte(address, now_ns());
     switch (address) {
         case REG_A: return uint8_t((ram_[REG_A] & 0x7F) | (update_in_progress() ? A_UIP : 0));
         case REG_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
@@ -209,7 +213,16 @@ void Rtc::write(uint8_t address, uint8_t value) {
     if (is_clock_register(address)) {
         // Setting a field restarts nothing: the chip's second keeps its phase.
         rebase(now);
-        set_clock_register(base_, address, value);
+        if (address == REG_YEAR) {
+            // The chip keeps no century: take the year of the written two digits nearest to the
+            // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
+            const int year = fields().year, within = decode(value);
+            int best = century_ + within;
+            for (int candidate : {century_ - 100 + within, century_ + 100 + within})
+                if (std::abs(candidate - year) < std::abs(best - year)) best = candidate;
+            century_ = best - within;
+        }
+        ram_[address] = value;
         dirty_ = true;
         return;
     }
@@ -222,9 +235,9 @@ void Rtc::write(uint8_t address, uint8_t value) {
         case REG_B: {
             bool was_set = set_;
             bool now_set = (value & B_SET) != 0;
+            // The time bytes stay as they are: a new format reads the same bytes.
+            rebase(now);
             if (!was_set && now_set) {
-                rebase(now);
-                base_ = clock_at(now);
                 set_ = true;
             } else if (was_set && !now_set) {
                 // The clock starts from the fields as they stand; its next second is one second on.
@@ -241,9 +254,9 @@ void Rtc::write(uint8_t address, uint8_t value) {
 
 std::vector<uint8_t> Rtc::bytes() {
     std::vector<uint8_t> out(ram_);
-    Clock c = clock_at(now_ns());
+    const int64_t now = now_ns();
     for (uint8_t a : {REG_SECONDS, REG_MINUTES, REG_HOURS, REG_DAY_OF_WEEK, REG_DAY, REG_MONTH, REG_YEAR})
-        out[a] = clock_register(c, a);
+        out[a] = clock_byte(a, now);
     out[REG_A] = ram_[REG_A] & 0x7F;
     out[REG_C] = 0x00;
     out[REG_D] = 0x80;

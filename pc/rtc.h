@@ -8,8 +8,10 @@
 // (1 = 24 hours; in 12-hour mode bit 7 of the hours is PM, hours 1-12), bit 7 SET (updates
 // stop; the registers hold what was latched when SET went on or written since, and clearing
 // SET starts the clock from them). Writing a time register sets the chip's time as a new
-// offset. The day of the week is a counter of its own, as on the real chip: it holds what was
-// written and advances by one at each midnight of the chip's clock.
+// offset. As on the real chip the time bytes are kept as written: a change of B's format bits
+// converts nothing, and the next second counts on from the same bytes read in the new format
+// (a program writes the bytes in the new format, then B). The day of the week is a counter of
+// its own: it holds what was written and advances by one at each midnight of the chip's clock.
 //
 // Register A: bit 7 UIP reads 1 during the 244 us before each second of the chip's clock; bits
 // 0-6 are RAM. C reads 00h (no interrupt flags), D reads 80h (valid RAM and time); writes to
@@ -83,18 +85,21 @@ public:
 
 private:
     // The clock's fields as the registers count them: full year, month 1-12, day 1-31, hour
-    // 0-23, minute, second. What the program writes is kept as written until the next second
-    // of the clock carries it (an hour of 25 becomes 1 o'clock the next day).
+    // 0-23, minute, second. The bytes the program writes are kept as written until the next
+    // second of the clock carries them (an hour of 25 becomes 1 o'clock the next day).
     struct Clock {
         int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
         int day_of_week = 5;  // the register's own counter, 1 = Sunday
     };
     int64_t now_ns() const;
-    Clock clock_at(int64_t now) const;  // the fields at PC time `now`
-    void rebase(int64_t now);           // make base_ the fields now, keeping the phase
+    int64_t seconds_since_base(int64_t now) const;
+    Clock fields() const;                                     // the time bytes in the current format
+    Clock counted(const Clock& from, int64_t seconds) const;  // `from` carried on
+    void store(const Clock& clock);                           // the time bytes of `clock`
+    uint8_t clock_byte(uint8_t address, int64_t now) const;
+    void rebase(int64_t now);  // the time bytes as they stand now, keeping the phase
     bool is_clock_register(uint8_t address) const;
     uint8_t clock_register(const Clock& clock, uint8_t address) const;
-    void set_clock_register(Clock& clock, uint8_t address, uint8_t value) const;
     uint8_t encode(int value) const;
     int decode(uint8_t value) const;
     bool binary() const { return ram_[REG_B] & B_BINARY; }
@@ -108,10 +113,11 @@ private:
     uint8_t upper_index_ = 0;
     bool nmi_masked_ = false;
     bool dirty_ = false;
-    // The clock: the fields `base_` began their second at PC time `base_ns_`. While SET is on
-    // the fields stand still at base_.
-    Clock base_;
+    // The clock: the time bytes in ram_ (00h-09h) began their second at PC time `base_ns_`;
+    // `century_` is the hundreds of their year, which the chip does not keep. While SET is on
+    // the bytes stand still.
     int64_t base_ns_ = 0;
+    int century_ = 1900;
     bool set_ = false;
     // The day-of-week counter as saved, and the chip's day it was saved on (-1: unknown).
     uint8_t saved_day_of_week_ = 0;

@@ -463,14 +463,15 @@ bool TerminalFrontend::error_tones(const std::vector<pc::Tone>& tones) {
 }
 
 bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& machine) {
-    bool full = false;
+    const KeyQueue::TypeKey type = [&machine](uint16_t key) { return machine.type_key(key); };
+    bool lost = false;
     for (uint16_t key : keys) {
         // Behind a notice the PC's screen cannot be seen, nor its Quit found: Ctrl+C there
         // ends ZELTIR as an interrupt would (elsewhere it is the PC's key).
         if (key == CTRL_C && writer_.showing_notice()) throw Terminated{SIGINT};
-        if (!machine.type_key(key)) full = true;
+        if (!waiting_keys_.offer(key, type)) lost = true;
     }
-    if (full) write_all("\a", true);  // the buffer was full: the key is lost, as on a PC
+    if (lost) write_all("\a", true);  // even the keys waiting beyond the BIOS buffer are too many
     return !keys.empty();
 }
 
@@ -480,6 +481,9 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     if (signal_noted()) handle_signals(nullptr);
     const pc::VideoView& view = machine.video_view();
     refresh(view, error_tones(machine.take_tones()));
+
+    // The program has read keys since: what waits beyond the BIOS buffer goes in now.
+    if (waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); }) > 0) return;
 
     pc::TimeSource& time = machine.time();
     for (;;) {

@@ -21,7 +21,8 @@
 // our own ScreenWriter, not curses' screen: the exact 24-bit VGA colours need no colour-pair
 // bookkeeping, only the cells that changed are sent, and each update is one write() we can
 // count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
-// wait of ESCDELAY milliseconds (30 unless set) for a lone Esc. NO_COLOR (set, not empty)
+// wait of ESCDELAY milliseconds (30 unless set) for a lone Esc; what the BIOS buffer's 15 keys
+// cannot take waits in a KeyQueue and goes in as the program reads. NO_COLOR (set, not empty)
 // sends no colour at all; the locale's LC_CTYPE decides between UTF-8 and the terminal's
 // alternate character set with ASCII look-alikes.
 #include <termios.h>
@@ -32,6 +33,7 @@
 
 #include "pc/machine.h"
 #include "term/key_decoder.h"
+#include "term/key_queue.h"
 #include "term/screen_writer.h"
 
 namespace term {
@@ -97,6 +99,7 @@ private:
     int in_fd_, out_fd_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
+    KeyQueue waiting_keys_;                     // what the BIOS buffer had no room for yet
     std::string enter_screen_, enter_, leave_;  // enter_screen_: the alternate screen
     int rows_ = 25, cols_ = 80;
     bool active_ = false;

@@ -1,5 +1,6 @@
 #include "lib/entry/line_editor.h"
 
+#include "lib/entry/choice_fields.h"
 #include "lib/entry/text_routines.h"
 #include "lib/machine/display_state.h"
 #include "lib/machine/dos_bios.h"
@@ -9,6 +10,12 @@
 #include "lib/window/text_output.h"
 
 int last_edit_key;
+
+void reset_entry_state()
+{
+    last_edit_key = 0;
+    fields_display_only = 0;
+}
 
 namespace {
 

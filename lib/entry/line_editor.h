@@ -4,6 +4,10 @@
 // The KeyCode of the last key the editor read; after edit_line, the key that ended the edit.
 extern int last_edit_key;
 
+// Every variable of this layer back to its value at load. The result buffers of the fields and
+// of the text and number routines are written before each use and stay as they are.
+void reset_entry_state();
+
 // Edits `text` (room for max_length + 1 characters) in a field of max_length cells at the
 // absolute screen position (row, column), drawn in screen_attr. Every call starts in overwrite
 // mode. echo clear: typed characters are not shown. keep_text clear: the buffer is emptied

@@ -40,6 +40,8 @@ inline constexpr int PROBE_CGA = 1;
 inline constexpr int PROBE_MONO = 2;
 extern DisplayProbe display_probes[3];
 
+// The detection's variables back to their values at load (reset_machine_state).
+void reset_display_detection();
 void setup_display();                 // the whole set-up, first thing at start-up
 void read_video_state();              // mode and page, detection, geometry
 VideoSubsystem detect_display();      // the primary subsystem

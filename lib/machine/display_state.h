@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+// Every variable of this layer back to its value at load, as for a program started afresh (the
+// link to the PC stays: the host sets it).
+void reset_machine_state();
+
 extern uint16_t video_segment;  // paragraph of the displayed page; every cell access goes here
 extern uint16_t video_base;     // paragraph of the adapter's video memory for the mode
 extern uint16_t screen_rows;

@@ -61,6 +61,17 @@ void set_digits(int cell, int value)
 
 void forget_clock_routine() { routine_installed = false; }
 
+void reset_screen_clock()
+{
+    for (int i = 0; i < 8; ++i) {
+        clock_image[i] = uint16_t(((i == 2 || i == 5) ? ':' : '0') | 0x0700);
+        clock_saved[i] = 0;
+    }
+    clock_offset = 0;
+    previous_timer_handler = {0, 0};
+    routine_installed = false;
+}
+
 int to_two_digits(int value)
 {
     const uint8_t v = uint8_t(value);

@@ -19,6 +19,8 @@ struct InterruptVector {
 // The interrupt 08h vector in force when clock_on ran; the handler chains to it.
 extern InterruptVector previous_timer_handler;
 
+// The clock's variables back to their values at load (reset_machine_state).
+void reset_screen_clock();
 void clock_on(int row, int col, int attr);
 void clock_off();
 

@@ -35,6 +35,12 @@ bool at_or_past(const DosTime& now, const DosTime& target)
 
 }  // namespace
 
+void reset_timing()
+{
+    previous_ticks = 0;
+    previous_interval = 0;
+}
+
 uint32_t read_ticks()
 {
     // A tick between the two halves could carry into the high word: the high word is read

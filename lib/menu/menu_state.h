@@ -13,5 +13,8 @@ extern MenuRecord* list_menu;  // the pull-down whose window that list keeps
 extern int list_reentry;       // the next list is shown again in its still-open window
 extern int list_start;         // 0-based item that list highlights first
 
+// Every variable of this layer back to its value at load.
+void reset_menu_state();
+
 // The signal of a key that a menu or list does not take.
 void menu_error_tones();

@@ -30,6 +30,8 @@ extern char title_buffer[TITLE_BUFFER_SIZE];
 // the next character blanks its line in (screen) or that the next character is written in
 // (window). NO_ATTR between calls.
 constexpr int NO_ATTR = -1;
+// The output's variables back to their values at load (reset_window_state).
+void reset_text_output();
 extern int pending_screen_attr;
 extern int pending_window_attr;
 

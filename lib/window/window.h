@@ -46,6 +46,10 @@ void set_frame_style(const FrameStyle* style);
 // ---- the window record ----------------------------------------------------------------------
 // One per open window. open_window allocates the record and its saved cells as one block;
 // close_window frees it. The handle must not be used after closing.
+// Every variable of this layer back to its value at load: the records of windows still open are
+// freed without touching the screen, whose PC may be gone.
+void reset_window_state();
+
 struct WindowRecord {
     uint8_t top;  // outer rectangle
     uint8_t bottom;

@@ -5,6 +5,8 @@
 // machine layer's memory moves.
 #include "lib/window/window.h"
 
+#include "lib/window/text_output.h"
+
 #include <cstdlib>
 
 #include "lib/machine/display_state.h"
@@ -396,7 +398,10 @@ static void covered_rect(const WindowRecord* w, int* top, int* left, int* bottom
     *right = w->right + has_shadow(w);
 }
 
-// Whether `x` touches what `y` covers, shadows included.
+// Whether `x` touches what `y` covers, shadows included. Keep the shadows in: a test of the
+// outer rectangles alone misses a window that only a shadow reaches, and then closing the setup
+// form, whose shadow falls on the hex dump panel, brings back the panel's old "(original)" title
+// over the new bytes.
 static int windows_touch(const WindowRecord* x, const WindowRecord* y)
 {
     int top, left, bottom, right;
@@ -496,4 +501,27 @@ void close_window(WindowRecord* w)
 
     std::free(w);
     closing_window = 0;
+}
+
+void reset_window_state()
+{
+    WindowRecord* top = current_window;
+    while (top != nullptr && top->above != nullptr)
+        top = top->above;
+    while (top != nullptr) {
+        WindowRecord* below = top->below;
+        std::free(top);
+        top = below;
+    }
+    frame_style = DEFAULT_FRAME_STYLE;
+    current_window = nullptr;
+    window_count = 0;
+    closing_window = 0;
+    win_top = win_left = win_bottom = win_right = 0;
+    win_cursor_row = win_cursor_col = 0;
+    win_attr = 0x07;
+    win_pixel_x = win_pixel_y = 0;
+    win_clip_left = win_clip_top = win_clip_right = win_clip_bottom = 0;
+    raised_top = raised_left = raised_bottom = raised_right = 0;
+    reset_text_output();
 }

@@ -8,11 +8,13 @@
 #include "app/cmos_image.h"
 #include "app/colour_scheme.h"
 #include "app/start_up.h"
+#include "lib/entry/line_editor.h"
 #include "lib/entry/text_routines.h"
 #include "lib/machine/display_setup.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/keyboard.h"
 #include "lib/machine/machine_link.h"
+#include "lib/menu/menu_state.h"
 #include "lib/window/window.h"
 #include "pc/machine.h"
 #include "pc/time_source.h"
@@ -25,6 +27,11 @@ protected:
     void start_machine(int64_t start = test_support::TEST_START,
                        pc::DisplayKind display = pc::DisplayKind::vga)
     {
+        reset_app_state();
+        reset_menu_state();
+        reset_entry_state();
+        reset_window_state();
+        reset_machine_state();
         pc_.config.display = display;
         pc_.config.time.start_local_seconds = start;
         machine_ = &pc_.boot();
@@ -32,12 +39,6 @@ protected:
         // the very start of a second would round down to the one before.
         machine_->time().advance_by(500'000'000);
         pc_.attach();
-
-        for (auto& b : cmos_image.bytes) b = 0;
-        for (auto& b : original_image.bytes) b = 0;
-        first_read = 1;
-        copy_text(image_status, STATUS_ORIGINAL);
-
         setup_display();
         choose_colour_scheme(video_mode);
     }

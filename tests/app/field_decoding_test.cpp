@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "app/cmos_image.h"
+#include "app/start_up.h"
 
 namespace {
 
 // The decoders read nothing but cmos_image, so no PC is needed.
 struct FieldDecodingTest : ::testing::Test {
-    void SetUp() override { std::memset(cmos_image.bytes, 0, sizeof cmos_image.bytes); }
+    void SetUp() override { reset_app_state(); }
     void set(std::initializer_list<std::pair<int, int>> bytes)
     {
         for (auto [address, value] : bytes) cmos_image.bytes[address] = uint8_t(value);
@@ -155,7 +156,10 @@ std::string joined(char** list, size_t* count, size_t* width)
     return all;
 }
 
-TEST(SetupChoiceLists, InitialOrderAndWidth)
+// The lists as at load, whatever a test before this one chose in the setup form.
+using SetupChoiceLists = FieldDecodingTest;
+
+TEST_F(SetupChoiceLists, InitialOrderAndWidth)
 {
     size_t count, width;
     EXPECT_EQ(joined(diskette_a_choices, &count, &width), "None | 360K|1.2M |720K |1.44M|");
@@ -180,7 +184,7 @@ TEST(SetupChoiceLists, InitialOrderAndWidth)
     }
 }
 
-TEST(SetupChoiceLists, TextsAreSeparateWritableCopies)
+TEST_F(SetupChoiceLists, TextsAreSeparateWritableCopies)
 {
     // The choice field swaps texts in place; A's list must not drag B's along.
     std::swap(diskette_a_choices[0][0], diskette_a_choices[0][1]);

@@ -394,6 +394,18 @@ TEST_F(CmosToolTest, ALockFileThatCannotBeMadeIsRefusedInTheToolsOwnWords)
     EXPECT_EQ(read_image("image.bin"), at_image());
 }
 
+TEST_F(CmosToolTest, AMissingDirectoryIsNamedForEveryCommand)
+{
+    const std::string file = path("nodir/x.bin");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", file}, {"set", file, "fpu=no"}, {"show", file}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(run(args), 2);
+        EXPECT_NE(err().find("the directory \"" + path("nodir") + "\" does not exist"), std::string::npos)
+            << err();
+    }
+}
+
 TEST_F(CmosToolTest, AFileWithoutWritePermissionIsReadButNotWritten)
 {
     std::vector<uint8_t> bytes = at_image(256);
@@ -666,6 +678,20 @@ TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
             EXPECT_EQ(fs::file_size(file), 512u) << "round " << round;
         }
     }
+}
+
+TEST_F(CmosToolTest, OutputThatCannotBeWrittenIsRefusedWithTheReason)
+{
+    std::string file = write_image("a.nvr", at_image());
+    std::string command = std::string(ZELTIR_CMOS_BINARY) + " show '" + file + "' 2>&1 >/dev/full";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256];
+    std::string output;
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(output, "zeltir-cmos: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -435,6 +435,12 @@ TEST(Launcher, RefusesABatteryFileItCannotUseAndLeavesItUntouched) {
     RunResult unreadable = run_on_terminal({"--cmos", (d / "dir.bin").string()}, d.path);
     EXPECT_EQ(unreadable.exit_code, 2);
     expect_one_line_message(unreadable, "dir.bin");
+
+    // One in a directory that does not exist: that is what the user needs to hear.
+    RunResult nowhere = run_on_terminal({"--cmos", (d / "nodir" / "x.bin").string()}, d.path);
+    EXPECT_EQ(nowhere.exit_code, 2);
+    expect_one_line_message(nowhere, "the directory \"" + (d / "nodir").string() + "\" does not exist");
+    EXPECT_FALSE(fs::exists(d / "nodir"));
 }
 
 TEST(Launcher, ExitCodesFollowTheProgram) {

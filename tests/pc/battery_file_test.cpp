@@ -237,6 +237,36 @@ TEST(BatteryFileTest, RefusesOtherSizesAndUnreadablePathsUntouched) {
     EXPECT_TRUE(fs::is_empty(sub));
 }
 
+TEST(BatteryFileTest, AMissingDirectoryIsNamedNotItsLockFile) {
+    TempDir dir;
+    write_file(dir.path / "plain", std::vector<uint8_t>(64, 0));
+    struct Case {
+        fs::path file;
+        bool read_only;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {dir.path / "nodir" / "x.bin", false,
+         "the directory \"" + (dir.path / "nodir").string() + "\" does not exist"},
+        {dir.path / "nodir" / "x.bin", true,
+         "the directory \"" + (dir.path / "nodir").string() + "\" does not exist"},
+        {dir.path / "a" / "b" / "x.bin", false,
+         "the directory \"" + (dir.path / "a" / "b").string() + "\" does not exist"},
+        {dir.path / "plain" / "x.bin", false, "\"" + (dir.path / "plain").string() + "\" is not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            BatteryFile file(c.file, CREATED, c.read_only);
+            ADD_FAILURE() << "accepted";
+        } catch (const StartupError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+            EXPECT_EQ(message.find(".lock"), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(BatteryFileTest, RefusesAFifoAndALinkToNothingAtOnce) {
     TempDir dir;
     // A FIFO must not wait for a writer: the alarm turns a hang into a failure.

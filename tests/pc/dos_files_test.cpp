@@ -197,6 +197,28 @@ TEST_F(DosFiles, ReadOnlyFiles) {
     EXPECT_EQ(dos_name(0x3D01, "NEW.DAT").ax, Dos::ERROR_ACCESS_DENIED);
 }
 
+TEST_F(DosFiles, TheBatteryFileIsReadNeverWritten) {
+    config_.battery_file = c_dir_ / "cmos.dat";
+    boot();
+    fs::create_hard_link(c_dir_ / "cmos.dat", c_dir_ / "LINK.BIN");
+    const std::string on_disk = slurp(c_dir_ / "cmos.dat");
+    for (const char* name : {"CMOS.DAT", "cmos.dat", "LINK.BIN"}) {
+        for (uint16_t ax : {0x3D01, 0x3D02, 0x3C00}) {
+            pc::Registers r = dos_name(ax, name);
+            EXPECT_TRUE(r.carry()) << name << " " << std::hex << ax;
+            EXPECT_EQ(r.ax, Dos::ERROR_ACCESS_DENIED) << name << " " << std::hex << ax;
+        }
+    }
+    EXPECT_EQ(slurp(c_dir_ / "cmos.dat"), on_disk);
+    uint16_t handle = open("CMOS.DAT", 0);
+    EXPECT_EQ(read(handle, 100), on_disk.substr(0, 100));
+    close(handle);
+    // Once the battery file has gone, its name is still the PC's; other names are not.
+    fs::remove(c_dir_ / "cmos.dat");
+    EXPECT_EQ(dos_name(0x3C00, "CMOS.DAT").ax, Dos::ERROR_ACCESS_DENIED);
+    close(create("CMOS.BAK"));
+}
+
 TEST_F(DosFiles, TwentyHandlesPerProcess) {
     boot();
     std::vector<uint16_t> handles;

@@ -247,7 +247,7 @@ TEST_F(MachineTest, BatteryFileFollowsTheChipAtSleepAndIsLocked) {
     std::vector<uint8_t> after = battery_file();
     EXPECT_EQ(after[0x2D], 0x77);
     EXPECT_EQ(after[0x0B], 0x06);
-    EXPECT_EQ(after[0x04], 12);  // the clock as it stood, in the chip's format
+    EXPECT_EQ(after[0x04], 0x12);  // the clock's bytes as they stood: a new format converts nothing
     EXPECT_EQ(after, pc.cmos_bytes());
 
     try {

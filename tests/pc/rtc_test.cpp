@@ -63,10 +63,45 @@ TEST_F(RtcTest, ClockRegistersInEveryFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "B=" << int(c.b) << " hour " << c.hour);
         time = TimeSource::make_virtual(compose_time(2024, 3, 5, c.hour, 7, 9));
-        make_chip(BatteryFile::default_cmos(time.now_ns()));
-        set_reg(0x0B, c.b);
+        std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+        bytes[0x0B] = c.b;
+        make_chip(bytes);
         EXPECT_EQ(clock(), c.expected);
         EXPECT_EQ(rtc->bytes()[4], c.expected[2]);
+    }
+}
+
+TEST_F(RtcTest, AChangeOfFormatKeepsTheBytesAndCountsOnInTheNewOne) {
+    struct Case {
+        const char* what;
+        uint8_t from_b, to_b;
+        std::vector<uint8_t> written;  // seconds, minutes, hours, weekday, day, month, year
+        std::vector<uint8_t> a_second_later;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"BCD bytes left as they are, then read as binary", 0x02, 0x06,
+         {0x09, 0x07, 0x14, 3, 0x05, 0x03, 0x24}, {0x0A, 0x07, 0x14, 3, 0x05, 0x03, 0x24}},
+        {"binary bytes written under BCD, then B says binary", 0x02, 0x06,
+         {59, 59, 12, 5, 17, 3, 94}, {0, 0, 13, 5, 17, 3, 94}},
+        {"BCD 12-hour bytes written under 24 hours, then B says 12 hours", 0x02, 0x00,
+         {0x59, 0x59, 0x91, 5, 0x17, 0x03, 0x94}, {0x00, 0x00, 0x12, 6, 0x18, 0x03, 0x94}},  // 11 PM, then midnight
+        {"BCD bytes written under binary, then B says BCD", 0x06, 0x02,
+         {0x59, 0x59, 0x23, 5, 0x31, 0x12, 0x99}, {0x00, 0x00, 0x00, 6, 0x01, 0x01, 0x00}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+        bytes[0x0B] = c.from_b;
+        make_chip(bytes);
+        const uint8_t registers[] = {0, 2, 4, 6, 7, 8, 9};
+        for (size_t i = 0; i < c.written.size(); ++i) set_reg(registers[i], c.written[i]);
+        set_reg(0x0B, c.to_b);
+        EXPECT_EQ(clock(), c.written) << "the same bytes, whatever B says";
+        EXPECT_EQ(rtc->bytes()[0x07], c.written[4]);
+        time.advance_by(NS_PER_SECOND);
+        EXPECT_EQ(clock(), c.a_second_later);
     }
 }
 

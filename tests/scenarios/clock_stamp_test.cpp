@@ -1,10 +1,16 @@
 // Update CMOS on a chip that keeps its clock in binary: the stamp must read back as the time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "harness.h"
+#include "pc/battery_file.h"
+#include "pc/time_source.h"
 
+using scenario::dump_cell;
+using scenario::hex2;
 using scenario::Report;
 using scenario::Scenario;
 using scenario::ScenarioOptions;
@@ -82,6 +88,72 @@ TEST(ClockStamp, UpdateStampsTheCenturyByteInTheFormatOfRegisterB)
         EXPECT_EQ(r.cmos[0x09], c.year);
         EXPECT_TRUE(r.contains(c.dump_row)) << "the panel shows the stamped century";
         EXPECT_EQ(s.battery()[0x32], c.century);
+// The program writes the stamped time in the format of its image's register B, then B: the chip
+// keeps the bytes as written, so they read back as the moment stamped (Thursday 17 March 1994,
+// a few seconds past noon) in the new format, with no day or decade lost on the way.
+TEST(ClockStamp, ANewClockFormatReadsBackTheTimeStamped)
+{
+    struct Case {
+        const char* what;
+        uint8_t chip_b, new_b;
+        bool by_file;                     // Write file to CMOS, else the byte editor's Enter
+        uint8_t hours, day, month, year;  // in the new format
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the byte editor sets BCD, 12 hours",      0x02, 0x00, false, 0x92, 0x17, 0x03, 0x94},
+        {"the byte editor sets binary, 24 hours",   0x02, 0x06, false, 12, 17, 3, 94},
+        {"the byte editor sets a binary chip back to BCD", 0x06, 0x02, false, 0x12, 0x17, 0x03, 0x94},
+        {"a file in binary written to a BCD chip",  0x02, 0x06, true, 12, 17, 3, 94},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioOptions options;
+        std::vector<uint8_t> battery =
+            pc::BatteryFile::default_cmos(pc::compose_time(1994, 3, 17, 12, 0, 0) * pc::NS_PER_SECOND);
+        battery[0x0B] = c.chip_b;
+        options.battery = battery;
+        auto s = std::make_unique<Scenario>(options);
+        s->advance_ms(3000);
+        if (c.by_file) {
+            std::vector<uint8_t> file(battery.begin(), battery.begin() + 64);
+            file[0x0B] = c.new_b;
+            std::ofstream(s->drive_dir('C') / "CMOS.DAT", std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+            s->key("Space");
+            s->key("w");
+            s->key("Enter");
+            s->advance_ms(1000);
+            for (int i = 0; i < 3; ++i) s->key("Right");  // File to CMOS I/O
+        } else {
+            s->key("s");
+            s->key("e");
+            for (int i = 0; i < 0x0B; ++i) s->key("Right");
+            s->keys(hex2(c.new_b));
+            s->key("Enter");
+            s->advance_ms(1000);
+            s->key("Right");  // Setup to CMOS I/O
+        }
+        s->advance_ms(5000);  // the chip counts on in its new format
+        s->key("e");          // Read CMOS
+        s->advance_ms(1000);
+        const Report& r = s->now();
+        ASSERT_EQ(r.cmos[0x0B], c.new_b);
+        EXPECT_EQ(r.cmos[0x04], c.hours);
+        EXPECT_EQ(r.cmos[0x07], c.day);
+        EXPECT_EQ(r.cmos[0x08], c.month);
+        EXPECT_EQ(r.cmos[0x09], c.year);
+        EXPECT_EQ(dump_cell(r, 0x04), hex2(c.hours));
+        EXPECT_EQ(dump_cell(r, 0x07), hex2(c.day));
+        EXPECT_EQ(dump_cell(r, 0x09), hex2(c.year));
+        EXPECT_EQ(s->battery()[0x07], c.day);
+        if (c.new_b == 0x00) {
+            s->key("Left");
+            s->key("Left");  // View
+            s->key("c");
+            EXPECT_TRUE(s->now().contains("Date - 17/03/94")) << s->now().golden_text();
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "harness.h"
 #include "support/cmos_checksum.h"
 
@@ -368,6 +370,46 @@ TEST(DataFile, WriteFileToCmosWritesNothingWhenTheFileCannotBeLoaded)
         EXPECT_EQ(s->now().cmos[0x14], chip[0x14]);
         EXPECT_EQ(s->battery(), battery);
     }
+}
+
+// The battery file in C: under the default data file name (DOS names are case-blind): saving
+// over it is refused, so the file stays the PC's and every later chip write still reaches it.
+TEST(DataFile, TheBatteryFileIsNeverSavedOver)
+{
+    const fs::path dir = fs::temp_directory_path() / ("zeltir-own-battery-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Bytes battery = cmos_file();
+    write_file(dir / "cmos.dat", battery);
+    ScenarioOptions options;
+    options.machine_args = {"--cmos", (dir / "cmos.dat").string(), "--drive", "C=" + dir.string()};
+    {
+        auto s = in_file_menu(options);
+        const Bytes before = file_bytes(dir / "cmos.dat");
+        run_command(*s, "s");
+        EXPECT_TRUE(shows_error(s->now(), "Cannot open file !")) << s->now().golden_text();
+        dismiss(*s);
+        EXPECT_EQ(file_bytes(dir / "cmos.dat"), before);
+        // Loading it reads its bytes on disk.
+        run_command(*s, "r");
+        EXPECT_EQ(dump_bytes(s->now())[0x20], battery[0x20]);
+        // A change through the byte editor reaches the file, and Quit has nothing to report.
+        s->key("Right");
+        s->key("Right");
+        s->key("e");
+        s->key("Down");
+        s->keys("ab");
+        s->key("Enter");
+        s->advance_ms(1000);
+        EXPECT_EQ(file_bytes(dir / "cmos.dat")[0x10], 0xAB);
+        s->key("Left");
+        s->key("Left");
+        s->key("q");
+        s->advance_ms(4000);  // the farewell
+        ASSERT_TRUE(s->exited()) << s->now().golden_text();
+        EXPECT_EQ(s->exit_code(), 0);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -268,19 +268,32 @@ TEST_F(TerminalFrontendTest, SleepPaintsTheScreenOnceAndTypesKeys) {
     frontend->restore();
 }
 
-TEST_F(TerminalFrontendTest, AFullKeyboardBufferDropsTheKeyAndBeeps) {
+TEST_F(TerminalFrontendTest, APasteBeyondTheBiosBufferArrivesWholeAndInOrder) {
     Environment env("xterm-256color", nullptr);
     Pty pty;
     auto m = machine(false);
     auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
     frontend->sleep(*m, m->time().now_ns() + 1'000'000);
     pty.take();
-    pty.type(std::string(20, 'q'));
+    // A 26-letter name, then 40 PgDn, in one delivery.
+    std::string pasted = "abcdefghijklmnopqrstuvwxyz";
+    for (int i = 0; i < 40; ++i) pasted += "\x1b[6~";
+    pty.type(pasted);
     frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
-    EXPECT_EQ(pty.take(), "\a");
-    int typed = 0;
-    while (read_key(*m) == 0x1071) ++typed;
-    EXPECT_EQ(typed, 15);  // what the BIOS buffer holds
+    std::vector<uint16_t> typed;
+    int in_buffer = 0;
+    while (uint16_t key = read_key(*m)) typed.push_back(key), ++in_buffer;
+    EXPECT_EQ(in_buffer, 15) << "the BIOS buffer holds 15";
+    // Each sleep of the program that has read them brings in the next ones.
+    for (int round = 0; round < 10 && typed.size() < 66; ++round) {
+        frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+        while (uint16_t key = read_key(*m)) typed.push_back(key);
+    }
+    ASSERT_EQ(typed.size(), 66u);
+    EXPECT_EQ(typed[0], 0x1E61);                                                  // a
+    EXPECT_EQ(typed[25], 0x2C7A);                                                 // z
+    for (size_t i = 26; i < typed.size(); ++i) EXPECT_EQ(typed[i], 0x5100) << i;  // PgDn
+    EXPECT_EQ(pty.take().find('\a'), std::string::npos) << "no key lost, no bell";
     frontend->restore();
 }
 

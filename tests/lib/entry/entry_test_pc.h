@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../window/window_test_pc.h"
+#include "lib/entry/line_editor.h"
 #include "support/key_words.h"
 
 // A key script: texts are typed a character at a time, key words as they stand.
@@ -26,6 +27,11 @@ struct Keys {
 
 class EntryTestPc : public WindowTestPc {
 protected:
+    void SetUp() override
+    {
+        reset_entry_state();
+        WindowTestPc::SetUp();
+    }
     void type(const Keys& keys)
     {
         for (uint16_t word : keys.words) frontend_.queue_key(word);

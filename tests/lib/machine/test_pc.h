@@ -10,31 +10,6 @@
 #include "pc/memory.h"
 #include "support/test_pc.h"
 
-inline void reset_library_state()
-{
-    video_segment = 0xB800;
-    video_base = 0xB800;
-    screen_rows = 25;
-    screen_cols = 80;
-    video_mode = 3;
-    video_page = 0;
-    cell_bytes = 2;
-    cell_width = 0;
-    cell_height = 0;
-    screen_row = 0;
-    screen_col = 0;
-    screen_attr = 0x07;
-    cursor_char = 0x5F;
-    drawing_mode = DRAW_PLAIN;
-    adapter_code = 255;
-    monitor_code = 255;
-    primary = {0, 0};
-    secondary = {0, 0};
-    for (DisplayProbe& p : display_probes) p.enabled = true;
-    dos_error = 0;
-    install_screen_driver();
-}
-
 using test_support::at_time;
 
 // The machine tests' PC: attached, with the library's state back at its load-time values.
@@ -51,7 +26,8 @@ struct TestPc {
         if (adjust) adjust(owner.config);
         machine = &owner.boot();
         owner.attach();
-        reset_library_state();
+        reset_machine_state();
+        install_screen_driver();
     }
 
     pc::Memory& memory() { return machine->memory(); }

@@ -278,7 +278,8 @@ TEST_F(WindowManagerTest, SelectingTheBottomOfThreeSwapsOnlyTheWindowsOverIt)
 
 // A panel without a shadow lies where a dialog's shadow falls; the panel is brought to the
 // front and redrawn, then the dialog closes (made current again first, or not). The panel must
-// keep what was drawn last.
+// keep what was drawn last. This is why the overlap test counts shadows: with the outer
+// rectangles alone, the setup form's close brings the hex dump's old "(original)" title back.
 TEST_F(WindowManagerTest, AShadowOverAWindowBroughtForwardDoesNotComeBackOnClose)
 {
     for (bool reselect : {true, false}) {

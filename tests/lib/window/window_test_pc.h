@@ -20,6 +20,8 @@ class WindowTestPc : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        reset_window_state();
+        reset_machine_state();
         machine_ = &pc_.boot();
         pc_.attach();
         setup_display();
