@@ -80,14 +80,17 @@ fs::path sibling(const fs::path& path, const std::string& suffix) {
 }
 
 // A directory, a device, a FIFO or a file of another size is no battery file.
-void refuse_unusable(const fs::path& path, const struct stat& st) {
+void refuse_unusable(const fs::path& path, const struct stat& st, bool nvram_dumps) {
     if (S_ISDIR(st.st_mode))
         throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
     if (!S_ISREG(st.st_mode))
         throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
-    if (!BatteryFile::valid_size(uintmax_t(st.st_size)))
+    const uintmax_t size = uintmax_t(st.st_size);
+    if (nvram_dumps && size == BatteryFile::NVRAM_DUMP_SIZE) return;
+    if (!BatteryFile::valid_size(size))
         throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
-                           " bytes; a CMOS image has 64, 128, 256 or 512");
+                           " bytes; a CMOS image has 64, 128, 256 or 512" +
+                           (nvram_dumps ? " (or 114, a dump of /dev/nvram)" : ""));
 }
 
 std::string mode_text(const struct stat& st) {
@@ -217,7 +220,12 @@ BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
                     int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
 }
 
-BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock) {
+BatteryFile::BatteryFile(fs::path name, std::vector<uint8_t> bytes, std::string read_only_reason)
+    : path_(std::move(name)), bytes_(std::move(bytes)), read_only_reason_(std::move(read_only_reason)) {}
+
+BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock,
+                         bool nvram_dumps)
+    : nvram_dumps_(nvram_dumps) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
     // A link is followed once, so that the replacement goes where the link points and the
@@ -239,7 +247,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     }
     if (!this->read_only()) {
         // What will be refused anyway is refused before a lock file is made.
-        if (::stat(path.c_str(), &st) == 0) refuse_unusable(path, st);
+        if (::stat(path.c_str(), &st) == 0) refuse_unusable(path, st, nvram_dumps_);
         if (default_location) {
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
@@ -303,7 +311,9 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
             return;
         }
         int error = ::fstat(fd, &st) == 0 ? 0 : errno;
-        if (error == 0 && S_ISREG(st.st_mode) && valid_size(uintmax_t(st.st_size))) {
+        const bool usable_size =
+            valid_size(uintmax_t(st.st_size)) || (nvram_dumps_ && uintmax_t(st.st_size) == NVRAM_DUMP_SIZE);
+        if (error == 0 && S_ISREG(st.st_mode) && usable_size) {
             std::vector<uint8_t> bytes(size_t(st.st_size));
             size_t done = 0;
             while (error == 0 && done < bytes.size()) {
@@ -317,7 +327,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns) {
         ::close(fd);
         if (error != 0)
             throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
-        refuse_unusable(path, st);
+        refuse_unusable(path, st, nvram_dumps_);
         identity_ = identity_of(st);
         return;
     }
@@ -387,7 +397,7 @@ void BatteryFile::take_lock(int held_lock) {
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
     if (read_only())
         throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
-    if (!valid_size(bytes.size()))
+    if (!valid_size(bytes.size()) && !(nvram_dumps_ && bytes.size() == NVRAM_DUMP_SIZE))
         throw BatteryError("refusing to write " + std::to_string(bytes.size()) +
                            " bytes to the battery file " + quoted(path_));
     struct stat old {};
