@@ -1,7 +1,9 @@
 #include "host/cmos_tool.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -102,6 +104,29 @@ std::string hex_word(uint16_t value) {
     return text;
 }
 
+std::string address_list(const std::vector<uint8_t>& addresses) {
+    std::string text;
+    for (uint8_t address : addresses) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%.2Xh", address);
+        text += (text.empty() ? "" : ", ") + std::string(hex);
+    }
+    return text;
+}
+
+// byte:HH=VV for an address below 0Eh, which the device and its dumps do not hold.
+bool names_clock_byte(std::string_view assignment) {
+    if (assignment.size() < 5) return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (std::tolower(uint8_t(assignment[i])) != "byte:"[i]) return false;
+    unsigned address = 0;
+    const char* first = assignment.data() + 5;
+    const char* last = assignment.data() + assignment.size();
+    auto [end, error] = std::from_chars(first, last, address, 16);
+    return error == std::errc() && end != first && end != last && *end == '=' &&
+           address < NVRAM_FIRST_ADDRESS;
+}
+
 // checksum on the device: its driver reads nothing while the checksum is wrong, and sets it
 // itself. Returns whether it matched.
 bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
@@ -139,7 +164,6 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
         NvramDevice device(file, true);
         const std::vector<uint8_t> held = device.read();
         std::vector<uint8_t> chip = chip_from_nvram(held);
-        const std::vector<uint8_t> before = chip;
         bool named_checksum = false;
         for (const std::string& assignment : assignments)
             if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
@@ -147,8 +171,8 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
         if (named_checksum)
             throw Refusal{"\"" + file +
                           "\": the nvram driver sets the checksum bytes 2Eh-2Fh itself; nothing written"};
-        for (size_t address = 0; address < NVRAM_FIRST_ADDRESS; ++address)
-            if (chip[address] != before[address])
+        for (const std::string& assignment : assignments)
+            if (names_clock_byte(assignment))
                 throw Refusal{"\"" + file +
                               "\" holds the bytes of 0Eh-7Fh, not the clock's; nothing written"};
         const uint16_t ours = computed_checksum(chip);
@@ -156,8 +180,13 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
         // Left to the driver: a write of them would be overwritten at once.
         wanted[CMOS_CHECKSUM_HIGH - NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_HIGH - NVRAM_FIRST_ADDRESS];
         wanted[CMOS_CHECKSUM_LOW - NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_LOW - NVRAM_FIRST_ADDRESS];
-        device.write_changes(held, wanted);
-        const std::vector<uint8_t> now = chip_from_nvram(device.read());
+        const std::vector<uint8_t> written = device.write_changes(held, wanted);
+        std::vector<uint8_t> now;
+        try {
+            now = chip_from_nvram(device.read());
+        } catch (const NvramError& e) {
+            throw Refusal{std::string(e.what()) + " after writing " + address_list(written)};
+        }
         if (stored_checksum(now) != ours)
             throw Refusal{"\"" + file + "\": the nvram driver stored the checksum " +
                           hex_word(stored_checksum(now)) + " where ours is " + hex_word(ours)};
@@ -309,14 +338,13 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         std::vector<uint8_t> bytes = image->bytes();
         const bool dump = bytes.size() == NVRAM_SIZE;
         if (dump) bytes = chip_from_nvram(bytes);
-        const std::vector<uint8_t> before = bytes;
         bool named_checksum = false;
         // Every assignment is checked before anything is written.
         for (const std::string& assignment : assignments)
             if (std::string why = apply_setting(bytes, assignment, named_checksum); !why.empty())
                 throw Refusal{why + "; nothing written"};
-        for (size_t address = 0; dump && address < NVRAM_FIRST_ADDRESS; ++address)
-            if (bytes[address] != before[address])
+        for (const std::string& assignment : assignments)
+            if (dump && names_clock_byte(assignment))
                 throw Refusal{
                     "\"" + c.operands[0] +
                     "\" is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; "
