@@ -16,9 +16,12 @@ namespace {
 
 constexpr const char* RTC_DEVICE = "/dev/rtc0";
 
+// A character device; also a name in /dev that is not there (no driver made it), which must
+// not become a file of its own.
 bool system_is_device(const char* path) {
     struct stat st {};
-    return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+    if (::stat(path, &st) == 0) return S_ISCHR(st.st_mode);
+    return errno == ENOENT && std::strncmp(path, "/dev/", 5) == 0;
 }
 
 int system_open(const char* path, int flags) {

@@ -79,6 +79,9 @@ rmmod nvram
 
 if [ $boot = 1 ]; then
     echo "VM boot 1"
+    expect 2 "there is no such device (is the nvram driver loaded? modprobe nvram)" zeltir-cmos show /dev/nvram
+    expect_zeltir 2 "there is no such device" --cmos /dev/nvram
+    [ -e /dev/nvram ] && fail "zeltir made a file /dev/nvram" || ok "no file /dev/nvram was made"
     mknod /tmp/nvram c 10 144
     expect 2 "no driver answers it (modprobe nvram loads the nvram driver)" zeltir-cmos show /tmp/nvram
     expect 2 "no driver answers it" zeltir-cmos set /tmp/nvram diskette-b=720K
