@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmos_tool_fixture.h"
-#include "nvram_stand_in.h"
+#include "support/nvram_stand_in.h"
 
 namespace {
 

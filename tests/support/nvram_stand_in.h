@@ -42,6 +42,7 @@ public:
     }
     std::string path;
     int open_error = 0;          // errno of every open, 0: opens
+    int write_error = 0;         // errno of every write, 0: writes
     int set_checksum_error = 0;  // errno of NVRAM_SETCKS, 0: sets it
     int checksum_skew = 0;       // added to the sum: a driver whose checksum is not ours
     std::vector<int> writes;     // the offsets of the writes, in order
@@ -84,6 +85,7 @@ private:
     static ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
     {
         if (!checksum_ok(fd)) return errno = EIO, -1;
+        if (active->write_error != 0) return errno = active->write_error, -1;
         ssize_t n = ::pwrite(fd, buffer, count, offset);
         if (n < 0) return n;
         active->writes.push_back(int(offset));
