@@ -5,6 +5,7 @@
 #include <linux/rtc.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +17,15 @@ namespace {
 
 constexpr const char* RTC_DEVICE = "/dev/rtc0";
 
-// A character device; also a name in /dev that is not there (no driver made it), which must
-// not become a file of its own.
+// The nvram driver's character device (misc 10, minor 144, its number in the kernel's list of
+// devices), under any name; also a name in /dev that is not there (no driver made it), which
+// must not become a file of its own.
+constexpr unsigned NVRAM_MAJOR = 10, NVRAM_MINOR = 144;
+
 bool system_is_device(const char* path) {
     struct stat st {};
-    if (::stat(path, &st) == 0) return S_ISCHR(st.st_mode);
+    if (::stat(path, &st) == 0)
+        return S_ISCHR(st.st_mode) && major(st.st_rdev) == NVRAM_MAJOR && minor(st.st_rdev) == NVRAM_MINOR;
     return errno == ENOENT && std::strncmp(path, "/dev/", 5) == 0;
 }
 

@@ -27,8 +27,8 @@ struct NvramError : std::runtime_error {
 // The system calls behind the devices. Tests put a stand-in here: a regular file with the
 // device's layout whose calls answer as the driver does.
 struct NvramCalls {
-    // Whether `path` is the device (a character device, or a missing name in /dev) rather than
-    // a dump of it.
+    // Whether `path` is the device (the nvram driver's character device 10/144, or a missing
+    // name in /dev) rather than a file.
     bool (*is_device)(const char* path);
     int (*open)(const char* path, int flags);
     ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
