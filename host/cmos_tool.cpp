@@ -1,6 +1,9 @@
 #include "host/cmos_tool.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <ostream>
 
 #include "app/cmos_image.h"
+#include "host/nvram_device.h"
+#include "host/nvram_layout.h"
 #include "pc/battery_file.h"
 #include "pc/machine.h"
 #include "pc/printable_name.h"
@@ -41,8 +46,8 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
     try {
         std::error_code ec;
         if (!writing || !fs::exists(fs::symlink_status(file, ec)))
-            return std::make_unique<pc::BatteryFile>(file, 0, true);
-        return std::make_unique<pc::BatteryFile>(file, 0);
+            return std::make_unique<pc::BatteryFile>(file, 0, true, -1, 64, true);
+        return std::make_unique<pc::BatteryFile>(file, 0, false, -1, 64, true);
     } catch (const pc::StartupError& e) {
         // The launcher's way round a lock file that cannot be made is no way for a write here.
         std::string message = e.what();
@@ -56,7 +61,33 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
     }
 }
 
-void write_image(pc::BatteryFile& image, const std::vector<uint8_t>& bytes) {
+// An image as the commands see it: the chip's bytes by address, and what it does not hold.
+struct Loaded {
+    std::vector<uint8_t> bytes;
+    UnknownBytes unknown = 0;
+};
+
+// The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
+// bytes at their addresses.
+Loaded load(const std::string& file) {
+    if (is_nvram_device(file)) {
+        try {
+            NvramDevice device(file, false);
+            Loaded image;
+            image.bytes = read_machine_cmos(device, image.unknown);
+            return image;
+        } catch (const NvramError& e) {
+            throw Refusal{e.what()};
+        }
+    }
+    std::vector<uint8_t> bytes = open_image(file)->bytes();
+    if (bytes.size() == NVRAM_SIZE) return Loaded{chip_from_nvram(bytes), NVRAM_UNKNOWN};
+    return Loaded{bytes, 0};
+}
+
+// A file keeps its own layout: a dump of the device gets its 114 bytes back.
+void write_image(pc::BatteryFile& image, std::vector<uint8_t> bytes) {
+    if (image.bytes().size() == NVRAM_SIZE && bytes.size() == NVRAM_CHIP_SIZE) bytes = nvram_from_chip(bytes);
     if (bytes == image.bytes()) return;
     try {
         image.write(bytes);
@@ -69,6 +100,112 @@ void repair_checksum(std::vector<uint8_t>& bytes) {
     uint16_t sum = computed_checksum(bytes);
     bytes[CMOS_CHECKSUM_HIGH] = uint8_t(sum >> 8);
     bytes[CMOS_CHECKSUM_LOW] = uint8_t(sum);
+}
+
+std::string hex_word(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%.4Xh", value);
+    return text;
+}
+
+std::string address_list(const std::vector<uint8_t>& addresses) {
+    std::string text;
+    for (uint8_t address : addresses) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%.2Xh", address);
+        text += (text.empty() ? "" : ", ") + std::string(hex);
+    }
+    return text;
+}
+
+// byte:HH=VV for an address below 0Eh, which the device and its dumps do not hold.
+bool names_clock_byte(std::string_view assignment) {
+    if (assignment.size() < 5) return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (std::tolower(uint8_t(assignment[i])) != "byte:"[i]) return false;
+    unsigned address = 0;
+    const char* first = assignment.data() + 5;
+    const char* last = assignment.data() + assignment.size();
+    auto [end, error] = std::from_chars(first, last, address, 16);
+    return error == std::errc() && end != first && end != last && *end == '=' &&
+           address < NVRAM_FIRST_ADDRESS;
+}
+
+// checksum on the device: its driver reads nothing while the checksum is wrong, and sets it
+// itself. Returns whether it matched.
+bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
+    try {
+        NvramDevice device(file, fix);
+        try {
+            std::vector<uint8_t> chip = chip_from_nvram(device.read());
+            if (stored_checksum(chip) == computed_checksum(chip)) return true;
+            // A driver that reads a wrong checksum (not the x86 one) is told as a file's.
+            out << file << ": stored " << hex_word(stored_checksum(chip)) << ", computed "
+                << hex_word(computed_checksum(chip)) << ", does not match\n";
+            if (!fix) return false;
+        } catch (const NvramError& e) {
+            if (e.error != EIO) throw;
+            if (!fix) {
+                out << file
+                    << ": the CMOS checksum is wrong (the nvram driver reads nothing until it is set)\n";
+                return false;
+            }
+        }
+        device.set_checksum();
+        std::vector<uint8_t> chip = chip_from_nvram(device.read());
+        out << file << ": the CMOS checksum was wrong, fixed: the nvram driver stored "
+            << hex_word(stored_checksum(chip)) << "\n";
+        return true;
+    } catch (const NvramError& e) {
+        throw Refusal{e.what()};
+    }
+}
+
+// set on the device: only the bytes that change are written, each by itself (the driver sets
+// the checksum after each), then read back: the driver's checksum must be ours.
+void device_set(const std::string& file, const std::vector<std::string>& assignments) {
+    try {
+        NvramDevice device(file, true);
+        const std::vector<uint8_t> held = device.read();
+        std::vector<uint8_t> chip = chip_from_nvram(held);
+        bool named_checksum = false;
+        for (const std::string& assignment : assignments)
+            if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
+                throw Refusal{why + "; nothing written"};
+        if (named_checksum)
+            throw Refusal{"\"" + file +
+                          "\": the nvram driver sets the checksum bytes 2Eh-2Fh itself; nothing written"};
+        for (const std::string& assignment : assignments)
+            if (names_clock_byte(assignment))
+                throw Refusal{"\"" + file +
+                              "\" holds the bytes of 0Eh-7Fh, not the clock's; nothing written"};
+        const uint16_t ours = computed_checksum(chip);
+        std::vector<uint8_t> wanted = nvram_from_chip(chip);
+        // Left to the driver: a write of them would be overwritten at once.
+        wanted[CMOS_CHECKSUM_HIGH - NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_HIGH - NVRAM_FIRST_ADDRESS];
+        wanted[CMOS_CHECKSUM_LOW - NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_LOW - NVRAM_FIRST_ADDRESS];
+        const std::vector<uint8_t> written = device.write_changes(held, wanted);
+        std::vector<uint8_t> now;
+        try {
+            now = chip_from_nvram(device.read());
+        } catch (const NvramError& e) {
+            throw Refusal{std::string(e.what()) + " after writing " + address_list(written)};
+        }
+        if (stored_checksum(now) != ours)
+            throw Refusal{"\"" + file + "\": the nvram driver stored the checksum " +
+                          hex_word(stored_checksum(now)) + " where ours is " + hex_word(ours)};
+        for (size_t address = NVRAM_FIRST_ADDRESS; address < NVRAM_CHIP_SIZE; ++address) {
+            if (address == CMOS_CHECKSUM_HIGH || address == CMOS_CHECKSUM_LOW ||
+                now[address] == chip[address])
+                continue;
+            char line[96];
+            std::snprintf(line, sizeof line, "\": %.2Xh reads %.2X after %.2X was written", unsigned(address),
+                          now[address], chip[address]);
+            throw Refusal{"\"" + file + line};
+        }
+    } catch (const NvramError& e) {
+        throw Refusal{std::string(e.what()) + "; nothing written"};
+    }
 }
 
 std::optional<size_t> image_size(std::string_view text) {
@@ -123,14 +260,14 @@ void need_files(const Command& c, size_t least, size_t most, const char* what) {
 
 // Several files: each one's block starts with its name.
 void each_file(const Command& c, std::ostream& out, std::ostream& err, int& result,
-               const std::function<std::string(const std::string&, const std::vector<uint8_t>&)>& show) {
+               const std::function<std::string(const std::string&, const Loaded&)>& show) {
     bool headed = c.operands.size() > 1 && !c.json;
     bool shown = false;
     for (const std::string& file : c.operands) {
         try {
-            std::vector<uint8_t> bytes = open_image(file)->bytes();
+            const Loaded image = load(file);
             if (headed) out << (shown ? "\n" : "") << pc::printable_name(file) << ":\n";
-            out << show(file, bytes);
+            out << show(file, image);
             shown = true;
         } catch (const Refusal& r) {
             out.flush();
@@ -144,15 +281,17 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     int result = TOOL_YES;
     if (c.name == "show") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result, [&](const std::string& file, const std::vector<uint8_t>& bytes) {
-            return c.json ? describe_image_json(bytes, file) : describe_image(bytes);
+        each_file(c, out, err, result, [&](const std::string& file, const Loaded& image) {
+            return c.json ? describe_image_json(image.bytes, file, image.unknown)
+                          : describe_image(image.bytes, image.unknown);
         });
         return result;
     }
     if (c.name == "dump") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result,
-                  [](const std::string&, const std::vector<uint8_t>& bytes) { return dump_image(bytes); });
+        each_file(c, out, err, result, [](const std::string&, const Loaded& image) {
+            return dump_image(image.bytes, image.unknown);
+        });
         return result;
     }
     if (c.name == "checksum") {
@@ -160,13 +299,18 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         bool mismatch = false;
         for (const std::string& file : c.operands) {
             try {
+                if (is_nvram_device(file)) {
+                    if (!device_checksum(file, c.fix, out)) mismatch = true;
+                    continue;
+                }
                 // Read first: only a file whose checksum needs writing takes the lock.
-                std::vector<uint8_t> bytes = open_image(file)->bytes();
+                std::vector<uint8_t> bytes = load(file).bytes;
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 std::unique_ptr<pc::BatteryFile> image;
                 if (c.fix) {
                     image = open_image(file, true);
                     bytes = image->bytes();
+                    if (bytes.size() == NVRAM_SIZE) bytes = chip_from_nvram(bytes);
                     if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 }
                 char line[80];
@@ -189,13 +333,26 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "set") {
         need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
+        const std::vector<std::string> assignments(c.operands.begin() + 1, c.operands.end());
+        if (is_nvram_device(c.operands[0])) {
+            device_set(c.operands[0], assignments);
+            return TOOL_YES;
+        }
         std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
+        const bool dump = bytes.size() == NVRAM_SIZE;
+        if (dump) bytes = chip_from_nvram(bytes);
         bool named_checksum = false;
         // Every assignment is checked before anything is written.
-        for (size_t i = 1; i < c.operands.size(); ++i)
-            if (std::string why = apply_setting(bytes, c.operands[i], named_checksum); !why.empty())
+        for (const std::string& assignment : assignments)
+            if (std::string why = apply_setting(bytes, assignment, named_checksum); !why.empty())
                 throw Refusal{why + "; nothing written"};
+        for (const std::string& assignment : assignments)
+            if (dump && names_clock_byte(assignment))
+                throw Refusal{
+                    "\"" + c.operands[0] +
+                    "\" is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; "
+                    "nothing written"};
         // A checksum byte set by hand is what the user wants in the file.
         if (!named_checksum) repair_checksum(bytes);
         write_image(*image, bytes);
@@ -203,11 +360,18 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "diff") {
         need_files(c, 2, 2, "two FILEs");
-        std::vector<uint8_t> a = open_image(c.operands[0])->bytes();
-        std::vector<uint8_t> b = open_image(c.operands[1])->bytes();
-        std::string lines = diff_images(a, b);
+        const Loaded a = load(c.operands[0]);
+        const Loaded b = load(c.operands[1]);
+        std::string lines = diff_images(a.bytes, b.bytes, a.unknown, b.unknown);
         out << lines;
-        return lines.empty() ? TOOL_YES : TOOL_NO;
+        // The bytes one image does not hold are told, but make no difference.
+        bool differ = false;
+        for (size_t address = 0; address < std::max(a.bytes.size(), b.bytes.size()); ++address)
+            if (!is_unknown(a.unknown | b.unknown, address) &&
+                (address >= a.bytes.size() || address >= b.bytes.size() ||
+                 a.bytes[address] != b.bytes[address]))
+                differ = true;
+        return differ ? TOOL_NO : TOOL_YES;
     }
     if (c.name == "new") {
         need_files(c, 1, 1, "one FILE");
@@ -238,7 +402,9 @@ std::string cmos_tool_usage() {
            "       zeltir-cmos --help | -h | --version\n"
            "\n"
            "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
-           "64, 128, 256 or 512 bytes), in ZELTIR's own words.\n"
+           "64, 128, 256 or 512 bytes), in ZELTIR's own words. /dev/nvram is the machine's own\n"
+           "CMOS (Linux's nvram driver, 0Eh-7Fh; the clock from /dev/rtc0), and a file of 114\n"
+           "bytes a dump of it; the bytes neither holds are said to be unknown.\n"
            "\n"
            "  show [--json] FILE...       the decoded settings, then the checksum state\n"
            "  dump FILE...                every byte in hex; a checksum that does not match in [ ]\n"

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/nvram_layout.h"
+
 namespace host {
 
 // Exit codes: the answer yes (or done), the answer no (a checksum that does not match, images
@@ -31,15 +33,20 @@ std::string cmos_tool_usage();
 // "ZELTIR 1.1" and the build's version line.
 std::string cmos_tool_version();
 
+// The images of the machine's own CMOS and its dumps do not hold every byte: `unknown` names
+// those (host/nvram_layout.h), which are said to be unknown and never compared.
+//
 // show: the data view's lines, the misc view's lines, then the checksum line.
-std::string describe_image(const std::vector<uint8_t>& bytes);
+std::string describe_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown = 0);
 // show --json: the same as one JSON object on one line.
-std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file);
+std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file,
+                                UnknownBytes unknown = 0);
 // dump: every byte in the hex dump panel's layout, the checksum bytes bracketed when they do
 // not match the sum.
-std::string dump_image(const std::vector<uint8_t>& bytes);
+std::string dump_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown = 0);
 // diff: one line per differing address; empty when the images are equal.
-std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                        UnknownBytes unknown_a = 0, UnknownBytes unknown_b = 0);
 
 // The sum of 10h-2Dh and the word stored at 2Eh (high) and 2Fh (low).
 uint16_t computed_checksum(const std::vector<uint8_t>& bytes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "app/cmos_data_view.h"
@@ -42,6 +43,24 @@ std::string clock_time_text() {
     return format("%.2d:%.2d:%.2d", bcd_to_int(cmos_image.bytes[CMOS_HOURS]),
                   bcd_to_int(cmos_image.bytes[CMOS_MINUTES]), bcd_to_int(cmos_image.bytes[CMOS_SECONDS]));
 }
+
+bool any_unknown(UnknownBytes unknown, std::initializer_list<int> addresses) {
+    for (int address : addresses)
+        if (is_unknown(unknown, size_t(address))) return true;
+    return false;
+}
+
+bool clock_unknown(UnknownBytes unknown) {
+    return any_unknown(unknown, {CMOS_HOURS, CMOS_MINUTES, CMOS_SECONDS});
+}
+bool date_unknown(UnknownBytes unknown) {
+    return any_unknown(unknown, {CMOS_DAY_OF_MONTH, CMOS_MONTH, CMOS_YEAR});
+}
+bool alarm_unknown(UnknownBytes unknown) {
+    return any_unknown(unknown, {ALARM_HOURS, ALARM_MINUTES, ALARM_SECONDS});
+}
+
+constexpr const char* UNKNOWN_WORD = "unknown";
 
 std::string alarm_line() {
     return format(ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[ALARM_HOURS]),
@@ -108,6 +127,7 @@ public:
     JsonObject& boolean(const char* key, bool value) { return raw(key, value ? "true" : "false"); }
     JsonObject& text(const char* key, std::string_view value) { return raw(key, json_string(value)); }
     JsonObject& object(const char* key, const JsonObject& value) { return raw(key, value.str()); }
+    JsonObject& null(const char* key) { return raw(key, "null"); }
     std::string str() const { return "{" + members_ + "}"; }
 
 private:
@@ -155,7 +175,7 @@ uint16_t stored_checksum(const std::vector<uint8_t>& bytes) {
     return uint16_t(bytes[CMOS_CHECKSUM_HIGH] << 8 | bytes[CMOS_CHECKSUM_LOW]);
 }
 
-std::string describe_image(const std::vector<uint8_t>& bytes) {
+std::string describe_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown) {
     load_image(bytes);
     std::string out;
     auto line = [&out](const std::string& text) { out += text + "\n"; };
@@ -180,9 +200,10 @@ std::string describe_image(const std::vector<uint8_t>& bytes) {
     describe_coprocessor();
     labelled(COPROCESSOR_LABEL);
     // Where the view runs the PC's clock, the image's own clock bytes.
-    line(std::string(TIME_LABEL) + " " + clock_time_text());
+    line(std::string(TIME_LABEL) + " " + (clock_unknown(unknown) ? UNKNOWN_WORD : clock_time_text()));
     describe_cmos_date();
-    labelled(DATE_LABEL);
+    if (date_unknown(unknown)) line(std::string(DATE_LABEL) + UNKNOWN_WORD);
+    else labelled(DATE_LABEL);
 
     // The screen's headings stand one column in; a line of the shell starts at its text.
     line(DIAGNOSTICS_HEADING + std::strspn(DIAGNOSTICS_HEADING, " "));
@@ -190,18 +211,23 @@ std::string describe_image(const std::vector<uint8_t>& bytes) {
     for (const FlagLine& flag : DIAGNOSTIC_LINES)
         line(std::string(flag.label) + flag_words(flag, diagnostics));
     line(ALARM_HEADING);
-    line(alarm_line());
+    line(alarm_unknown(unknown) ? "Alarm time is unknown" : alarm_line());
     int status_b = cmos_image.bytes[STATUS_B];
-    for (const FlagLine& flag : STATUS_B_LINES) line(std::string(flag.label) + flag_words(flag, status_b));
+    for (const FlagLine& flag : STATUS_B_LINES)
+        line(std::string(flag.label) +
+             (is_unknown(unknown, STATUS_B) ? UNKNOWN_WORD : flag_words(flag, status_b)));
 
+    if (unknown != 0) line("Unknown bytes - " + unknown_ranges(unknown) + ", not in this image");
     line(checksum_line(bytes));
     return out;
 }
 
-std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file) {
+std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file,
+                                UnknownBytes unknown) {
     load_image(bytes);
     JsonObject image;
     image.text("file", file).number("size", long(bytes.size()));
+    if (unknown != 0) image.text("unknown", unknown_ranges(unknown));
 
     int code = describe_diskette_drive('A');
     image.object("diskette_a", JsonObject().number("code", code).text("text", drive_words()));
@@ -228,27 +254,34 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
                  JsonObject().boolean("installed", installed != 0).text("text", value_words()));
 
     const uint8_t* b = cmos_image.bytes;
-    image.object("time", JsonObject()
-                             .number("hours", bcd_to_int(b[CMOS_HOURS]))
-                             .number("minutes", bcd_to_int(b[CMOS_MINUTES]))
-                             .number("seconds", bcd_to_int(b[CMOS_SECONDS]))
-                             .text("text", clock_time_text()));
+    if (clock_unknown(unknown)) image.null("time");
+    else
+        image.object("time", JsonObject()
+                                 .number("hours", bcd_to_int(b[CMOS_HOURS]))
+                                 .number("minutes", bcd_to_int(b[CMOS_MINUTES]))
+                                 .number("seconds", bcd_to_int(b[CMOS_SECONDS]))
+                                 .text("text", clock_time_text()));
     describe_cmos_date();
-    image.object("date", JsonObject()
-                             .number("day", bcd_to_int(b[CMOS_DAY_OF_MONTH]))
-                             .number("month", bcd_to_int(b[CMOS_MONTH]))
-                             // The full year: the century byte's and the year byte's digits.
-                             .number("year", bcd_to_int(b[CMOS_CENTURY]) * 100 + bcd_to_int(b[CMOS_YEAR]))
-                             .text("text", value_words()));
-    image.object("alarm",
-                 JsonObject()
-                     .number("hours", bcd_to_int(b[ALARM_HOURS]))
-                     .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
-                     .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
-                     .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
-                                          bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
+    if (date_unknown(unknown)) image.null("date");
+    else
+        image.object("date", JsonObject()
+                                 .number("day", bcd_to_int(b[CMOS_DAY_OF_MONTH]))
+                                 .number("month", bcd_to_int(b[CMOS_MONTH]))
+                                 // The full year: the century byte's and the year byte's digits.
+                                 .number("year", bcd_to_int(b[CMOS_CENTURY]) * 100 + bcd_to_int(b[CMOS_YEAR]))
+                                 .text("text", value_words()));
+    if (alarm_unknown(unknown)) image.null("alarm");
+    else
+        image.object("alarm",
+                     JsonObject()
+                         .number("hours", bcd_to_int(b[ALARM_HOURS]))
+                         .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
+                         .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
+                         .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
+                                              bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
     image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[DIAGNOSTIC_STATUS]));
-    image.object("register_b", flags_object(STATUS_B_LINES, b[STATUS_B]));
+    if (is_unknown(unknown, STATUS_B)) image.null("register_b");
+    else image.object("register_b", flags_object(STATUS_B_LINES, b[STATUS_B]));
 
     uint16_t stored = stored_checksum(bytes);
     uint16_t computed = computed_checksum(bytes);
@@ -258,7 +291,7 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
     return image.str() + "\n";
 }
 
-std::string dump_image(const std::vector<uint8_t>& bytes) {
+std::string dump_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown) {
     bool marked = stored_checksum(bytes) != computed_checksum(bytes);
     // The panel's labels have two digits; an image of more than 256 bytes needs three.
     int label_digits = bytes.size() > 256 ? 3 : 2;
@@ -274,7 +307,8 @@ std::string dump_image(const std::vector<uint8_t>& bytes) {
             char digits[3];
             size_t column = first + size_t(DUMP_BYTE_STEP * i);
             if (column + 3 > line.size()) line.resize(column + 3, ' ');
-            line.replace(column, 2, byte_to_hex2(bytes[address], digits));
+            line.replace(column, 2,
+                         is_unknown(unknown, address) ? "??" : byte_to_hex2(bytes[address], digits));
             // The two checksum bytes stand between brackets in the blanks around them.
             if (marked && address == CMOS_CHECKSUM_HIGH) line[column - 1] = '[';
             if (marked && address == CMOS_CHECKSUM_LOW) line[column + 2] = ']';
@@ -282,22 +316,29 @@ std::string dump_image(const std::vector<uint8_t>& bytes) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     }
+    if (unknown != 0) out += "?? " + unknown_ranges(unknown) + " unknown, not in this image\n";
     if (marked)
         out += "[2Eh-2Fh] checksum " + hex_word(stored_checksum(bytes)) + " does not match the sum " +
                hex_word(computed_checksum(bytes)) + "\n";
     return out;
 }
 
-std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, UnknownBytes unknown_a,
+                        UnknownBytes unknown_b) {
     std::string out;
+    const UnknownBytes unknown = unknown_a | unknown_b;
     size_t common = std::min(a.size(), b.size());
     int digits = std::max(a.size(), b.size()) > 256 ? 3 : 2;
     for (size_t address = 0; address < common; ++address) {
-        if (a[address] == b[address]) continue;
+        if (a[address] == b[address] || is_unknown(unknown, address)) continue;
         const char* description =
             address < size_t(CMOS_IMAGE_SIZE) ? CMOS_BYTE_DESCRIPTIONS[address] : "Beyond the AT's 64 bytes";
         out +=
             format("%.*Xh  %.2X  %.2X  %s\n", digits, unsigned(address), a[address], b[address], description);
+    }
+    if (unknown != 0) {
+        const char* where = unknown_a == 0 ? "B" : unknown_b == 0 ? "A" : "A or B";
+        out += unknown_ranges(unknown) + "  unknown in " + where + ", not compared\n";
     }
     // The longer image's tail has no counterpart to compare with.
     if (a.size() != b.size())

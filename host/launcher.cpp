@@ -12,6 +12,7 @@
 
 #include "host/harness_frontend.h"
 #include "host/options.h"
+#include "host/own_cmos.h"
 #include "lib/machine/machine_link.h"
 #include "pc/battery_file.h"
 #include "pc/dos.h"
@@ -59,6 +60,7 @@ struct AttachGuard {
 
 // One run of the PC. Members go in reverse order: the terminal is given back first.
 struct Session {
+    std::unique_ptr<OwnCmos> own_cmos;  // --cmos /dev/nvram
     std::unique_ptr<pc::Machine> machine;
     std::optional<HarnessFrontend> harness;
     std::unique_ptr<term::TerminalFrontend> terminal;
@@ -71,7 +73,15 @@ struct Session {
 
 // How the program's run ended.
 struct Outcome {
-    enum class Ending { exit, reset, signal, harness_closed, refused, internal } ending = Ending::exit;
+    enum class Ending {
+        exit,
+        reset,
+        signal,
+        harness_closed,
+        refused,
+        unwritten,
+        internal
+    } ending = Ending::exit;
     int code = 0;         // exit: the program's code; signal: the signal
     std::string message;  // refused, internal
 };
@@ -89,8 +99,11 @@ bool flush_quietly(pc::Machine& machine) {
     }
 }
 
-// A read-only battery file keeps the chip's changes to the end of the run: say so.
-void tell_unsaved_changes(pc::Machine& machine) {
+// A read-only battery file keeps the chip's changes to the end of the run: say so. The
+// machine's own CMOS says what reached it.
+void tell_unsaved_changes(Session& s) {
+    pc::Machine& machine = *s.machine;
+    if (s.own_cmos) return s.own_cmos->tell(machine);
     const pc::BatteryFile& battery = machine.battery();
     if (battery.read_only() && machine.rtc().dirty())
         std::fprintf(
@@ -152,6 +165,11 @@ void carry_chip(pc::Machine& machine, const std::vector<uint8_t>& bytes) {
 // The PC from the options; a reset's restart carries on the PC's clock and the chip's.
 int make_machine(LaunchOptions& options, Session& s) {
     try {
+        s.own_cmos = OwnCmos::open(options.config, options.write_cmos);
+        if (options.write_cmos && !s.own_cmos)
+            throw pc::StartupError(
+                "--write-cmos writes through to the machine's own CMOS only (--cmos /dev/nvram); \"" +
+                options.config.battery_file.string() + "\" is a file");
         s.machine = std::make_unique<pc::Machine>(options.config);
     } catch (const pc::StartupError& e) {
         s.give_back_terminal();
@@ -194,6 +212,7 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
         // what the program changes counts as not saved (before a reset included).
         const bool carried = options.resume && !options.resume->cmos.empty();
         if (machine.battery().read_only() && !carried) machine.rtc().mark_clean();
+        if (s.own_cmos) s.own_cmos->attach(machine);
         // What DOS would have left at PSP:80h for this command line.
         std::string tail;
         for (const std::string& arg : options.program_args) tail += " " + arg;
@@ -212,6 +231,8 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
         return Outcome{Ending::harness_closed, 0, {}};
     } catch (const pc::StartupError& e) {
         return Outcome{Ending::refused, 0, e.what()};
+    } catch (const pc::BatteryError& e) {
+        return Outcome{Ending::unwritten, 0, e.what()};  // the machine's own CMOS refused a write
     } catch (const std::exception& e) {
         return Outcome{Ending::internal, 0, e.what()};
     } catch (...) {
@@ -277,7 +298,7 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
             s.give_back_terminal();
             if (outcome.code != 0 && s.terminal) print_screen(machine);
             const bool saved = flush_quietly(machine);
-            tell_unsaved_changes(machine);
+            tell_unsaved_changes(s);
             if (s.harness) tell_harness([&] { s.harness->report_exit(machine, outcome.code); });
             return saved ? outcome.code : EXIT_UNSAVED;
         }
@@ -285,13 +306,18 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
             machine.try_flush_battery();
             s.give_back_terminal();
             flush_quietly(machine);
-            tell_unsaved_changes(machine);
+            tell_unsaved_changes(s);
             return 128 + outcome.code;
         case Ending::harness_closed: flush_quietly(machine); return 0;
         case Ending::refused:
             s.give_back_terminal();
             refuse(outcome.message);
             return EXIT_REFUSED;
+        case Ending::unwritten:
+            s.give_back_terminal();
+            refuse(outcome.message);
+            if (s.harness) tell_harness([&] { s.harness->report_exit(machine, EXIT_UNSAVED); });
+            return EXIT_UNSAVED;
         case Ending::internal:
             s.give_back_terminal();
             flush_quietly(machine);
@@ -335,10 +361,13 @@ after "--", is the program's own command line: "zeltir /?", "zeltir help" or
 Machine options:
   --cmos FILE             the battery file: 64, 128, 256 or 512 bytes, raw, in CMOS address
                           order (an emulator's CMOS image works); created with the CMOS of a
-                          typical 386 AT when missing
+                          typical 386 AT when missing; /dev/nvram is the machine's own CMOS
                           (default: $XDG_DATA_HOME/zeltir/cmos.bin, or
                           ~/.local/share/zeltir/cmos.bin when XDG_DATA_HOME is not set)
   --read-only             run on the battery file's bytes but never write it
+  --write-cmos            with --cmos /dev/nvram (the machine's own CMOS, through Linux's
+                          nvram driver): the program's writes of 0Eh and up go through to it;
+                          without this nothing is written there
   --display ADAPTER       vga, ega, cga, mcga, mda or hercules (default vga)
   --rows N                25, 43 (EGA or VGA) or 50 (VGA) (default 25)
   --drive X=DIR           the host directory behind DOS drive X (A to D); C: is the working

@@ -74,6 +74,7 @@ std::vector<std::string> split_blanks(std::string_view text) {
 enum class Opt {
     cmos,
     read_only,
+    write_cmos,
     display,
     rows,
     drive,
@@ -96,6 +97,7 @@ struct OptionSpec {
 constexpr OptionSpec OPTIONS[] = {
     {"--cmos", Opt::cmos, true},
     {"--read-only", Opt::read_only, false},
+    {"--write-cmos", Opt::write_cmos, false},
     {"--display", Opt::display, true},
     {"--rows", Opt::rows, true},
     {"--drive", Opt::drive, true},
@@ -231,6 +233,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 o.config.battery_file = value;
                 break;
             case Opt::read_only: o.config.battery_read_only = true; break;
+            case Opt::write_cmos: o.write_cmos = true; break;
             case Opt::display: {
                 auto d = find_choice(DISPLAYS, value);
                 if (!d) return fail(bad + " (vga, ega, cga, mcga, mda or hercules)");
@@ -286,6 +289,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     o.program_args.assign(args.begin() + std::ptrdiff_t(i), args.end());
 
+    if (o.write_cmos && o.config.battery_read_only)
+        return fail("--write-cmos and --read-only exclude each other");
     using D = pc::DisplayKind;
     if (o.config.rows == 43 && o.config.display != D::ega && o.config.display != D::vga)
         return fail("--rows 43 needs an EGA or VGA display");

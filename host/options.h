@@ -48,6 +48,8 @@ struct LaunchOptions {
     std::vector<std::string> program_args;
     bool version = false;
     bool help = false;
+    // --write-cmos: the program's writes go through to the machine's own CMOS (--cmos /dev/nvram).
+    bool write_cmos = false;
     std::optional<int> harness_fd;      // ZELTIR_HARNESS_FD
     std::optional<ResumeState> resume;  // ZELTIR_RESUME
     // The machine options as given: a reset passes them on.

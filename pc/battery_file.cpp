@@ -93,14 +93,17 @@ std::string lock_refusal(const fs::path& path, int error) {
 }
 
 // A directory, a device, a FIFO or a file of another size is no battery file.
-void refuse_unusable(const fs::path& path, const struct stat& st) {
+void refuse_unusable(const fs::path& path, const struct stat& st, bool nvram_dumps) {
     if (S_ISDIR(st.st_mode))
         throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
     if (!S_ISREG(st.st_mode))
         throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
-    if (!BatteryFile::valid_size(uintmax_t(st.st_size)))
+    const uintmax_t size = uintmax_t(st.st_size);
+    if (nvram_dumps && size == BatteryFile::NVRAM_DUMP_SIZE) return;
+    if (!BatteryFile::valid_size(size))
         throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
-                           " bytes; a CMOS image has 64, 128, 256 or 512");
+                           " bytes; a CMOS image has 64, 128, 256 or 512" +
+                           (nvram_dumps ? " (or 114, a dump of /dev/nvram)" : ""));
 }
 
 std::string mode_text(const struct stat& st) {
@@ -249,8 +252,12 @@ bool BatteryFile::owns(int dir_fd, const std::string& name) const {
     return false;
 }
 
+BatteryFile::BatteryFile(fs::path name, std::vector<uint8_t> bytes, std::string read_only_reason)
+    : path_(std::move(name)), bytes_(std::move(bytes)), read_only_reason_(std::move(read_only_reason)) {}
+
 BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock,
-                         size_t new_size) {
+                         size_t new_size, bool nvram_dumps)
+    : nvram_dumps_(nvram_dumps) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
     // A link is followed once, so that the replacement goes where the link points and the
@@ -283,7 +290,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     }
     if (!this->read_only()) {
         // What will be refused anyway is refused before a lock file is made.
-        if (::stat(path.c_str(), &st) == 0) refuse_unusable(path, st);
+        if (::stat(path.c_str(), &st) == 0) refuse_unusable(path, st, nvram_dumps_);
         if (default_location) {
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
@@ -366,7 +373,9 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
             }
             if (::fstat(fd, &st) != 0) error = errno;
         }
-        if (error == 0 && S_ISREG(st.st_mode) && valid_size(uintmax_t(st.st_size))) {
+        const bool usable_size =
+            valid_size(uintmax_t(st.st_size)) || (nvram_dumps_ && uintmax_t(st.st_size) == NVRAM_DUMP_SIZE);
+        if (error == 0 && S_ISREG(st.st_mode) && usable_size) {
             std::vector<uint8_t> bytes(size_t(st.st_size));
             size_t done = 0;
             while (error == 0 && done < bytes.size()) {
@@ -377,14 +386,14 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
             }
             bytes_ = std::move(bytes);
         }
-        if (error == 0 && !this->read_only() && S_ISREG(st.st_mode) && valid_size(uintmax_t(st.st_size))) {
+        if (error == 0 && !this->read_only() && S_ISREG(st.st_mode) && usable_size) {
             set_file_lock(fd);
         } else {
             ::close(fd);
         }
         if (error != 0)
             throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
-        refuse_unusable(path, st);
+        refuse_unusable(path, st, nvram_dumps_);
         identity_ = identity_of(st);
         return;
     }
@@ -463,7 +472,7 @@ void BatteryFile::take_lock(int held_lock) {
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
     if (read_only())
         throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
-    if (!valid_size(bytes.size()))
+    if (!valid_size(bytes.size()) && !(nvram_dumps_ && bytes.size() == NVRAM_DUMP_SIZE))
         throw BatteryError("refusing to write " + std::to_string(bytes.size()) +
                            " bytes to the battery file " + quoted(path_));
     struct stat old {};

@@ -57,8 +57,13 @@ public:
     // lock (hand_over_lock); it is kept when it is that lock file, else closed.
     // `new_size`: the size of a file created here (64, 128, 256 or 512), zeros after the
     // first 64 bytes, written in one step.
+    // `nvram_dumps`: a file of 114 bytes (Linux's /dev/nvram, the bytes of 0Eh-7Fh) is taken
+    // too, for the shell tool; a PC runs on chip images only.
     BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false,
-                int held_lock = -1, size_t new_size = 64);
+                int held_lock = -1, size_t new_size = 64, bool nvram_dumps = false);
+    // Bytes that come from elsewhere (the machine's own CMOS, read by the launcher): never
+    // written, no file touched; `name` is what messages call it.
+    BatteryFile(std::filesystem::path name, std::vector<uint8_t> bytes, std::string read_only_reason);
     ~BatteryFile();
     BatteryFile(const BatteryFile&) = delete;
     BatteryFile& operator=(const BatteryFile&) = delete;
@@ -95,6 +100,7 @@ public:
     static std::vector<uint8_t> default_cmos(int64_t local_ns);
 
     static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256 || size == 512; }
+    static constexpr uintmax_t NVRAM_DUMP_SIZE = 114;
 
     // The lock file and the temporary beside `path`: ".NAME.lock" and ".NAME.new", with NAME
     // shortened (and a hash of the whole name added) where that would not fit a file name.
@@ -126,6 +132,7 @@ private:
     std::vector<uint8_t> bytes_;
     Identity identity_;
     std::string read_only_reason_;
+    bool nvram_dumps_ = false;
 };
 
 }  // namespace pc

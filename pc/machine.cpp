@@ -83,8 +83,12 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     memory_ = std::make_unique<Memory>();
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
-    battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(), config_.battery_read_only,
-                                             config_.battery_lock_fd);
+    if (config_.chip_bytes)
+        battery_ = std::make_unique<BatteryFile>(config_.battery_file, *config_.chip_bytes,
+                                                 config_.chip_bytes_reason);
+    else
+        battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(),
+                                                 config_.battery_read_only, config_.battery_lock_fd);
     // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged.
     const std::vector<uint8_t>& image = battery_->bytes();
     rtc_ = std::make_unique<Rtc>(

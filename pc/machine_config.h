@@ -40,6 +40,11 @@ struct MachineConfig {
     // A descriptor that holds the battery file's lock, handed over by the process a reset
     // replaced (-1: none; the lock is taken afresh).
     int battery_lock_fd = -1;
+    // The chip's bytes from elsewhere instead of a battery file (the machine's own CMOS, read
+    // by the launcher): the PC runs on them and writes no file; `battery_file` names them and
+    // `chip_bytes_reason` says why nothing is saved.
+    std::optional<std::vector<uint8_t>> chip_bytes;
+    std::string chip_bytes_reason;
 
     // Host directories behind the DOS drives A: to D:. C: defaults to the working directory;
     // A: and B: are diskette drives that are not ready without a directory; D: is optional.

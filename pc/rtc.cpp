@@ -250,6 +250,7 @@ void Rtc::write(uint8_t address, uint8_t value) {
     }
     if (ram_[address] != value) dirty_ = true;
     ram_[address] = value;
+    if (write_listener_) write_listener_(address, value);
 }
 
 std::vector<uint8_t> Rtc::bytes() {

@@ -19,6 +19,8 @@
 // within its century; the century byte 32h is plain RAM.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -74,6 +76,13 @@ public:
     bool dirty() const { return dirty_; }
     void mark_clean() { dirty_ = false; }
 
+    // Called after every write of a RAM byte (0Ah, 0Bh and 0Eh on) with its address and the
+    // value the chip keeps: the launcher passes the program's writes on to the machine's own
+    // CMOS. The clock registers and C and D never call it.
+    void set_write_listener(std::function<void(uint8_t address, uint8_t value)> listener) {
+        write_listener_ = std::move(listener);
+    }
+
     // The chip's clock as an offset from the PC's time, in nanoseconds, and the chip's time
     // itself (frozen while SET is on).
     int64_t offset_ns() const { return chip_time_ns() - now_ns(); }
@@ -113,6 +122,7 @@ private:
     uint8_t upper_index_ = 0;
     bool nmi_masked_ = false;
     bool dirty_ = false;
+    std::function<void(uint8_t, uint8_t)> write_listener_;
     // The clock: the time bytes in ram_ (00h-09h) began their second at PC time `base_ns_`;
     // `century_` is the hundreds of their year, which the chip does not keep. While SET is on
     // the bytes stand still.

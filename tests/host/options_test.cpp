@@ -104,6 +104,7 @@ TEST(Options, RefusesBadValuesWithAClearMessage) {
         {{"--cmos", ""}, "bad value for --cmos"},
         {{"--cmos"}, "option --cmos needs a value"},
         {{"--no-printer=yes"}, "option --no-printer takes no value"},
+        {{"--write-cmos", "--read-only"}, "--write-cmos and --read-only exclude each other"},
         // The harness's and the restart's channels are no options.
         {{"--harness", "99"}, "unknown option --harness"},
         {{"--resume", "0,-9223372036854775808,0"}, "unknown option --resume"},

@@ -118,6 +118,23 @@ TEST_F(RtcTest, ClockFollowsThePcTimeAcrossMidnightAndTheYear) {
     EXPECT_EQ(reg(8), 0x02);
 }
 
+TEST_F(RtcTest, TheWriteListenerHearsEveryRamWriteAndNoClockRegister) {
+    std::vector<std::pair<int, int>> heard;
+    rtc->set_write_listener([&](uint8_t address, uint8_t value) { heard.emplace_back(address, value); });
+    for (auto [address, value] : {std::pair{0x00, 0x30},
+                                  {0x06, 0x02},
+                                  {0x0A, 0xA6},
+                                  {0x0C, 0x11},
+                                  {0x0D, 0x00},
+                                  {0x10, 0x44},
+                                  {0x10, 0x44},
+                                  {0x3F, 0x01}})
+        set_reg(uint8_t(address), uint8_t(value));
+    // Register A keeps no UIP bit; a value written again is heard again.
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<int, int>>{{0x0A, 0x26}, {0x10, 0x44}, {0x10, 0x44}, {0x3F, 0x01}}));
+}
+
 TEST_F(RtcTest, IndexBitSevenIsTheNmiMaskNotPartOfTheIndex) {
     ports.out8(0x70, 0x80 | 0x0D);
     EXPECT_TRUE(rtc->nmi_masked());

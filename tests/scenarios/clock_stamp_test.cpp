@@ -88,6 +88,9 @@ TEST(ClockStamp, UpdateStampsTheCenturyByteInTheFormatOfRegisterB)
         EXPECT_EQ(r.cmos[0x09], c.year);
         EXPECT_TRUE(r.contains(c.dump_row)) << "the panel shows the stamped century";
         EXPECT_EQ(s.battery()[0x32], c.century);
+    }
+}
+
 // The program writes the stamped time in the format of its image's register B, then B: the chip
 // keeps the bytes as written, so they read back as the moment stamped (Thursday 17 March 1994,
 // a few seconds past noon) in the new format, with no day or decade lost on the way.

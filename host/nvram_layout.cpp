@@ -1,0 +1,36 @@
+#include "host/nvram_layout.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace host {
+
+std::vector<uint8_t> chip_from_nvram(const std::vector<uint8_t>& nvram) {
+    std::vector<uint8_t> chip(NVRAM_CHIP_SIZE, 0);
+    chip[0x0A] = 0x26;
+    chip[0x0B] = 0x02;
+    chip[0x0D] = 0x80;
+    std::copy_n(nvram.begin(), std::min(nvram.size(), NVRAM_SIZE), chip.begin() + NVRAM_FIRST_ADDRESS);
+    return chip;
+}
+
+std::vector<uint8_t> nvram_from_chip(const std::vector<uint8_t>& chip) {
+    return std::vector<uint8_t>(chip.begin() + NVRAM_FIRST_ADDRESS, chip.begin() + NVRAM_CHIP_SIZE);
+}
+
+std::string unknown_ranges(UnknownBytes unknown) {
+    std::string text;
+    for (size_t first = 0; first < 16; ++first) {
+        if (!is_unknown(unknown, first)) continue;
+        size_t last = first;
+        while (is_unknown(unknown, last + 1)) ++last;
+        char range[16];
+        if (last == first) std::snprintf(range, sizeof range, "%.2Xh", unsigned(first));
+        else std::snprintf(range, sizeof range, "%.2Xh-%.2Xh", unsigned(first), unsigned(last));
+        text += (text.empty() ? "" : ", ") + std::string(range);
+        first = last;
+    }
+    return text;
+}
+
+}  // namespace host

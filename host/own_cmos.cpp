@@ -1,0 +1,86 @@
+#include "host/own_cmos.h"
+
+#include <cstdio>
+
+#include "pc/battery_file.h"
+#include "pc/machine.h"
+#include "pc/rtc.h"
+
+namespace host {
+
+namespace {
+
+std::string address_list(const std::set<uint8_t>& addresses) {
+    std::string text;
+    for (uint8_t address : addresses) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%.2Xh", address);
+        text += (text.empty() ? "" : ", ") + std::string(hex);
+    }
+    return text;
+}
+
+}  // namespace
+
+OwnCmos::OwnCmos(std::string path, bool writing) : device_(std::move(path), writing), writing_(writing) {}
+
+std::unique_ptr<OwnCmos> OwnCmos::open(pc::MachineConfig& config, bool writing) {
+    const std::string path = config.battery_file.string();
+    if (path.empty() || !is_nvram_device(path)) return nullptr;
+    try {
+        std::unique_ptr<OwnCmos> own(new OwnCmos(path, writing));
+        UnknownBytes unknown = 0;
+        // The clock comes from the PC's time: the chip's clock bytes are not read as the time.
+        std::vector<uint8_t> chip = read_machine_cmos(own->device_, unknown);
+        own->held_ = nvram_from_chip(chip);
+        config.chip_bytes = std::move(chip);
+        config.chip_bytes_reason = writing ? "it is the machine's own CMOS"
+                                           : "it is the machine's own CMOS, written only with --write-cmos";
+        return own;
+    } catch (const NvramError& e) {
+        throw pc::StartupError(e.what());
+    }
+}
+
+void OwnCmos::attach(pc::Machine& machine) {
+    if (!writing_) return;
+    machine.rtc().set_write_listener(
+        [this](uint8_t address, uint8_t value) { write_through(address, value); });
+}
+
+void OwnCmos::write_through(uint8_t address, uint8_t value) {
+    if (address < NVRAM_FIRST_ADDRESS || address >= NVRAM_CHIP_SIZE) return;
+    if (held_[address - NVRAM_FIRST_ADDRESS] == value) return;
+    try {
+        device_.write_byte(address, value);
+        written_.insert(address);
+        // The driver has set the checksum bytes meanwhile.
+        held_ = device_.read();
+    } catch (const NvramError& e) {
+        throw pc::BatteryError(std::string(e.what()) + " (writing " + address_list({address}) + "; " +
+                               (written_.empty() ? std::string("nothing was written before")
+                                                 : "written before: " + address_list(written_)) +
+                               ")");
+    }
+}
+
+void OwnCmos::tell(pc::Machine& machine) const {
+    const char* path = device_.path().c_str();
+    if (!writing_) {
+        if (machine.rtc().dirty())
+            std::fprintf(stderr,
+                         "zeltir: \"%s\" was not written (--write-cmos writes through to it); the CMOS "
+                         "changes of this run stayed in the PC's chip\n",
+                         path);
+        return;
+    }
+    if (written_.empty()) {
+        std::fprintf(stderr, "zeltir: nothing was written to \"%s\"\n", path);
+        return;
+    }
+    std::fprintf(stderr,
+                 "zeltir: wrote \"%s\" at %s (the nvram driver set the checksum 2Eh-2Fh after each)\n", path,
+                 address_list(written_).c_str());
+}
+
+}  // namespace host
