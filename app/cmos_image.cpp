@@ -73,28 +73,22 @@ int int_to_bcd(int value) { return (((value / 10) << 4) | (value % 10)) & 0xFF; 
 
 namespace {
 
-// Register B: bit 2 set selects binary clock bytes, bit 1 clear the 12-hour clock.
-constexpr int MODE_REGISTER = 0x0B;
-constexpr int MODE_BINARY = 0x04;
-constexpr int MODE_24_HOUR = 0x02;
-constexpr int HOURS_PM_BIT = 0x80;
-
 // A clock byte in the form the image's register B gives the chip, so that the chip reads back
 // the time that was stamped.
 uint8_t clock_byte(const CmosImage* image, int value)
 {
-    if (image->bytes[MODE_REGISTER] & MODE_BINARY)
+    if (image->bytes[CMOS_STATUS_B] & CMOS_MODE_BINARY)
         return uint8_t(value);
     return uint8_t(int_to_bcd(value));
 }
 
 uint8_t hours_byte(const CmosImage* image, int hour)
 {
-    if (image->bytes[MODE_REGISTER] & MODE_24_HOUR)
+    if (image->bytes[CMOS_STATUS_B] & CMOS_MODE_24_HOUR)
         return clock_byte(image, hour);
     // 12-hour clock: 12, 1 .. 11, with the PM bit from noon on.
     int twelve = hour % 12 == 0 ? 12 : hour % 12;
-    return uint8_t(clock_byte(image, twelve) | (hour >= 12 ? HOURS_PM_BIT : 0));
+    return uint8_t(clock_byte(image, twelve) | (hour >= 12 ? CMOS_HOURS_PM_BIT : 0));
 }
 
 }  // namespace

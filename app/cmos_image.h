@@ -3,28 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "app/cmos_map.h"
+
 constexpr int CMOS_IMAGE_SIZE = 64;
 
 // Byte i holds CMOS address i.
 struct CmosImage {
     uint8_t bytes[CMOS_IMAGE_SIZE];
 };
-
-// Addresses that the image itself interprets.
-constexpr int CMOS_SECONDS = 0x00;
-constexpr int CMOS_MINUTES = 0x02;
-constexpr int CMOS_HOURS = 0x04;
-constexpr int CMOS_DAY_OF_WEEK = 0x06;
-constexpr int CMOS_DAY_OF_MONTH = 0x07;
-constexpr int CMOS_MONTH = 0x08;
-constexpr int CMOS_YEAR = 0x09;
-constexpr int CMOS_CENTURY = 0x32;
-constexpr int CMOS_CHECKSUM_FIRST = 0x10;
-constexpr int CMOS_CHECKSUM_LAST = 0x2D;
-constexpr int CMOS_CHECKSUM_HIGH = 0x2E;
-constexpr int CMOS_CHECKSUM_LOW = 0x2F;
-// Reads and writes cover 00h-3Eh; 3Fh lives only in the image and in data files.
-constexpr int CMOS_LAST_CHIP_ADDRESS = 0x3E;
 
 constexpr int CMOS_INDEX_PORT = 0x70;
 constexpr int CMOS_DATA_PORT = 0x71;

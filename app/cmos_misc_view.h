@@ -2,11 +2,7 @@
 // register B, as cmos_image holds them.
 #pragma once
 
-inline constexpr int ALARM_SECONDS = 0x01;
-inline constexpr int ALARM_MINUTES = 0x03;
-inline constexpr int ALARM_HOURS = 0x05;
-inline constexpr int STATUS_B = 0x0B;
-inline constexpr int DIAGNOSTIC_STATUS = 0x0E;
+#include "app/cmos_map.h"
 
 // One flag of a byte on a line of its own: the label, then the words for a set or a clear bit.
 // `name` is the flag's key where the words are given as data (the shell tool's JSON).

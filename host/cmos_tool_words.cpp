@@ -57,14 +57,15 @@ bool date_unknown(UnknownBytes unknown) {
     return any_unknown(unknown, {CMOS_DAY_OF_MONTH, CMOS_MONTH, CMOS_YEAR});
 }
 bool alarm_unknown(UnknownBytes unknown) {
-    return any_unknown(unknown, {ALARM_HOURS, ALARM_MINUTES, ALARM_SECONDS});
+    return any_unknown(unknown, {CMOS_ALARM_HOURS, CMOS_ALARM_MINUTES, CMOS_ALARM_SECONDS});
 }
 
 constexpr const char* UNKNOWN_WORD = "unknown";
 
 std::string alarm_line() {
-    return format(ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[ALARM_HOURS]),
-                  bcd_to_int(cmos_image.bytes[ALARM_MINUTES]), bcd_to_int(cmos_image.bytes[ALARM_SECONDS]));
+    return format(ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[CMOS_ALARM_HOURS]),
+                  bcd_to_int(cmos_image.bytes[CMOS_ALARM_MINUTES]),
+                  bcd_to_int(cmos_image.bytes[CMOS_ALARM_SECONDS]));
 }
 
 const char* flag_words(const FlagLine& line, int value) {
@@ -207,15 +208,15 @@ std::string describe_image(const std::vector<uint8_t>& bytes, UnknownBytes unkno
 
     // The screen's headings stand one column in; a line of the shell starts at its text.
     line(DIAGNOSTICS_HEADING + std::strspn(DIAGNOSTICS_HEADING, " "));
-    int diagnostics = cmos_image.bytes[DIAGNOSTIC_STATUS];
+    int diagnostics = cmos_image.bytes[CMOS_DIAGNOSTIC_STATUS];
     for (const FlagLine& flag : DIAGNOSTIC_LINES)
         line(std::string(flag.label) + flag_words(flag, diagnostics));
     line(ALARM_HEADING);
     line(alarm_unknown(unknown) ? "Alarm time is unknown" : alarm_line());
-    int status_b = cmos_image.bytes[STATUS_B];
+    int status_b = cmos_image.bytes[CMOS_STATUS_B];
     for (const FlagLine& flag : STATUS_B_LINES)
         line(std::string(flag.label) +
-             (is_unknown(unknown, STATUS_B) ? UNKNOWN_WORD : flag_words(flag, status_b)));
+             (is_unknown(unknown, CMOS_STATUS_B) ? UNKNOWN_WORD : flag_words(flag, status_b)));
 
     if (unknown != 0) line("Unknown bytes - " + unknown_ranges(unknown) + ", not in this image");
     line(checksum_line(bytes));
@@ -272,16 +273,16 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
                                  .text("text", value_words()));
     if (alarm_unknown(unknown)) image.null("alarm");
     else
-        image.object("alarm",
-                     JsonObject()
-                         .number("hours", bcd_to_int(b[ALARM_HOURS]))
-                         .number("minutes", bcd_to_int(b[ALARM_MINUTES]))
-                         .number("seconds", bcd_to_int(b[ALARM_SECONDS]))
-                         .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[ALARM_HOURS]),
-                                              bcd_to_int(b[ALARM_MINUTES]), bcd_to_int(b[ALARM_SECONDS]))));
-    image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[DIAGNOSTIC_STATUS]));
-    if (is_unknown(unknown, STATUS_B)) image.null("register_b");
-    else image.object("register_b", flags_object(STATUS_B_LINES, b[STATUS_B]));
+        image.object("alarm", JsonObject()
+                                  .number("hours", bcd_to_int(b[CMOS_ALARM_HOURS]))
+                                  .number("minutes", bcd_to_int(b[CMOS_ALARM_MINUTES]))
+                                  .number("seconds", bcd_to_int(b[CMOS_ALARM_SECONDS]))
+                                  .text("text", format("%.2d:%.2d:%.2d", bcd_to_int(b[CMOS_ALARM_HOURS]),
+                                                       bcd_to_int(b[CMOS_ALARM_MINUTES]),
+                                                       bcd_to_int(b[CMOS_ALARM_SECONDS]))));
+    image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[CMOS_DIAGNOSTIC_STATUS]));
+    if (is_unknown(unknown, CMOS_STATUS_B)) image.null("register_b");
+    else image.object("register_b", flags_object(STATUS_B_LINES, b[CMOS_STATUS_B]));
 
     uint16_t stored = stored_checksum(bytes);
     uint16_t computed = computed_checksum(bytes);
