@@ -4,17 +4,17 @@
 #include <unordered_map>
 
 #include "pc/battery_file.h"
-#include "pc/bios.h"
-#include "pc/display_adapter.h"
-#include "pc/dos.h"
-#include "pc/fpu.h"
-#include "pc/keyboard_controller.h"
+#include "pc/bios/bios.h"
+#include "pc/devices/display_adapter.h"
+#include "pc/dos/dos.h"
+#include "pc/devices/fpu.h"
+#include "pc/devices/keyboard_controller.h"
 #include "pc/memory.h"
 #include "pc/port_bus.h"
-#include "pc/printer.h"
-#include "pc/rtc.h"
+#include "pc/devices/printer.h"
+#include "pc/devices/rtc.h"
 #include "pc/time_source.h"
-#include "pc/timer.h"
+#include "pc/devices/timer.h"
 
 namespace pc {
 
