@@ -99,8 +99,8 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     kbc_ = std::make_unique<KeyboardController>();
     kbc_->attach(*ports_);
     fpu_ = std::make_unique<Fpu>(config_.fpu);
-    display_ = std::make_unique<DisplayAdapter>(*this);
-    printer_ = std::make_unique<Printer>(*this);
+    display_ = std::make_unique<DisplayAdapter>(*memory_, *ports_, config_.display);
+    printer_ = std::make_unique<Printer>(config_, *time_, *this);
     bios_ = std::make_unique<Bios>(*this);
     dos_ = std::make_unique<Dos>(*this);
 }

@@ -1,11 +1,12 @@
 #include "pc/bios/bios.h"
 
 #include "pc/memory.h"
+#include "pc/program_exit.h"
 #include "pc/devices/rtc.h"
 
 namespace pc {
 
-Bios::Bios(Machine& machine) : machine_(machine) {}
+Bios::Bios(FirmwareSide& machine) : machine_(machine) {}
 
 Bios::~Bios() = default;
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "pc/bios/bios.h"
+#include "pc/bios_data_area.h"
 #include "pc/memory.h"
 #include "pc/port_bus.h"
 
@@ -23,7 +23,8 @@ constexpr uint8_t CURSOR_OFF = 0x20;  // cursor start register bit 5
 
 }  // namespace
 
-DisplayAdapter::DisplayAdapter(Machine& machine) : machine_(machine), kind_(machine.config().display) {}
+DisplayAdapter::DisplayAdapter(const Memory& memory, PortBus& ports, DisplayKind kind)
+    : memory_(memory), ports_(ports), kind_(kind) {}
 
 DisplayAdapter::~DisplayAdapter() = default;
 
@@ -45,7 +46,7 @@ void DisplayAdapter::power_on() {
     misc_output_ = is_ega_or_vga() ? 0x67 : 0;
     graphics_[0x08] = 0xFF;  // bit mask: every bit written
 
-    PortBus& bus = machine_.ports();
+    PortBus& bus = ports_;
     auto map = [&](uint16_t port) {
         bus.map(
             port, [this, port] { return read_port(port); }, [this, port](uint8_t v) { write_port(port, v); });
@@ -185,7 +186,7 @@ void DisplayAdapter::write_port(uint16_t port, uint8_t value) {
 }
 
 const VideoView& DisplayAdapter::view() {
-    const Memory& memory = machine_.memory();
+    const Memory& memory = memory_;
     VideoView& v = view_;
     const uint8_t mode = memory.peek8(bda::SEGMENT, bda::VIDEO_MODE) & 0x7F;
     int cols = memory.peek8(bda::SEGMENT, bda::COLUMNS);

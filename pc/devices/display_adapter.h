@@ -17,13 +17,19 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/devices/video_view.h"
+#include "pc/machine_config.h"
 
 namespace pc {
 
+class Memory;
+class PortBus;
+
 class DisplayAdapter {
 public:
-    explicit DisplayAdapter(Machine& machine);
+    // The adapter reads video memory and the BIOS data area; it answers on the bus its kind
+    // decodes.
+    DisplayAdapter(const Memory& memory, PortBus& ports, DisplayKind kind);
     ~DisplayAdapter();
     DisplayAdapter(const DisplayAdapter&) = delete;
     DisplayAdapter& operator=(const DisplayAdapter&) = delete;
@@ -73,7 +79,8 @@ private:
     int crtc_count() const;
     uint8_t read_status();
 
-    Machine& machine_;
+    const Memory& memory_;
+    PortBus& ports_;
     DisplayKind kind_;
     uint16_t crtc_base_ = 0x3D4;
     uint8_t crtc_index_ = 0;

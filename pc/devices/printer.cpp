@@ -14,7 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/event_wait.h"
+#include "pc/machine_config.h"
 #include "pc/time_source.h"
 
 extern char** environ;
@@ -34,13 +35,14 @@ bool names_a_fifo(const std::filesystem::path& path) {
 
 }  // namespace
 
-Printer::Printer(Machine& machine) : machine_(machine) {
-    const PrinterConfig& config = machine_.config().printer;
-    if (config.kind == PrinterConfig::Kind::file) {
-        if (!config.file.empty()) {
-            path_ = config.file;
+Printer::Printer(const MachineConfig& config, TimeSource& time, EventWait& wait)
+    : config_(config), time_(time), wait_(wait) {
+    const PrinterConfig& printer = config_.printer;
+    if (printer.kind == PrinterConfig::Kind::file) {
+        if (!printer.file.empty()) {
+            path_ = printer.file;
         } else {
-            const auto& c_drive = machine_.config().drives[2];
+            const auto& c_drive = config_.drives[2];
             // Without a working directory DOS refuses to start; the path is then never used.
             std::error_code ec;
             path_ = (c_drive ? *c_drive : std::filesystem::current_path(ec)) / "PRINTER.TXT";
@@ -54,11 +56,11 @@ Printer::~Printer() {
 }
 
 bool Printer::ready() const {
-    return machine_.config().printer.kind != PrinterConfig::Kind::none && !failed_;
+    return config_.printer.kind != PrinterConfig::Kind::none && !failed_;
 }
 
 uint8_t Printer::status() {
-    const PrinterConfig::Kind kind = machine_.config().printer.kind;
+    const PrinterConfig::Kind kind = config_.printer.kind;
     if (kind == PrinterConfig::Kind::none) return STATUS_TIMEOUT;
     if (failed_) return STATUS_IO_ERROR;
     // A FIFO is ready only while someone reads it.
@@ -69,7 +71,7 @@ uint8_t Printer::status() {
             fail();
             return STATUS_IO_ERROR;
         }
-        progress_ns_ = machine_.time().now_ns();
+        progress_ns_ = time_.now_ns();
     }
     if (!port_.empty()) {
         if (!pump()) {
@@ -92,7 +94,7 @@ bool Printer::write(const uint8_t* data, size_t size) {
             return false;
         }
     }
-    if (port_.empty()) progress_ns_ = machine_.time().now_ns();
+    if (port_.empty()) progress_ns_ = time_.now_ns();
     port_.append(reinterpret_cast<const char*>(data), size);
     bool refused = !pump();
     if (!refused && port_.size() > PORT_BYTES) {
@@ -111,7 +113,7 @@ bool Printer::write(const uint8_t* data, size_t size) {
 
 bool Printer::flush() {
     if (fd_ < 0 && child_pid_ <= 0) return !failed_;
-    progress_ns_ = machine_.time().now_ns();
+    progress_ns_ = time_.now_ns();
     bool refused = false;
     bool ok = wait_until([&] {
         refused = !pump();
@@ -132,7 +134,7 @@ bool Printer::flush() {
 }
 
 Printer::Opened Printer::open() {
-    const PrinterConfig& config = machine_.config().printer;
+    const PrinterConfig& config = config_.printer;
     if (config.kind == PrinterConfig::Kind::file) {
         // Non-blocking: a FIFO without a reader must not hold the PC in open().
         const int fd =
@@ -213,7 +215,7 @@ bool Printer::pump() {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (taken > 0) {
         port_.erase(0, taken);
-        progress_ns_ = machine_.time().now_ns();
+        progress_ns_ = time_.now_ns();
     }
     return ok;
 }
@@ -232,16 +234,16 @@ bool Printer::command_ended() {
 
 template <typename Done>
 bool Printer::wait_until(Done done) {
-    TimeSource& time = machine_.time();
+    TimeSource& time = time_;
     // The wait runs with interrupts on, as the BIOS's printer loop does: the clock ticks on.
     struct InterruptsOn {
-        Machine& machine;
+        EventWait& wait;
         bool was_on;
         ~InterruptsOn() {
-            if (!was_on) machine.set_interrupt_flag(false);
+            if (!was_on) wait.set_interrupt_flag(false);
         }
-    } interrupts{machine_, machine_.interrupt_flag()};
-    if (!interrupts.was_on) machine_.set_interrupt_flag(true);
+    } interrupts{wait_, wait_.interrupt_flag()};
+    if (!interrupts.was_on) wait_.set_interrupt_flag(true);
     for (;;) {
         if (done()) return true;
         if (time.now_ns() - progress_ns_ >= PRINTER_TIMEOUT_NS) return false;
@@ -256,7 +258,7 @@ bool Printer::wait_until(Done done) {
                 if (done()) return true;
             }
         }
-        machine_.sleep_until_next_event();
+        wait_.sleep_until_next_event();
     }
 }
 

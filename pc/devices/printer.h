@@ -22,11 +22,15 @@
 
 namespace pc {
 
-class Machine;
+struct MachineConfig;
+class TimeSource;
+class EventWait;
 
 class Printer {
 public:
-    explicit Printer(Machine& machine);
+    // The printer named in the configuration (a default file lies in drive C:'s directory);
+    // its time-outs run on the PC's time, and its waits are the machine's.
+    Printer(const MachineConfig& config, TimeSource& time, EventWait& wait);
     ~Printer();
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
@@ -89,7 +93,9 @@ private:
     void close();
     void abandon_command();
 
-    Machine& machine_;
+    const MachineConfig& config_;
+    TimeSource& time_;
+    EventWait& wait_;
     std::filesystem::path path_;
     int fd_ = -1;  // the file, or the command's stdin; non-blocking
     int child_pid_ = -1;

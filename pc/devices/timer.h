@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/devices/tone.h"
 
 namespace pc {
 

@@ -5,6 +5,7 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/dos_state.h"
 #include "pc/memory.h"
+#include "pc/program_exit.h"
 #include "pc/devices/printer.h"
 
 namespace pc {
@@ -21,7 +22,7 @@ constexpr uint16_t MEMORY_TOP_SEGMENT = 0xA000;
 
 }  // namespace
 
-Dos::Dos(Machine& machine)
+Dos::Dos(FirmwareSide& machine)
     : machine_(machine), state_(std::make_unique<DosState>(machine, machine.config())) {}
 
 Dos::~Dos() = default;
@@ -152,25 +153,25 @@ void Dos::int26(Registers& regs) {
 
 // ---- helpers shared by the services -----------------------------------------------------
 
-void copy_to_pc(Machine& machine, uint16_t segment, uint16_t offset, const uint8_t* data, size_t size) {
+void copy_to_pc(FirmwareSide& machine, uint16_t segment, uint16_t offset, const uint8_t* data, size_t size) {
     Memory& memory = machine.memory();
     uint32_t at = Memory::linear(segment, offset);
     for (size_t i = 0; i < size; ++i) memory.write8(at + uint32_t(i), data[i]);
 }
 
-void copy_from_pc(Machine& machine, uint16_t segment, uint16_t offset, uint8_t* data, size_t size) {
+void copy_from_pc(FirmwareSide& machine, uint16_t segment, uint16_t offset, uint8_t* data, size_t size) {
     Memory& memory = machine.memory();
     uint32_t at = Memory::linear(segment, offset);
     for (size_t i = 0; i < size; ++i) data[i] = memory.read8(at + uint32_t(i));
 }
 
-void fill_pc(Machine& machine, uint16_t segment, uint16_t offset, uint8_t value, size_t size) {
+void fill_pc(FirmwareSide& machine, uint16_t segment, uint16_t offset, uint8_t value, size_t size) {
     Memory& memory = machine.memory();
     uint32_t at = Memory::linear(segment, offset);
     for (size_t i = 0; i < size; ++i) memory.write8(at + uint32_t(i), value);
 }
 
-bool read_asciiz(Machine& machine, uint16_t segment, uint16_t offset, size_t limit, std::string& out) {
+bool read_asciiz(FirmwareSide& machine, uint16_t segment, uint16_t offset, size_t limit, std::string& out) {
     Memory& memory = machine.memory();
     uint32_t at = Memory::linear(segment, offset);
     out.clear();

@@ -13,12 +13,12 @@
 
 namespace pc {
 
-class Machine;
+class FirmwareSide;
 struct DosState;
 
 class Dos {
 public:
-    explicit Dos(Machine& machine);
+    explicit Dos(FirmwareSide& machine);
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
@@ -62,7 +62,7 @@ private:
     void write_psp();
     [[noreturn]] void exit(uint8_t code);
 
-    Machine& machine_;
+    FirmwareSide& machine_;
     std::unique_ptr<DosState> state_;
 };
 

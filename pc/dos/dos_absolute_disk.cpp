@@ -29,7 +29,7 @@ struct DiskRequest {
     FarAddress buffer;
 };
 
-DiskRequest request_of(Machine& machine, const Registers& regs) {
+DiskRequest request_of(FirmwareSide& machine, const Registers& regs) {
     if (regs.cx != 0xFFFF) return {regs.dx, regs.cx, {regs.ds, regs.bx}};
     Memory& memory = machine.memory();
     uint32_t packet = Memory::linear(regs.ds, regs.bx);

@@ -10,14 +10,14 @@ constexpr uint32_t BDA_CURSOR_POSITIONS = 0x450;  // one word per page: column, 
 constexpr uint32_t BDA_ACTIVE_PAGE = 0x462;
 constexpr size_t LINE_LIMIT = 127;  // DOS's buffered input holds 128 bytes with the CR
 
-void teletype(Machine& machine, uint8_t ch) {
+void teletype(FirmwareSide& machine, uint8_t ch) {
     Registers regs;
     regs.ax = uint16_t(0x0E00 | ch);
     regs.bx = uint16_t((machine.memory().read8(BDA_ACTIVE_PAGE) << 8) | 0x07);
     machine.interrupt(0x10, regs);
 }
 
-uint8_t cursor_column(Machine& machine) {
+uint8_t cursor_column(FirmwareSide& machine) {
     uint8_t page = machine.memory().read8(BDA_ACTIVE_PAGE) & 7;
     return machine.memory().read8(BDA_CURSOR_POSITIONS + page * 2u);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "pc/machine.h"
+#include "pc/startup_error.h"
 
 namespace pc {
 

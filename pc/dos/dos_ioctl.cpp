@@ -18,7 +18,8 @@ namespace {
 constexpr uint16_t ERROR_SECTOR_NOT_FOUND = 0x1B;
 
 // The device parameter block as DOS returns it for minor code 60h.
-void write_device_parameters(Machine& machine, uint16_t segment, uint16_t offset, const DiskGeometry& g) {
+void write_device_parameters(FirmwareSide& machine, uint16_t segment, uint16_t offset,
+                             const DiskGeometry& g) {
     Memory& memory = machine.memory();
     uint32_t block = Memory::linear(segment, offset);
     auto put8 = [&](uint32_t at, uint8_t v) { memory.write8(block + at, v); };
@@ -50,7 +51,7 @@ void write_device_parameters(Machine& machine, uint16_t segment, uint16_t offset
 }
 
 // Minor code 61h: special functions, head, cylinder, first sector, sector count, buffer.
-uint16_t read_track(Machine& machine, uint16_t segment, uint16_t offset, const DiskGeometry& g) {
+uint16_t read_track(FirmwareSide& machine, uint16_t segment, uint16_t offset, const DiskGeometry& g) {
     Memory& memory = machine.memory();
     uint32_t block = Memory::linear(segment, offset);
     uint16_t head = memory.read16(block + 0x01);

@@ -10,7 +10,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_drives.h"
 #include "pc/dos/dos_names.h"
-#include "pc/machine.h"
+#include "pc/firmware_side.h"
 #include "pc/registers.h"
 
 namespace pc {
@@ -24,9 +24,9 @@ struct OpenFile {
 };
 
 struct DosState {
-    DosState(Machine& m, const MachineConfig& config) : machine(m), drives(config) {}
+    DosState(FirmwareSide& m, const MachineConfig& config) : machine(m), drives(config) {}
 
-    Machine& machine;
+    FirmwareSide& machine;
     DosDrives drives;
     std::array<std::unique_ptr<OpenFile>, Dos::MAX_HANDLES> handles;
     int current_drive = 2;  // C:
@@ -46,11 +46,11 @@ inline void dos_succeed(Registers& regs) {
 }
 
 // PC memory through the 1 MiB wrap, for buffers given as segment:offset.
-void copy_to_pc(Machine& machine, uint16_t segment, uint16_t offset, const uint8_t* data, size_t size);
-void copy_from_pc(Machine& machine, uint16_t segment, uint16_t offset, uint8_t* data, size_t size);
-void fill_pc(Machine& machine, uint16_t segment, uint16_t offset, uint8_t value, size_t size);
+void copy_to_pc(FirmwareSide& machine, uint16_t segment, uint16_t offset, const uint8_t* data, size_t size);
+void copy_from_pc(FirmwareSide& machine, uint16_t segment, uint16_t offset, uint8_t* data, size_t size);
+void fill_pc(FirmwareSide& machine, uint16_t segment, uint16_t offset, uint8_t value, size_t size);
 // An ASCIIZ text at segment:offset: false when no NUL comes within `limit` bytes.
-bool read_asciiz(Machine& machine, uint16_t segment, uint16_t offset, size_t limit, std::string& out);
+bool read_asciiz(FirmwareSide& machine, uint16_t segment, uint16_t offset, size_t limit, std::string& out);
 
 // The console (CON): output through the BIOS teletype with tabs expanded to the next multiple
 // of eight columns; input as a line typed through the BIOS keyboard, echoed, ended by Enter.
