@@ -288,8 +288,7 @@ Scenario::Scenario(ScenarioOptions options)
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
-        if (v.starts_with("ADAPTER=") || v.starts_with("MONITOR=") || v.starts_with("ZELTIR_HARNESS_FD=") ||
-            v.starts_with("ZELTIR_RESUME="))
+        if (v.starts_with("ADAPTER=") || v.starts_with("MONITOR=") || v.starts_with("ZELTIR_HARNESS_FD="))
             continue;
         bool overridden = false;
         for (auto& [name, value] : options.env)
@@ -309,8 +308,7 @@ Scenario::Scenario(ScenarioOptions options)
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("harness: fork failed");
     if (pid == 0) {
-        // The child's end of the socket must survive exec (and the program's own re-exec on a
-        // reset); its working directory is the C: drive, as a user would start it.
+        // The child's end of the socket must survive exec; its working directory is the C: drive, as a user would start it.
         int flags = fcntl(sv[1], F_GETFD);
         fcntl(sv[1], F_SETFD, flags & ~FD_CLOEXEC);
         if (chdir(drive_dir('C').c_str()) != 0) _exit(126);
