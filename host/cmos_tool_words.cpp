@@ -241,13 +241,15 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
 
     describe_memory_size('B');
     image.object("base_memory",
-                 JsonObject().number("kilobytes", image_word(0x15)).text("text", value_words()));
+                 JsonObject().number("kilobytes", image_word(CMOS_BASE_MEMORY)).text("text", value_words()));
     describe_memory_size('E');
-    image.object("extended_memory",
-                 JsonObject().number("kilobytes", image_word(0x17)).text("text", value_words()));
+    image.object(
+        "extended_memory",
+        JsonObject().number("kilobytes", image_word(CMOS_EXTENDED_MEMORY)).text("text", value_words()));
     describe_memory_size('U');
-    image.object("usable_extended_memory",
-                 JsonObject().number("kilobytes", image_word(0x30)).text("text", value_words()));
+    image.object("usable_extended_memory", JsonObject()
+                                               .number("kilobytes", image_word(CMOS_USABLE_EXTENDED_MEMORY))
+                                               .text("text", value_words()));
     code = describe_video_adapter();
     image.object("video", JsonObject().number("code", code).text("text", value_words()));
     int installed = describe_coprocessor();
