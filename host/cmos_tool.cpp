@@ -1,10 +1,18 @@
 #include "host/cmos_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <iostream>
 #include <ostream>
 
 #include "app/cmos_image.h"
@@ -22,6 +30,8 @@ struct Command {
     std::string name;
     bool json = false;
     bool fix = false;
+    bool xxd = false;
+    bool quiet = false;
     size_t size = 64;
     std::vector<std::string> operands;
 };
@@ -51,6 +61,51 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
     }
 }
 
+// Standard input ("-") and pipes (a FIFO, a process substitution's /dev/fd/N) come as streams:
+// read once, to their end, and never written.
+bool is_stream(const std::string& file) {
+    struct stat st {};
+    return file == "-" || (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// One byte more than the largest image tells a longer stream from an image without reading all
+// of it.
+constexpr size_t LARGEST_IMAGE = 512;
+
+std::vector<uint8_t> read_stream(const std::string& file) {
+    const bool standard_input = file == "-";
+    const std::string name = standard_input ? "standard input" : "\"" + file + "\"";
+    // An image is bytes, not something to type: waiting for them at a terminal helps no one.
+    if (standard_input && ::isatty(STDIN_FILENO))
+        throw Refusal{"standard input is a terminal; pipe an image into it or name a FILE"};
+    int fd = standard_input ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Refusal{"cannot read " + name + ": " + std::strerror(errno)};
+    std::vector<uint8_t> bytes(LARGEST_IMAGE + 1);
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (!standard_input) ::close(fd);
+    if (error != 0) throw Refusal{"cannot read " + name + ": " + std::strerror(error)};
+    if (done > LARGEST_IMAGE)
+        throw Refusal{name + " has more than " + std::to_string(LARGEST_IMAGE) +
+                      " bytes; a CMOS image has 64, 128, 256 or 512"};
+    if (!pc::BatteryFile::valid_size(done))
+        throw Refusal{name + " has " + std::to_string(done) + " bytes; a CMOS image has 64, 128, 256 or 512"};
+    bytes.resize(done);
+    return bytes;
+}
+
+// What the commands that only read take: a file by the battery file's rules, or a stream.
+std::vector<uint8_t> read_image(const std::string& file) {
+    return is_stream(file) ? read_stream(file) : open_image(file)->bytes();
+}
+
 void write_image(pc::BatteryFile& image, const std::vector<uint8_t>& bytes) {
     if (bytes == image.bytes()) return;
     try {
@@ -67,7 +122,7 @@ void repair_checksum(std::vector<uint8_t>& bytes) {
 }
 
 std::optional<size_t> image_size(std::string_view text) {
-    for (size_t size : {64u, 128u, 256u, 512u})
+    for (size_t size : NEW_IMAGE_SIZES)
         if (text == std::to_string(size)) return size;
     return std::nullopt;
 }
@@ -95,6 +150,10 @@ Command parse(const std::vector<std::string>& args) {
             c.json = true;
         } else if (option == "--fix" && c.name == "checksum" && !value) {
             c.fix = true;
+        } else if (option == "--xxd" && c.name == "dump" && !value) {
+            c.xxd = true;
+        } else if ((option == "-q" || option == "--quiet") && !value) {
+            c.quiet = true;
         } else if (option == "--size" && c.name == "new") {
             if (!value) {
                 if (i + 1 == args.size()) throw Refusal{"--size needs a value: 64, 128, 256 or 512"};
@@ -113,7 +172,15 @@ Command parse(const std::vector<std::string>& args) {
 
 void need_files(const Command& c, size_t least, size_t most, const char* what) {
     if (c.operands.size() < least || c.operands.size() > most)
-        throw Refusal{c.name + " takes " + what + " (see zeltir-cmos --help)"};
+        throw Refusal{c.name + " takes " + what + " (see zeltir-cmos help " + c.name + ")"};
+    // Standard input is read once: a second "-" would find it at its end.
+    if (std::count(c.operands.begin(), c.operands.end(), "-") > 1)
+        throw Refusal{"standard input (-) can be read once; " + c.name + " takes it as one FILE only"};
+}
+
+// A command that writes its FILE cannot write standard input back.
+void need_writable(const std::string& file, const std::string& command) {
+    if (file == "-") throw Refusal{command + " writes its FILE, and standard input (-) cannot be written"};
 }
 
 // Several files: each one's block starts with its name.
@@ -123,7 +190,7 @@ void each_file(const Command& c, std::ostream& out, std::ostream& err, int& resu
     bool shown = false;
     for (const std::string& file : c.operands) {
         try {
-            std::vector<uint8_t> bytes = open_image(file)->bytes();
+            std::vector<uint8_t> bytes = read_image(file);
             if (headed) out << (shown ? "\n" : "") << file << ":\n";
             out << show(file, bytes);
             shown = true;
@@ -133,6 +200,24 @@ void each_file(const Command& c, std::ostream& out, std::ostream& err, int& resu
             result = TOOL_REFUSED;
         }
     }
+}
+
+Refusal unknown_command(const std::string& name) {
+    return Refusal{"unknown command \"" + name +
+                   "\"; the commands are show, dump, checksum, set, diff and new"};
+}
+
+// new -: the fresh image on standard output, for a pipe or a redirection.
+int write_new_image(const Command& c, std::ostream& out) {
+    if (c.quiet) throw Refusal{"new - writes the image to standard output, which -q leaves empty"};
+    if (&out == &std::cout && ::isatty(STDOUT_FILENO))
+        throw Refusal{
+            "new - writes the image's bytes, and standard output is a terminal; "
+            "redirect it to a file or a pipe"};
+    std::vector<uint8_t> bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
+    bytes.resize(c.size, 0);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return TOOL_YES;
 }
 
 int run(const Command& c, std::ostream& out, std::ostream& err) {
@@ -146,8 +231,9 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "dump") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result,
-                  [](const std::string&, const std::vector<uint8_t>& bytes) { return dump_image(bytes); });
+        each_file(c, out, err, result, [&](const std::string&, const std::vector<uint8_t>& bytes) {
+            return c.xxd ? dump_image_xxd(bytes) : dump_image(bytes);
+        });
         return result;
     }
     if (c.name == "checksum") {
@@ -155,8 +241,9 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         bool mismatch = false;
         for (const std::string& file : c.operands) {
             try {
+                if (c.fix) need_writable(file, "checksum --fix");
                 // Read first: only a file whose checksum needs writing takes the lock.
-                std::vector<uint8_t> bytes = open_image(file)->bytes();
+                std::vector<uint8_t> bytes = c.fix ? open_image(file)->bytes() : read_image(file);
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 std::unique_ptr<pc::BatteryFile> image;
                 if (c.fix) {
@@ -184,6 +271,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "set") {
         need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
+        need_writable(c.operands[0], "set");
         std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
         bool named_checksum = false;
@@ -198,8 +286,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "diff") {
         need_files(c, 2, 2, "two FILEs");
-        std::vector<uint8_t> a = open_image(c.operands[0])->bytes();
-        std::vector<uint8_t> b = open_image(c.operands[1])->bytes();
+        std::vector<uint8_t> a = read_image(c.operands[0]);
+        std::vector<uint8_t> b = read_image(c.operands[1]);
         std::string lines = diff_images(a, b);
         out << lines;
         return lines.empty() ? TOOL_YES : TOOL_NO;
@@ -208,6 +296,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         need_files(c, 1, 1, "one FILE");
         const std::string& file = c.operands[0];
         if (file.empty()) throw Refusal{"a file name is empty"};
+        if (file == "-") return write_new_image(c, out);
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
         if (fs::exists(file, ec))
@@ -224,21 +313,31 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         }
         return TOOL_YES;
     }
-    throw Refusal{"unknown command \"" + c.name +
-                  "\"; the commands are show, dump, checksum, set, diff and new"};
+    throw unknown_command(c.name);
+}
+
+// help [COMMAND]: the usage, or the command's own help.
+int help(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() > 2) throw Refusal{"help takes one COMMAND (see zeltir-cmos help)"};
+    std::string text = args.size() == 1 ? cmos_tool_usage() : cmos_tool_command_help(args[1]);
+    if (text.empty()) throw unknown_command(args[1]);
+    out << text;
+    return TOOL_YES;
 }
 
 }  // namespace
 
 std::string cmos_tool_usage() {
     return "Usage: zeltir-cmos COMMAND [options] FILE...\n"
+           "       zeltir-cmos help [COMMAND] | COMMAND --help\n"
            "       zeltir-cmos --help | -h | --version\n"
            "\n"
            "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
            "64, 128, 256 or 512 bytes), in ZELTIR's own words.\n"
            "\n"
            "  show [--json] FILE...       the decoded settings, then the checksum state\n"
-           "  dump FILE...                every byte in hex; a checksum that does not match in [ ]\n"
+           "  dump [--xxd] FILE...        every byte in hex; a checksum that does not match in [ ];\n"
+           "                              --xxd: xxd's layout, which xxd -r turns back\n"
            "  checksum [--fix] FILE...    exit 0 when the stored checksum matches, 1 when not;\n"
            "                              a line for each file that does not match; --fix\n"
            "                              writes the computed one\n"
@@ -252,9 +351,16 @@ std::string cmos_tool_usage() {
            "      byte:HH=VV              any byte by its address HH, a value VV 00 to FF (hex)\n"
            "  diff A B                    the bytes that differ; exit 0 when equal, 1 when not\n"
            "  new [--size 64|128|256|512] FILE\n"
-           "                              a fresh image of a typical 386 AT\n"
+           "                              a fresh image of a typical 386 AT; FILE - writes it\n"
+           "                              to standard output\n"
+           "  help [COMMAND]              this text, or the command's own\n"
            "\n"
-           "  -h, --help                  this text\n"
+           "show, dump, checksum (without --fix) and diff read a FILE of - from standard input,\n"
+           "and a pipe like it: zeltir-cmos show <(ssh host cat cmos.bin).\n"
+           "\n"
+           "  -q, --quiet                 with any command: nothing on standard output, the exit\n"
+           "                              status alone answers\n"
+           "  -h, --help                  this text (after a COMMAND: the command's own)\n"
            "  --version                   the version\n"
            "\n"
            "Exit status: 0 yes or done, 1 no, 2 refused (one line on standard error for each\n"
@@ -267,10 +373,16 @@ std::string cmos_tool_version() {
 }
 
 int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // The shell's completion asks what may stand at the last word.
+    if (!args.empty() && args[0] == "--complete") {
+        for (const std::string& word : complete_words({args.begin() + 1, args.end()})) out << word << "\n";
+        return TOOL_YES;
+    }
     for (const std::string& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            out << cmos_tool_usage();
+            std::string text = cmos_tool_command_help(args[0]);
+            out << (text.empty() ? cmos_tool_usage() : text);
             return TOOL_YES;
         }
         if (arg == "--version") {
@@ -283,7 +395,11 @@ int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::
         return TOOL_REFUSED;
     }
     try {
-        return run(parse(args), out, err);
+        if (args[0] == "help") return help(args, out);
+        Command c = parse(args);
+        // -q: the exit status alone answers; refusals still go to standard error.
+        std::ostream discard(nullptr);
+        return run(c, c.quiet ? discard : out, err);
     } catch (const Refusal& r) {
         err << "zeltir-cmos: " << r.message << "\n";
         return TOOL_REFUSED;
