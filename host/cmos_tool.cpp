@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <iostream>
 #include <ostream>
 
 #include "app/cmos_image.h"

@@ -143,7 +143,7 @@ TEST_F(CmosToolTest, TheReadingCommandsTakeAPipeAsTheyTakeAFile)
         ASSERT_EQ(run(from_file), c.status) << err();
         std::string expected = out();
         // checksum names the file on its line.
-        if (c.args[0] == "checksum") expected.replace(0, file.size(), pipe.path());
+        if (c.args[0] == "checksum") expected = pipe.path() + expected.substr(file.size());
         EXPECT_EQ(run(from_pipe), c.status) << err();
         EXPECT_EQ(out(), expected);
         EXPECT_EQ(err(), "");
@@ -202,16 +202,16 @@ TEST_F(CmosToolTest, StandardInputAndProcessSubstitutionReachTheInstalledCommand
     std::vector<uint8_t> bytes = at_image(128);
     bytes[0x10] = 0x24;  // a 360K drive A:, checksum left wrong
     const std::string file = write_image("image.bin", bytes);
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"show", "-"}, {"dump", "-"}, {"checksum", "-"}}) {
-        SCOPED_TRACE(args[0]);
-        int status = run({args[0], file});
-        Outcome outcome = run_binary_on(args, bytes);
-        EXPECT_EQ(outcome.status, status) << outcome.err;
-        std::string expected = out();
-        if (args[0] == "checksum") expected.replace(0, file.size(), "-");
-        EXPECT_EQ(outcome.out, expected);
+    for (const std::string command : {"show", "dump"}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(run({command, file}), 0);
+        Outcome outcome = run_binary_on({command, "-"}, bytes);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, out());
     }
+    Outcome checksum = run_binary_on({"checksum", "-"}, bytes);
+    EXPECT_EQ(checksum.status, 1) << checksum.err;
+    EXPECT_EQ(checksum.out, "-: stored 0214h, computed 01F6h, does not match\n");
     Outcome diff = run_binary_on({"diff", file, "-"}, at_image(128));
     EXPECT_EQ(diff.status, 1) << diff.err;
     EXPECT_EQ(diff.out.substr(0, 4), "10h ");
