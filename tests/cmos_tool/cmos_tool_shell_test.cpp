@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "cmos_tool_fixture.h"
 
@@ -191,8 +192,20 @@ TEST_F(CmosToolTest, ANamedPipeIsReadWhenItsWriterComes)
     const std::string fifo = path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string file = write_image("image.bin", at_image(256));
-    ASSERT_EQ(std::system(("cat '" + file + "' > '" + fifo + "' &").c_str()), 0);
-    EXPECT_EQ(run({"diff", fifo, file}), 0) << err();
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        std::vector<uint8_t> bytes = at_image(256);
+        if (fd >= 0 && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            ADD_FAILURE() << "write";
+        if (fd >= 0) close(fd);
+    });
+    int status = run({"diff", fifo, file});
+    // A tool that never opened the pipe leaves the writer waiting for a reader: be one.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(reader);
+    EXPECT_EQ(status, 0) << err();
+    EXPECT_EQ(out(), "");
 }
 
 // The real binary, as a script runs it: "-" on its standard input, process substitution, and
