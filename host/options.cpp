@@ -211,7 +211,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (s.name == name) spec = &s;
         if (!spec) {
             if (!arg.starts_with("--")) break;  // the program's command line
-            return fail("unknown option " + pc::printable_name(std::string(name)) + " (program arguments go after \"--\")");
+            return fail("unknown option " + pc::printable_name(std::string(name)) +
+                        " (program arguments go after \"--\")");
         }
         std::string value;
         if (spec->takes_value) {
@@ -254,7 +255,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                     return fail("drive " + std::string(1, letter) +
                                 ": directory does not exist: " + pc::printable_name(dir.string()));
                 if (!std::filesystem::is_directory(dir, ec))
-                    return fail("drive " + std::string(1, letter) + ": not a directory: " + pc::printable_name(dir.string()));
+                    return fail("drive " + std::string(1, letter) +
+                                ": not a directory: " + pc::printable_name(dir.string()));
                 o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
                 break;
             }

@@ -458,8 +458,7 @@ void BatteryFile::take_lock(int held_lock) {
             throw StartupError(lock_refusal(path_, error));
         }
         // Someone removed the lock file between our open and our lock: lock the one there now.
-        if (::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
-            held.st_dev == now.st_dev) {
+        if (::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
             lock_fd_ = fd;
             return;
         }

@@ -733,7 +733,8 @@ TEST(Launcher, SigtermEndsARunWhosePrinterCommandHangs) {
     const fs::path battery = d / "cmos.bin";
     write_bytes(battery, sample_cmos(128));
     const fs::path spooler = d / "spooler";
-    std::ofstream(spooler) << "#!/bin/sh\necho $$ > " << (d / "spooler.pid").string() << "\nexec sleep 1000\n";
+    std::ofstream(spooler) << "#!/bin/sh\necho $$ > " << (d / "spooler.pid").string()
+                           << "\nexec sleep 1000\n";
     fs::permissions(spooler, fs::perms::owner_all);
     int master = -1;
     std::string out;
