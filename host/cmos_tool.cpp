@@ -121,8 +121,8 @@ struct Loaded {
 };
 
 // The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
-// bytes at their addresses.
-Loaded load(const std::string& file) {
+// bytes at their addresses. A command that will write the file takes no stream.
+Loaded load(const std::string& file, bool streams = true) {
     if (is_nvram_device(file)) {
         try {
             NvramDevice device(file, false);
@@ -133,7 +133,7 @@ Loaded load(const std::string& file) {
             throw Refusal{e.what()};
         }
     }
-    std::vector<uint8_t> bytes = read_image(file);
+    std::vector<uint8_t> bytes = streams ? read_image(file) : open_image(file)->bytes();
     if (bytes.size() == NVRAM_SIZE) return Loaded{chip_from_nvram(bytes), NVRAM_UNKNOWN};
     return Loaded{bytes, 0};
 }
@@ -393,7 +393,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                 }
                 if (c.fix) need_writable(file, "checksum --fix");
                 // Read first: only a file whose checksum needs writing takes the lock.
-                std::vector<uint8_t> bytes = load(file).bytes;
+                std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 std::unique_ptr<pc::BatteryFile> image;
                 if (c.fix) {
