@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "pc/battery_file.h"
@@ -43,8 +44,33 @@ struct Machine::Internals {
     std::vector<std::function<void(Registers&)>> routines;
     bool interrupt_flag = true;
     int idle_checks = 0;
+    bool idle_time_read = false;    // a check since the last activity was a read of the time
     bool delivering_ticks = false;  // inside the timer interrupt's chain
+    bool sleeping = false;          // inside the front-end's sleep
     std::string battery_error;
+
+    // Sleeping through ticks: which ticks changed what the front-end shows. Ticks are counted
+    // from power-on; a gap is the count from one such tick to the next where the program wrote
+    // nothing to video memory in between, and the few shortest gaps seen are kept in order
+    // (the on-screen clock's second, its minute's longer last second, its hour's).
+    bool sleep_through_ticks = false;
+    uint64_t ticks = 0;
+    bool seen_any = false;
+    uint64_t last_seen_tick = 0;
+    bool last_seen_clean = false;   // the tick seen last came at the end of a gap
+    uint64_t video_after_seen = 0;  // video writes after the last tick seen
+    std::array<uint64_t, 8> gaps{};
+    size_t gap_count = 0;
+
+    void learn_gap(uint64_t gap) {
+        size_t at = 0;
+        while (at < gap_count && gaps[at] < gap) ++at;
+        if (at < gap_count && gaps[at] == gap) return;
+        if (at == gaps.size()) return;  // longer than every gap kept
+        if (gap_count < gaps.size()) ++gap_count;
+        for (size_t k = gap_count - 1; k > at; --k) gaps[k] = gaps[k - 1];
+        gaps[at] = gap;
+    }
 
     const std::function<void(Registers&)>* code_at(FarAddress at) const {
         uint32_t linear = at.linear() & 0xFFFFF;
@@ -110,7 +136,12 @@ void Machine::power_on() {
     internals_->routines.clear();
     internals_->interrupt_flag = true;
     internals_->idle_checks = 0;
+    internals_->idle_time_read = false;
     internals_->delivering_ticks = false;
+    internals_->sleeping = false;
+    internals_->ticks = internals_->last_seen_tick = internals_->video_after_seen = 0;
+    internals_->seen_any = internals_->last_seen_clean = false;
+    internals_->gap_count = 0;
     timer_->reset();
     display_->power_on();
     bios_->post();
@@ -307,16 +338,27 @@ Frontend* Machine::frontend() const {
     return frontend_;
 }
 
+void Machine::catch_up() {
+    if (internals_->sleeping) deliver_due_ticks();
+}
+
 bool Machine::type_key(uint16_t key_word) {
+    catch_up();  // the ticks before the key come before it
     return bios_->store_key(key_word);
 }
 
 const VideoView& Machine::video_view() {
+    catch_up();
     return display_->view();
 }
 
 std::vector<Tone> Machine::take_tones() {
+    catch_up();
     return timer_->take_tones();
+}
+
+void Machine::set_sleep_through_ticks(bool on) {
+    internals_->sleep_through_ticks = on;
 }
 
 std::vector<uint8_t> Machine::cmos_bytes() {
@@ -361,34 +403,79 @@ void Machine::sleep_until_next_event() {
     int64_t now = time_->now_ns();
     int64_t deadline = timer_->next_tick_ns();
     if (deadline <= now) deadline = timer_->next_tick_after(now);
-    if (frontend_) frontend_->sleep(*this, deadline);
-    else time_->sleep_until(deadline);
+    // A program that only checks for a key cannot see a tick before the screen shows it.
+    if (internals_->sleep_through_ticks && internals_->interrupt_flag && !internals_->idle_time_read)
+        deadline = planned_wake_ns(deadline);
+    if (frontend_) {
+        internals_->sleeping = true;
+        struct Awake {
+            bool& flag;
+            ~Awake() { flag = false; }
+        } awake{internals_->sleeping};
+        frontend_->sleep(*this, deadline);
+    } else {
+        time_->sleep_until(deadline);
+    }
     deliver_due_ticks();
     internals_->idle_checks = 0;
 }
 
-void Machine::note_idle_check() {
+int64_t Machine::planned_wake_ns(int64_t next_tick_ns) {
+    Internals& in = *internals_;
+    // The next tick seen is one of the gaps after the last: the shortest that has not passed
+    // yet. Once all have passed without one, or before any is known, it may be any tick.
+    const uint64_t next = in.ticks + 1;  // the count of the tick at next_tick_ns
+    if (!in.seen_any || memory_->video_writes() != in.video_after_seen) return next_tick_ns;
+    uint64_t planned = 0;
+    for (size_t k = 0; k < in.gap_count && planned == 0; ++k)
+        if (in.last_seen_tick + in.gaps[k] >= next) planned = in.last_seen_tick + in.gaps[k];
+    if (planned <= next) return next_tick_ns;
+    int64_t at = next_tick_ns;
+    for (uint64_t k = next; k < planned; ++k) at = timer_->next_tick_after(at);
+    return at;
+}
+
+void Machine::note_idle_check(bool key_check) {
     // The timer interrupt's chain never waits: it must return for time to move on.
     if (internals_->delivering_ticks) return;
+    if (!key_check) internals_->idle_time_read = true;
     if (++internals_->idle_checks >= 2) sleep_until_next_event();
 }
 
 void Machine::note_activity() {
     internals_->idle_checks = 0;
+    internals_->idle_time_read = false;
 }
 
 void Machine::deliver_due_ticks() {
     if (!internals_->interrupt_flag || internals_->delivering_ticks) return;
-    internals_->delivering_ticks = true;
+    Internals& in = *internals_;
+    in.delivering_ticks = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
-    } done{internals_->delivering_ticks};
+    } done{in.delivering_ticks};
     while (timer_->next_tick_ns() <= time_->now_ns()) {
+        // The tick runs at its own time, however late the host woke for it.
+        TimeSource::Pin pin(*time_, timer_->next_tick_ns());
         timer_->acknowledge_tick();
         note_activity();
+        const uint64_t video_before = memory_->video_writes();
+        const size_t tones_before = timer_->tones().size();
         Registers regs;
         fire_vector(0x08, regs);
+        memory_->settle_pointers();
+        ++in.ticks;
+        if (memory_->video_writes() != video_before || timer_->tones().size() != tones_before) {
+            // A gap counts once the tick it starts from was itself reached with nothing else
+            // written: the first change after the program drew is no measure of a period.
+            const bool clean = in.seen_any && video_before == in.video_after_seen;
+            if (clean && in.last_seen_clean) in.learn_gap(in.ticks - in.last_seen_tick);
+            in.last_seen_clean = clean;
+            in.seen_any = true;
+            in.last_seen_tick = in.ticks;
+            in.video_after_seen = memory_->video_writes();
+        }
     }
 }
 

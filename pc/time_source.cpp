@@ -108,6 +108,7 @@ TimeSource TimeSource::make_virtual(int64_t start_local_seconds) {
 }
 
 int64_t TimeSource::now_ns() const {
+    if (pinned_ns_) return *pinned_ns_;
     if (kind_ == Kind::virtual_) return virtual_ns_;
     return start_ns_ + (host_monotonic_ns() - host_start_ns_);
 }
