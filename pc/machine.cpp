@@ -40,8 +40,12 @@ std::string hex_address(FarAddress a) {
 }  // namespace
 
 struct Machine::Internals {
-    std::unordered_map<uint32_t, std::function<void(Registers&)>> natives;  // by linear address
-    std::vector<std::function<void(Registers&)>> routines;
+    // Shared, so that a call holds on to the routine it runs (which may reinstall itself, or
+    // grow the table under it) without copying it: a copy of a routine that captures more than
+    // a pointer or two is a heap allocation, and the timer's chain runs at every tick.
+    using Routine = std::shared_ptr<const std::function<void(Registers&)>>;
+    std::unordered_map<uint32_t, Routine> natives;  // by linear address
+    std::vector<Routine> routines;
     bool interrupt_flag = true;
     int idle_checks = 0;
     bool idle_time_read = false;    // a check since the last activity was a read of the time
@@ -72,7 +76,7 @@ struct Machine::Internals {
         gaps[at] = gap;
     }
 
-    const std::function<void(Registers&)>* code_at(FarAddress at) const {
+    const Routine* code_at(FarAddress at) const {
         uint32_t linear = at.linear() & 0xFFFFF;
         if (auto it = natives.find(linear); it != natives.end()) return &it->second;
         if (linear >= ROUTINE_BASE && (linear - ROUTINE_BASE) % ROUTINE_STRIDE == 0) {
@@ -244,8 +248,8 @@ void Machine::fire_vector(uint8_t number, Registers& regs) {
 void Machine::run_at(FarAddress target, Registers& regs) {
     // Anything that is neither a native routine nor one of the program's behaves as IRET.
     if (const auto* code = internals_->code_at(target)) {
-        auto routine = *code;  // a copy: the routine may reinstall itself
-        routine(regs);
+        const Internals::Routine routine = *code;  // held: the routine may reinstall itself
+        (*routine)(regs);
     }
 }
 
@@ -268,8 +272,8 @@ void Machine::far_jump(FarAddress target) {
     if (!code) throw std::logic_error("far jump to " + hex_address(target) + ", where there is no code");
     Registers regs;
     regs.flags = with_interrupt_bit(regs.flags, internals_->interrupt_flag);
-    auto routine = *code;
-    routine(regs);
+    const Internals::Routine routine = *code;
+    (*routine)(regs);
     throw std::logic_error("the routine at " + hex_address(target) + " returned from a far jump");
 }
 
@@ -291,7 +295,8 @@ void Machine::call_handler(FarAddress target, Registers& regs) {
 FarAddress Machine::install_routine(std::function<void(Registers&)> routine) {
     if (internals_->routines.size() >= MAX_ROUTINES) throw std::length_error("no room for another routine");
     uint16_t offset = uint16_t(internals_->routines.size() * ROUTINE_STRIDE);
-    internals_->routines.push_back(std::move(routine));
+    internals_->routines.push_back(
+        std::make_shared<const std::function<void(Registers&)>>(std::move(routine)));
     return FarAddress{uint16_t(ROUTINE_BASE >> 4), offset};
 }
 
@@ -393,7 +398,8 @@ const std::string& Machine::battery_error() const {
 // ---- firmware and device side ---------------------------------------------------------------
 
 void Machine::install_native(FarAddress at, std::function<void(Registers&)> routine) {
-    internals_->natives[at.linear() & 0xFFFFF] = std::move(routine);
+    internals_->natives[at.linear() & 0xFFFFF] =
+        std::make_shared<const std::function<void(Registers&)>>(std::move(routine));
 }
 
 void Machine::sleep_until_next_event() {
