@@ -202,7 +202,7 @@ private:
         size_t best = 3 + (r == 0 && c == 0 ? 0 : digits(r + 1)) + (c == 0 ? 0 : 1 + digits(c + 1));
         if (row < 0 || col < 0) return best;
         if (r == row) {
-            if (c == 0) best = std::min<size_t>(best, 1);
+            if (c == 0 || c == col - 1) best = std::min<size_t>(best, 1);  // CR, BS
             best = std::min(best, csi_length(std::abs(c - col)));
             best = std::min(best, csi_length(c + 1));
             if (c > col) {
