@@ -241,8 +241,20 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
     return best;
 }
 
+// No move from where the cursor stands to (row, col) is shorter than this.
+size_t ScreenWriter::move_floor(int row, int col) const {
+    if (row == cur_row_ && col == cur_col_) return 0;
+    if (cur_row_ < 0 || cur_col_ < 0) return 3;
+    if (row == cur_row_) return 1;  // CR, one left, a glyph again
+    if (row == cur_row_ + 1 && (col == cur_col_ || col == 0)) return 1;
+    return 3;  // CSI and a final at least
+}
+
 void ScreenWriter::move_to(std::string& out, int row, int col) {
-    const MovePlan plan = plan_move(row, col);
+    move_by(out, plan_move(row, col), row, col);
+}
+
+void ScreenWriter::move_by(std::string& out, MovePlan plan, int row, int col) {
     switch (plan.kind) {
         case Move::none: return;
         case Move::absolute:
@@ -274,8 +286,10 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
     cur_col_ = col;
 }
 
-void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols) {
-    move_to(out, run.row, run.col);
+void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
+                             const MovePlan* plan) {
+    if (plan) move_by(out, *plan, run.row, run.col);
+    else move_to(out, run.row, run.col);
     // Blanks need no rendition change where the present one shows them already.
     if (!(run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_)))
         set_look(out, run.look);
@@ -307,8 +321,10 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
 // rendition change, a switch of character set before its first glyph), and the state that
 // painting it leaves, without writing anything: the glyphs and the switches among them cost
 // the same in any order.
-size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, int term_cols) {
-    size_t cost = plan_move(run.row, run.col).length;
+// The move it plans goes to `plan`, for the painting that follows in the same order.
+size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, MovePlan& plan) {
+    plan = plan_move(run.row, run.col);
+    size_t cost = plan.length;
     const size_t row_start = size_t(run.row) * cols_;
     if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
         cost += sgr_length(look_, run.look);
@@ -334,27 +350,48 @@ size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, in
 // and returns what it costs beyond the glyphs (pretend_paint), the state left as it was.
 size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_cols) {
     left_.resize(runs_.size());
-    for (size_t i = 0; i < left_.size(); ++i) left_[i] = i;
+    first_looks_.resize(runs_.size());
+    for (size_t i = 0; i < left_.size(); ++i) {
+        left_[i] = i;
+        // The look of its first cell: a run of blanks goes without a rendition change wherever
+        // that look's blanks show as the present one's (fits).
+        first_looks_[i] = look_of_[view.cells[size_t(runs_[i].row) * cols_ + runs_[i].col] >> 8];
+    }
     order_.clear();
+    order_plans_.clear();
     size_t total = 0;
+    size_t seed = 0;  // the run after the one painted last: often the cheapest, so weighed first
     while (!left_.empty()) {
-        size_t best = 0, best_cost = SIZE_MAX;
-        for (size_t k = 0; k < left_.size(); ++k) {
+        auto rendition_cost = [&](size_t k) -> size_t {
             const Run& run = runs_[left_[k]];
-            const bool free =
-                run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_);
-            size_t cost = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
-            if (cost >= best_cost) continue;  // no move makes it cheaper
+            const int first = first_looks_[left_[k]];
+            const bool free = run.all_blank && look_ >= 0 &&
+                              (first == look_ || (blank_key_[size_t(first)] >= 0 &&
+                                                  blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
+            return free || run.look == look_ ? 0 : sgr_length(look_, run.look);
+        };
+        size_t best = std::min(seed, left_.size() - 1);
+        size_t best_cost =
+            rendition_cost(best) + plan_move(runs_[left_[best]].row, runs_[left_[best]].col).length;
+        // The cheapest, the earliest of equals; a run that cannot beat the best so far is not
+        // planned.
+        for (size_t k = 0; k < left_.size() && best_cost != 0; ++k) {
+            if (k == best) continue;
+            const Run& run = runs_[left_[k]];
+            size_t cost = rendition_cost(k);
+            const size_t floor = cost + move_floor(run.row, run.col);
+            if (floor > best_cost || (floor == best_cost && k > best)) continue;
             cost += plan_move(run.row, run.col).length;
-            if (cost < best_cost) {
+            if (cost < best_cost || (cost == best_cost && k < best)) {
                 best_cost = cost;
                 best = k;
-                if (cost == 0) break;
             }
         }
         order_.push_back(left_[best]);
         left_.erase(left_.begin() + ptrdiff_t(best));
-        total += pretend_paint(runs_[order_.back()], view, term_cols);
+        seed = best;
+        order_plans_.emplace_back();
+        total += pretend_paint(runs_[order_.back()], view, term_cols, order_plans_.back());
     }
     return total;
 }
@@ -498,16 +535,21 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
             std::copy(cells_before_.begin(), cells_before_.end(), cells_.begin());
         };
         size_t in_order = 0;
-        for (const Run& run : runs_) in_order += pretend_paint(run, view, term_cols);
+        row_plans_.resize(runs_.size());
+        for (size_t k = 0; k < runs_.size(); ++k)
+            in_order += pretend_paint(runs_[k], view, term_cols, row_plans_[k]);
         restore();
         const size_t fewest = plan_fewest_changes(view, term_cols);
         restore();
         row_order = in_order < fewest;
     }
+    const bool weighed = runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH;
     if (row_order) {
-        for (const Run& run : runs_) paint_run(out, run, view, term_cols);
+        for (size_t k = 0; k < runs_.size(); ++k)
+            paint_run(out, runs_[k], view, term_cols, weighed ? &row_plans_[k] : nullptr);
     } else {
-        for (size_t index : order_) paint_run(out, runs_[index], view, term_cols);
+        for (size_t k = 0; k < order_.size(); ++k)
+            paint_run(out, runs_[order_[k]], view, term_cols, &order_plans_[k]);
     }
     painted_ = true;
     update_cursor(out, view);

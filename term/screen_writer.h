@@ -96,11 +96,14 @@ private:
         size_t length;
     };
     MovePlan plan_move(int row, int col) const;
+    size_t move_floor(int row, int col) const;
     void move_to(std::string& out, int row, int col);
+    void move_by(std::string& out, MovePlan plan, int row, int col);
     void set_look(std::string& out, int look);
     const std::string& sgr(int from, int to);
-    void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols);
-    size_t pretend_paint(const Run& run, const pc::VideoView& view, int term_cols);
+    void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
+                   const MovePlan* plan = nullptr);
+    size_t pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, MovePlan& plan);
     size_t plan_fewest_changes(const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
     void update_cursor(std::string& out, const pc::VideoView& view);
@@ -133,9 +136,11 @@ private:
     std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
-    std::vector<size_t> order_, left_;    // plan_fewest_changes: the order, the runs left
-    std::vector<uint16_t> cells_before_;  // the terminal's cells while orders are weighed
-    std::string out_;                     // what update returns
+    std::vector<size_t> order_, left_;               // plan_fewest_changes: the order, the runs left
+    std::vector<int> first_looks_;                   // and by run, the look of its first cell
+    std::vector<MovePlan> row_plans_, order_plans_;  // the moves of either order, planned once
+    std::vector<uint16_t> cells_before_;             // the terminal's cells while orders are weighed
+    std::string out_;                                // what update returns
 };
 
 // The notice shown on a terminal too small for the PC's screen.
