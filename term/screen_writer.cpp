@@ -361,24 +361,34 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
     order_plans_.clear();
     size_t total = 0;
     size_t seed = 0;  // the run after the one painted last: often the cheapest, so weighed first
+    rendition_costs_.resize(runs_.size());
+    bool costs_valid = false;
+    int costs_look = -1;
     while (!left_.empty()) {
-        auto rendition_cost = [&](size_t k) -> size_t {
-            const Run& run = runs_[left_[k]];
-            const int first = first_looks_[left_[k]];
-            const bool free = run.all_blank && look_ >= 0 &&
-                              (first == look_ || (blank_key_[size_t(first)] >= 0 &&
-                                                  blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
-            return free || run.look == look_ ? 0 : sgr_length(look_, run.look);
-        };
+        // What each run's rendition costs from the present one, worked out again only when
+        // that changes.
+        if (!costs_valid || costs_look != look_) {
+            for (size_t index : left_) {
+                const Run& run = runs_[index];
+                const int first = first_looks_[index];
+                const bool free =
+                    run.all_blank && look_ >= 0 &&
+                    (first == look_ || (blank_key_[size_t(first)] >= 0 &&
+                                        blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
+                rendition_costs_[index] = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
+            }
+            costs_valid = true;
+            costs_look = look_;
+        }
         size_t best = std::min(seed, left_.size() - 1);
         size_t best_cost =
-            rendition_cost(best) + plan_move(runs_[left_[best]].row, runs_[left_[best]].col).length;
+            rendition_costs_[left_[best]] + plan_move(runs_[left_[best]].row, runs_[left_[best]].col).length;
         // The cheapest, the earliest of equals; a run that cannot beat the best so far is not
         // planned.
         for (size_t k = 0; k < left_.size() && best_cost != 0; ++k) {
             if (k == best) continue;
             const Run& run = runs_[left_[k]];
-            size_t cost = rendition_cost(k);
+            size_t cost = rendition_costs_[left_[k]];
             const size_t floor = cost + move_floor(run.row, run.col);
             if (floor > best_cost || (floor == best_cost && k > best)) continue;
             cost += plan_move(run.row, run.col).length;

@@ -138,6 +138,7 @@ private:
     std::vector<Run> runs_;
     std::vector<size_t> order_, left_;               // plan_fewest_changes: the order, the runs left
     std::vector<int> first_looks_;                   // and by run, the look of its first cell
+    std::vector<size_t> rendition_costs_;            // and what its rendition costs from the present one
     std::vector<MovePlan> row_plans_, order_plans_;  // the moves of either order, planned once
     std::vector<uint16_t> cells_before_;             // the terminal's cells while orders are weighed
     std::string out_;                                // what update returns
