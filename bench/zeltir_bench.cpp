@@ -11,7 +11,7 @@
 // clock of seconds and wakes once a second, and a raw echo.
 //
 // What it does, in order: starts ZELTIR and the welcome peer turn about (exec to first frame,
-// the median of five starts each; the bytes of the first paint against the fewest that show
+// the median of nine starts each; the bytes of the first paint against the fewest that show
 // it), a key to the main screen, a repaint of it all (SIGWINCH: the bytes of a full paint
 // against one glyph per cell), Down to open a pull-down, 200 keys moving from one pull-down to
 // the next, each followed by the same key to the raw echo (the bytes of each answer against
@@ -395,15 +395,15 @@ int run(const char* zeltir, int idle_seconds) {
     bool failed = false;
     Clock::time_point last;
 
-    // Exec to first frame: the start-up screen is one write after the terminal set-up. Five
-    // starts of ZELTIR and five of the welcome peer, turn about; the first ZELTIR goes on.
+    // Exec to first frame: the start-up screen is one write after the terminal set-up. Nine
+    // starts of ZELTIR and nine of the welcome peer, turn about; the first ZELTIR goes on.
     int master = -1;
     pid_t pid = -1;
     std::string first;
     std::vector<double> starts, peer_starts;
     long long peer_rss_kb = 0;
     std::unique_ptr<Terminal> main_term;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 9; ++k) {
         int start_master = -1;
         const auto start_time = Clock::now();
         const pid_t start_pid =
@@ -435,7 +435,7 @@ int run(const char* zeltir, int idle_seconds) {
     }
     Terminal& term = *main_term;
     const double first_frame_ms = median(starts), peer_frame_ms = median(peer_starts);
-    add("exec to first frame, median of 5", first_frame_ms / peer_frame_ms, "%.2f x the ncurses welcome", 1.1,
+    add("exec to first frame, median of 9", first_frame_ms / peer_frame_ms, "%.2f x the ncurses welcome", 1.1,
         "<= %.1f", first_frame_ms <= 1.1 * peer_frame_ms);
     char frame_value[64];
     std::snprintf(frame_value, sizeof frame_value, "%.2f ms against %.2f ms", first_frame_ms, peer_frame_ms);
