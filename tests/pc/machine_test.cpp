@@ -54,6 +54,25 @@ protected:
     Machine* pc_ = nullptr;
 };
 
+// A tick taken late (the host slept past it) runs at its own PC time: what its chain reads of
+// the clock is the tick's moment, and the clock reads the present again afterwards.
+TEST_F(MachineTest, ATickTakenLateRunsAtItsOwnTime) {
+    Machine& pc = make(false);
+    std::vector<int64_t> seen;
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) { seen.push_back(pc.time().now_ns()); }));
+    const int64_t first = pc.timer().next_tick_ns();
+    pc.time().advance_by(5 * TICK_NS);
+    const int64_t now = pc.time().now_ns();
+    pc.peek8(0, 0);
+    ASSERT_GE(seen.size(), 4u);
+    int64_t expected = first;
+    for (int64_t at : seen) {
+        EXPECT_EQ(at, expected);
+        expected = pc.timer().next_tick_after(at);
+    }
+    EXPECT_EQ(pc.time().now_ns(), now);
+}
+
 TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
     Machine& pc = make(false);
     int count = 0;
