@@ -48,7 +48,7 @@ struct Machine::Internals {
     std::vector<Routine> routines;
     bool interrupt_flag = true;
     int idle_checks = 0;
-    bool idle_time_read = false;    // a check since the last activity was a read of the time
+    bool idle_time_read = false;    // a clock was read since the last activity
     bool delivering_ticks = false;  // inside the timer interrupt's chain
     bool sleeping = false;          // inside the front-end's sleep
     std::string battery_error;
@@ -161,6 +161,7 @@ void Machine::enter() {
 
 uint8_t Machine::in8(uint16_t port) {
     enter();
+    if (port == 0x71 || port == 0x73) note_clock_read();  // the RTC's data ports
     return ports_->in8(port);
 }
 
@@ -232,6 +233,7 @@ void Machine::set_vector(uint8_t number, FarAddress target) {
 
 uint16_t Machine::interrupt(uint8_t number, Registers& regs) {
     enter();
+    if (number == 0x1A) note_clock_read();
     fire_vector(number, regs);
     return regs.flags;
 }
@@ -446,6 +448,10 @@ void Machine::note_idle_check(bool key_check) {
     if (internals_->delivering_ticks) return;
     if (!key_check) internals_->idle_time_read = true;
     if (++internals_->idle_checks >= 2) sleep_until_next_event();
+}
+
+void Machine::note_clock_read() {
+    internals_->idle_time_read = true;
 }
 
 void Machine::note_activity() {

@@ -159,6 +159,9 @@ public:
     // its own PC time, and before any key typed or look taken at the display (type_key,
     // video_view, take_tones). Off: the host wakes for every tick.
     void set_sleep_through_ticks(bool on);
+    // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
+    // until the next activity it may be waiting for time, and no tick is slept through.
+    void note_clock_read();
     // Something happened (a tick, a key, a write): the idle count starts again.
     void note_activity();
     // Deliver the timer ticks that are due (when the interrupt flag is set).

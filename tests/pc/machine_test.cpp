@@ -175,6 +175,45 @@ TEST_F(MachineTest, IdleKeyboardLoopSleepsTickByTick) {
     EXPECT_LE(pc.time().now_ns() - start, 10 * TICK_NS);
 }
 
+// Sleeping through ticks: once a tick that changes the screen has come every 18 ticks twice,
+// a wait for a key sleeps 18 ticks at a time; a wait that also reads a clock (here INT 1Ah),
+// or one that writes the screen between the ticks seen, keeps a wake for every tick.
+TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatChangesTheScreen) {
+    struct Case {
+        const char* what;
+        bool reads_clock;
+        bool sleeps_through;
+    };
+    const Case cases[] = {{"keys only", false, true}, {"keys and the clock", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine& pc = make();
+        pc.set_sleep_through_ticks(true);
+        struct Recorder : Frontend {
+            std::vector<int64_t> sleeps;  // in ticks
+            void sleep(Machine& m, int64_t deadline_ns) override {
+                sleeps.push_back((deadline_ns - m.time().now_ns() + TICK_NS / 2) / TICK_NS);
+                m.time().advance_to(deadline_ns);
+            }
+        } recorder;
+        pc.set_frontend(&recorder);
+        int count = 0;
+        pc.set_vector(0x08, pc.install_routine([&](Registers&) {
+            if (++count % 18 == 0) pc.memory().write8(0xB8000, uint8_t(count / 18));
+        }));
+        while (count < 18 * 6) {
+            if (c.reads_clock) {
+                Registers regs;
+                pc.interrupt(0x1A, regs);
+            }
+            ASSERT_FALSE(key_check());
+        }
+        ASSERT_FALSE(recorder.sleeps.empty());
+        EXPECT_EQ(recorder.sleeps.back(), c.sleeps_through ? 18 : 1);
+        pc.set_frontend(nullptr);
+    }
+}
+
 TEST_F(MachineTest, RepeatedTickCountReadsSleep) {
     Machine& pc = make();
     uint16_t first = pc.peek16(0x40, 0x6C);
