@@ -16,7 +16,8 @@
 // against one glyph per cell), Down to open a pull-down, 200 keys moving from one pull-down to
 // the next, each followed by the same key to the raw echo (the bytes of each answer against
 // the fewest that show the same, and key-to-answer latency against the echo's), lone Esc keys
-// (latency, with ESCDELAY unset and set to 10), then the idle pull-down with its clock running:
+// (latency, with ESCDELAY unset and set to 10), then, once ZELTIR has seen its clock pass a
+// minute (so that up to a minute goes on waiting), the idle pull-down with its clock running:
 // CPU against the ncurses clock over the same time, wakes (voluntary context switches) and
 // bytes per second against the fewest that show the clock's changes, beside a bare poll loop
 // at the timer's rate (the kernel's share of a wake). Where valgrind is installed, ZELTIR runs
@@ -403,6 +404,7 @@ int run(const char* zeltir, int idle_seconds) {
     std::vector<double> starts, peer_starts;
     long long peer_rss_kb = 0;
     std::unique_ptr<Terminal> main_term;
+    const auto zeltir_started = std::chrono::system_clock::now();
     for (int k = 0; k < 9; ++k) {
         int start_master = -1;
         const auto start_time = Clock::now();
@@ -525,6 +527,15 @@ int run(const char* zeltir, int idle_seconds) {
     if (clock_pid < 0) return 2;
     Terminal clock_term(clock_master);
     term.read_for(1500);
+    // The PC learns which ticks change the screen as they come: the on-screen clock's longer
+    // last second of a minute is first seen at the end of ZELTIR's first minute, which costs a
+    // wake a tick that once. The window measures the steady state, after that.
+    auto minute = [](std::chrono::system_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::minutes>(t.time_since_epoch()).count();
+    };
+    while (!term.closed() &&
+           minute(std::chrono::system_clock::now() - std::chrono::seconds(3)) == minute(zeltir_started))
+        term.read_for(500);
     clock_term.read_for(1);
     const int64_t cpu_before = cpu_ns(pid), clock_cpu_before = cpu_ns(clock_pid);
     const long long wakes_before = status_field(pid, "voluntary_ctxt_switches");
