@@ -122,6 +122,8 @@ void TimeSource::advance_by(int64_t ns) {
 }
 
 void TimeSource::sleep_until(int64_t ns) {
+    // A wait inside a tick run late moves that tick's moment on, so that the wait ends.
+    if (pinned_ns_ && ns > *pinned_ns_) pinned_ns_ = ns;
     if (kind_ == Kind::virtual_) {
         advance_to(ns);
         return;

@@ -67,7 +67,8 @@ public:
     // Wait until `ns`: a virtual clock jumps there, a real one sleeps (nanosleep) until then.
     void sleep_until(int64_t ns);
 
-    // While one lives, the clock reads `ns` (a tick run late, at its own time).
+    // While one lives, the clock reads `ns` (a tick run late, at its own time), moved on only by
+    // a sleep_until beyond it.
     class Pin {
     public:
         Pin(TimeSource& time, int64_t ns) : time_(time), saved_(time.pinned_ns_) { time.pinned_ns_ = ns; }

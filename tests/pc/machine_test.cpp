@@ -71,6 +71,18 @@ TEST_F(MachineTest, ATickTakenLateRunsAtItsOwnTime) {
         expected = pc.timer().next_tick_after(at);
     }
     EXPECT_EQ(pc.time().now_ns(), now);
+
+    // A busy wait inside such a tick still ends, its time counted from the tick's.
+    seen.clear();
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) {
+        pc.cpu_loop(2801);  // 1 ms
+        seen.push_back(pc.time().now_ns());
+    }));
+    const int64_t next = pc.timer().next_tick_ns();
+    pc.time().advance_by(3 * TICK_NS);
+    pc.peek8(0, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), next + MS);
 }
 
 TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
