@@ -1,9 +1,11 @@
 #pragma once
 // A small model of the terminal ZELTIR writes to (ANSI, autowrap off): what each cell shows and
 // where the cursor stands, and what the fewest bytes would be that bring one screen to another
-// (the glyphs of the changed cells and the shortest cursor moves between them, no colours).
-// Enough of xterm for what the front-end sends; anything else is counted in `unknown`.
+// (the glyphs of the changed cells, the shortest cursor moves between them, the SGR changes
+// their colours need, REP for a run of one glyph, and a clear where it saves). Enough of xterm
+// for what the front-end sends; anything else is counted in `unknown`.
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -76,25 +78,123 @@ public:
         return n;
     }
 
-    // The fewest bytes that take `before` (cursor included) to show what `after` shows: each
-    // changed cell's glyph, in row order, with the shortest of the usual moves, or the glyphs
-    // in between written again, where the cursor is not at the next changed cell.
+    // The fewest bytes that take `before` (cursor and rendition included) to show what `after`
+    // shows: the changed cells in row order, each run of one glyph in one look as the glyph
+    // and REP or the glyph again, an SGR sequence where the look changes, the shortest of the
+    // usual moves (or the glyphs in between written again) where the cursor is not at the next
+    // changed cell; or a clear in the commonest look of the blanks first, where that is fewer.
     static size_t minimal_bytes(const TerminalModel& before, const TerminalModel& after) {
-        size_t total = 0;
-        int row = before.row_, col = before.col_;
-        for (int r = 0; r < after.rows_; ++r) {
-            for (int c = 0; c < after.cols_; ++c) {
-                if (before.at(r, c) == after.at(r, c)) continue;
-                if (r != row || c != col) total += shortest_move(after, row, col, r, c);
-                total += after.at(r, c).glyph.size();
-                row = r;
-                col = c + 1 < after.cols_ ? c + 1 : -1;
-            }
+        const size_t direct =
+            std::min(stream_bytes(before, after, before.row_, before.col_, before.sgr_),
+                     stream_bytes(before, after, before.row_, before.col_, before.sgr_, true));
+        std::vector<std::pair<std::string, size_t>> blanks;
+        for (const ModelCell& cell : after.cells_) {
+            if (cell.glyph != " ") continue;
+            auto it =
+                std::find_if(blanks.begin(), blanks.end(), [&](auto& b) { return b.first == cell.look; });
+            if (it == blanks.end()) blanks.emplace_back(cell.look, 1);
+            else ++it->second;
         }
-        return total;
+        if (blanks.empty()) return direct;
+        const std::string& look = std::max_element(blanks.begin(), blanks.end(), [](auto& a, auto& b) {
+                                      return a.second < b.second;
+                                  })->first;
+        TerminalModel cleared(after.rows_, after.cols_);
+        for (ModelCell& cell : cleared.cells_) cell = ModelCell{" ", look};
+        const size_t clear = sgr_bytes(before.sgr_, look) + 7;  // CSI H CSI 2 J
+        return std::min({direct, clear + stream_bytes(cleared, after, 0, 0, look),
+                         clear + stream_bytes(cleared, after, 0, 0, look, true)});
     }
 
 private:
+    // The changed cells in row order, or (`look_order`) those of each look in turn, in row order.
+    static size_t stream_bytes(const TerminalModel& before, const TerminalModel& after, int row, int col,
+                               std::string look, bool look_order = false) {
+        std::vector<std::string> looks{""};
+        if (look_order) {
+            looks.clear();
+            for (int i = 0; i < after.rows_ * after.cols_; ++i)
+                if (!(before.cells_[size_t(i)] == after.cells_[size_t(i)]) &&
+                    std::find(looks.begin(), looks.end(), after.cells_[size_t(i)].look) == looks.end())
+                    looks.push_back(after.cells_[size_t(i)].look);
+        }
+        size_t total = 0;
+        for (const std::string& only : looks)
+            for (int r = 0; r < after.rows_; ++r) {
+                for (int c = 0; c < after.cols_; ++c) {
+                    if (before.at(r, c) == after.at(r, c)) continue;
+                    const ModelCell& cell = after.at(r, c);
+                    if (look_order && cell.look != only) continue;
+                    // The run: the cells after this one that show the same, up to the last changed one.
+                    int end = c, last_changed = c;
+                    while (end + 1 < after.cols_ && after.at(r, end + 1) == cell) {
+                        ++end;
+                        if (!(before.at(r, end) == cell)) last_changed = end;
+                    }
+                    if (r != row || c != col) total += shortest_move(after, row, col, r, c);
+                    // A blank shows only its background: any look with that background serves.
+                    if (!(cell.glyph == " " && shows_same_blank(look, cell.look))) {
+                        total += sgr_bytes(look, cell.look);
+                        look = cell.look;
+                    }
+                    const int again = last_changed - c;
+                    total += cell.glyph.size();
+                    if (again > 0) total += std::min(cell.glyph.size() * size_t(again), csi_length(again));
+                    row = r;
+                    col = last_changed + 1 < after.cols_ ? last_changed + 1 : -1;
+                    c = last_changed;
+                }
+            }
+        return total;
+    }
+
+    static bool shows_same_blank(const std::string& a, const std::string& b) {
+        const LookParts p = parts_of(a), q = parts_of(b);
+        if ((p.flags & 6) != (q.flags & 6)) return false;
+        return (p.flags & 4) ? p.fg == q.fg : p.bg == q.bg;
+    }
+
+    // The parts of a canonical look: foreground, background, flags (bold 1, underline 2, reverse 4).
+    struct LookParts {
+        std::string fg, bg;
+        int flags = 0;
+    };
+    static LookParts parts_of(const std::string& look) {
+        LookParts p;
+        const size_t a = look.find('/'), b = look.find('/', a + 1);
+        p.fg = look.substr(0, a);
+        p.bg = look.substr(a + 1, b - a - 1);
+        p.flags = std::atoi(look.c_str() + b + 1);
+        return p;
+    }
+    // The SGR parameter of a colour as the model keeps it ("38,5,17," is 38;5;17).
+    static size_t colour_bytes(const std::string& colour) {
+        return colour.empty() || colour.back() != ',' ? colour.size() : colour.size() - 1;
+    }
+    // The fewest bytes of SGR that change the look `from` to `to`: only the parts that change,
+    // or a reset and what `to` sets.
+    static size_t sgr_bytes(const std::string& from, const std::string& to) {
+        if (from == to) return 0;
+        const LookParts f = parts_of(from), t = parts_of(to);
+        std::vector<size_t> change, reset{1};
+        if (f.fg != t.fg) change.push_back(t.fg.empty() ? 2 : colour_bytes(t.fg));
+        if (f.bg != t.bg) change.push_back(t.bg.empty() ? 2 : colour_bytes(t.bg));
+        if (!t.fg.empty()) reset.push_back(colour_bytes(t.fg));
+        if (!t.bg.empty()) reset.push_back(colour_bytes(t.bg));
+        for (int bit : {1, 2, 4}) {
+            if ((f.flags & bit) != (t.flags & bit)) change.push_back(t.flags & bit ? 1 : 2);
+            if (t.flags & bit) reset.push_back(1);
+        }
+        auto length = [](const std::vector<size_t>& params) {
+            size_t n = 3 + (params.empty() ? 0 : params.size() - 1);
+            for (size_t p : params) n += p;
+            return n;
+        };
+        // A bare CSI m resets everything.
+        const size_t by_reset = reset.size() == 1 ? 3 : length(reset);
+        return std::min(length(change), by_reset);
+    }
+
     static size_t digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
     static size_t csi_length(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
 
@@ -102,7 +202,7 @@ private:
         size_t best = 3 + (r == 0 && c == 0 ? 0 : digits(r + 1)) + (c == 0 ? 0 : 1 + digits(c + 1));
         if (row < 0 || col < 0) return best;
         if (r == row) {
-            if (c == 0) best = std::min<size_t>(best, 1);
+            if (c == 0 || c == col - 1) best = std::min<size_t>(best, 1);  // CR, BS
             best = std::min(best, csi_length(std::abs(c - col)));
             best = std::min(best, csi_length(c + 1));
             if (c > col) {

@@ -5,14 +5,23 @@
 //   zeltir_bench [idle seconds]      (default 20)
 //   ZELTIR_BENCH_BINARY=path          another build of ZELTIR to measure (before and after)
 //
-// What it does, in order: starts ZELTIR (exec to first frame, the median of five starts; bytes
-// of the first paint), a key to the main screen, a repaint of it all (SIGWINCH: the bytes of a
-// full paint against one glyph per cell), Down to open a pull-down, 200 keys moving from one
-// pull-down to the next (the bytes of each answer against the fewest that show the same, and
-// key-to-answer latency), lone Esc keys (latency, with ESCDELAY unset and set to 10), then the
-// idle pull-down with its clock running: CPU, wakes (voluntary context switches) and bytes per
-// second, each write at most one cursor move and the clock's digits, beside a bare poll loop at
-// the same rate (the kernel's share of a wake).
+// Every bound is a ratio to a peer or a floor measured in the same run, taken turn about with
+// ZELTIR where they can be, so that a loaded machine slows both alike. The peers are small
+// programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
+// clock of seconds and wakes once a second, and a raw echo.
+//
+// What it does, in order: starts ZELTIR and the welcome peer turn about (exec to first frame,
+// the median of nine starts each; the bytes of the first paint against the fewest that show
+// it), a key to the main screen, a repaint of it all (SIGWINCH: the bytes of a full paint
+// against one glyph per cell), Down to open a pull-down, 200 keys moving from one pull-down to
+// the next, each followed by the same key to the raw echo (the bytes of each answer against
+// the fewest that show the same, and key-to-answer latency against the echo's), lone Esc keys
+// (latency, with ESCDELAY unset and set to 10), then, once ZELTIR has seen its clock pass a
+// minute (so that up to a minute goes on waiting), the idle pull-down with its clock running:
+// CPU against the ncurses clock over the same time, wakes (voluntary context switches) and
+// bytes per second against the fewest that show the clock's changes, beside a bare poll loop
+// at the timer's rate (the kernel's share of a wake). Where valgrind is installed, ZELTIR runs
+// under callgrind for the instructions of an idle wake and of a key's answer.
 // Where Debian's dosbox is installed, a program of ours that polls INT 16h runs in it over the
 // same idle time, and its CPU is given as a ratio.
 #include <fcntl.h>
@@ -31,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,8 +223,9 @@ struct BarePollLoop {
     }
 };
 
-// ZELTIR in a new 80x25 pty, in `dir` (its drive C:), as a user of xterm-256color starts it.
-pid_t start_zeltir(const char* zeltir, const fs::path& dir, const std::string& battery, const char* escdelay,
+// A program in a new 80x25 pty, in `dir` (ZELTIR's drive C:), as a user of xterm-256color
+// starts it.
+pid_t start_in_pty(const std::vector<std::string>& argv, const fs::path& dir, const char* escdelay,
                    int& master) {
     winsize ws{25, 80, 0, 0};
     const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
@@ -231,11 +242,21 @@ pid_t start_zeltir(const char* zeltir, const fs::path& dir, const std::string& b
         if (escdelay) setenv("ESCDELAY", escdelay, 1);
         else unsetenv("ESCDELAY");
         setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execl(zeltir, zeltir, "--cmos", battery.c_str(), "--no-printer", static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     return pid;
+}
+
+pid_t start_zeltir(const char* zeltir, const fs::path& dir, const std::string& battery, const char* escdelay,
+                   int& master) {
+    return start_in_pty({zeltir, "--cmos", battery, "--no-printer"}, dir, escdelay, master);
 }
 
 // Median time from a lone Esc (closing a pull-down) to the answer, over 10; Down opens the
@@ -254,16 +275,108 @@ double lone_esc_ms(Terminal& term) {
     return median(esc);
 }
 
-// Ends ZELTIR as a signal would (it flushes the battery and gives the terminal back); false
-// when it had to be killed.
-bool stop_zeltir(pid_t pid, Terminal& term) {
+// Ends a program as a signal would (ZELTIR flushes the battery and gives the terminal back),
+// reading what it writes meanwhile; false when it had to be killed after 5 s.
+bool stop_program(pid_t pid, Terminal& term) {
     kill(pid, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i) term.read_for(100);
-    if (waitpid(pid, &status, WNOHANG) != 0) return true;
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
+    const auto start = Clock::now();
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (ms_since(start) > 5000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        // Once the pty is at its end a read returns at once: then the wait is a sleep.
+        if (term.closed()) usleep(2000);
+        else term.read_for(2);
+    }
+    return true;
+}
+
+// The total of instructions in the newest callgrind dump of `pid` in `dir`.
+long long newest_dump_instructions(const fs::path& dir, pid_t pid) {
+    const std::string prefix = "callgrind.out." + std::to_string(pid) + ".";
+    int best = -1;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            best = std::max(best, std::atoi(name.c_str() + prefix.size()));
+    }
+    if (best < 0) return -1;
+    std::ifstream dump(dir / (prefix + std::to_string(best)));
+    std::string line;
+    while (std::getline(dump, line))
+        if (line.compare(0, 8, "summary:") == 0) return std::atoll(line.c_str() + 8);
+    return -1;
+}
+
+// Runs callgrind_control with `command` ("-z" to zero the counters, "-d" to dump them).
+bool callgrind_control(const char* command, pid_t pid) {
+    const std::string line =
+        "callgrind_control " + std::string(command) + " " + std::to_string(pid) + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+// Where valgrind is installed: ZELTIR under callgrind, its counters zeroed and dumped around an
+// idle time with the clock running and around 40 pull-down changes, for the instructions of
+// one idle wake and of one key's answer (less the idle wakes that fell among the keys).
+bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row>& rows) {
+    if (std::system("command -v valgrind >/dev/null 2>&1 && command -v callgrind_control >/dev/null 2>&1") !=
+        0) {
+        rows.push_back(Row{"instructions per key answer", "skipped: valgrind is not installed", "", true});
+        return true;
+    }
+    const fs::path out = dir / "callgrind";
+    fs::create_directories(out);
+    int master = -1;
+    const pid_t pid = start_in_pty(
+        {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + (out / "callgrind.out.%p").string(),
+         zeltir, "--cmos", (dir / "callgrind.bin").string(), "--no-printer"},
+        dir, nullptr, master);
+    if (pid < 0) return false;
+    Terminal term(master);
+    Clock::time_point last;
+    term.read_answer(200, 500, 60000, last);
+    term.send("\r");
+    term.read_answer(100, 500, 20000, last);
+    term.send("\x1b[B");
+    term.read_answer(100, 500, 20000, last);
+    term.read_for(1000);
+
+    bool ok = callgrind_control("-z", pid);
+    const long long wakes_before = status_field(pid, "voluntary_ctxt_switches");
+    auto start = Clock::now();
+    term.read_for(5000);
+    ok = callgrind_control("-d", pid) && ok;
+    const double idle_s = ms_since(start) / 1000.0;
+    const long long idle_wakes = status_field(pid, "voluntary_ctxt_switches") - wakes_before;
+    const long long idle_instructions = newest_dump_instructions(out, pid);
+
+    constexpr int KEYS = 40;
+    ok = callgrind_control("-z", pid) && ok;
+    start = Clock::now();
+    for (int k = 0; k < KEYS && !term.closed(); ++k) {
+        term.send(k % 2 == 0 ? "\x1b[C" : "\x1b[D");
+        term.read_answer(100, 100, 5000, last);
+    }
+    ok = callgrind_control("-d", pid) && ok;
+    const double keys_s = ms_since(start) / 1000.0;
+    const long long key_instructions = newest_dump_instructions(out, pid);
+    ok = stop_program(pid, term) && ok;
+    close(master);
+    if (!ok || idle_instructions < 0 || key_instructions < 0 || idle_wakes <= 0) {
+        std::fprintf(stderr, "zeltir_bench: the run under callgrind failed\n");
+        return false;
+    }
+    const double per_wake = double(idle_instructions) / double(idle_wakes);
+    const double per_key = (double(key_instructions) - double(idle_instructions) / idle_s * keys_s) / KEYS;
+    char value[96];
+    std::snprintf(value, sizeof value, "%.0f (%lld wakes in %.1f s)", per_wake, idle_wakes, idle_s);
+    rows.push_back(Row{"instructions per idle wake (callgrind)", value, "", true});
+    std::snprintf(value, sizeof value, "%.0f", per_key);
+    rows.push_back(Row{"instructions per key answer (callgrind)", value, "<= 100000", per_key <= 100000});
+    return true;
 }
 
 int run(const char* zeltir, int idle_seconds) {
@@ -280,40 +393,62 @@ int run(const char* zeltir, int idle_seconds) {
         rows.push_back(Row{std::move(what), v, b, ok});
     };
 
-    int master = -1;
-    const auto exec_time = Clock::now();
-    const pid_t pid = start_zeltir(zeltir, dir, battery, nullptr, master);
-    if (pid < 0) return 2;
     bool failed = false;
-    Terminal term(master);
-
-    // Exec to first frame: the start-up screen is one write after the terminal set-up.
     Clock::time_point last;
-    const std::string first = term.read_answer(200, 100, 3000, last);
-    // Start-up, the median of five: this one and four more that end at their first frame.
-    std::vector<double> starts{std::chrono::duration<double, std::milli>(last - exec_time).count()};
-    for (int k = 0; k < 4; ++k) {
+
+    // Exec to first frame: the start-up screen is one write after the terminal set-up. Nine
+    // starts of ZELTIR and nine of the welcome peer, turn about; the first ZELTIR goes on.
+    int master = -1;
+    pid_t pid = -1;
+    std::string first;
+    std::vector<double> starts, peer_starts;
+    long long peer_rss_kb = 0;
+    std::unique_ptr<Terminal> main_term;
+    const auto zeltir_started = std::chrono::system_clock::now();
+    for (int k = 0; k < 9; ++k) {
         int start_master = -1;
         const auto start_time = Clock::now();
         const pid_t start_pid =
-            start_zeltir(zeltir, dir, (dir / "start.bin").string(), nullptr, start_master);
+            start_zeltir(zeltir, dir, k == 0 ? battery : (dir / "start.bin").string(), nullptr, start_master);
         if (start_pid < 0) return 2;
-        Terminal start_term(start_master);
-        Clock::time_point frame;
-        start_term.read_answer(200, 100, 3000, frame);
-        starts.push_back(std::chrono::duration<double, std::milli>(frame - start_time).count());
-        failed = !stop_zeltir(start_pid, start_term) || failed;
-        close(start_master);
+        auto start_term = std::make_unique<Terminal>(start_master);
+        const std::string frame = start_term->read_answer(200, 100, 3000, last);
+        starts.push_back(std::chrono::duration<double, std::milli>(last - start_time).count());
+        if (k == 0) {
+            first = frame;
+            pid = start_pid;
+            master = start_master;
+            main_term = std::move(start_term);
+        } else {
+            failed = !stop_program(start_pid, *start_term) || failed;
+            close(start_master);
+        }
+
+        int peer_master = -1;
+        const auto peer_time = Clock::now();
+        const pid_t peer_pid = start_in_pty({PEER_WELCOME}, dir, nullptr, peer_master);
+        if (peer_pid < 0) return 2;
+        Terminal peer_term(peer_master);
+        peer_term.read_answer(200, 100, 3000, last);
+        peer_starts.push_back(std::chrono::duration<double, std::milli>(last - peer_time).count());
+        peer_rss_kb = std::max(peer_rss_kb, status_field(peer_pid, "VmHWM"));
+        failed = !stop_program(peer_pid, peer_term) || failed;
+        close(peer_master);
     }
-    const double first_frame_ms = median(starts);
-    add("exec to first frame, median of 5", first_frame_ms, "%.1f ms", 10, "<= %.0f ms",
-        first_frame_ms <= 10);
+    Terminal& term = *main_term;
+    const double first_frame_ms = median(starts), peer_frame_ms = median(peer_starts);
+    add("exec to first frame, median of 9", first_frame_ms / peer_frame_ms, "%.2f x the ncurses welcome", 1.1,
+        "<= %.1f", first_frame_ms <= 1.1 * peer_frame_ms);
+    char frame_value[64];
+    std::snprintf(frame_value, sizeof frame_value, "%.2f ms against %.2f ms", first_frame_ms, peer_frame_ms);
+    rows.push_back(Row{"  ZELTIR and the ncurses welcome", frame_value, "", true});
     const size_t first_minimal =
         bench::TerminalModel::minimal_bytes(bench::TerminalModel(25, 80), term.model());
     char first_value[96];
-    std::snprintf(first_value, sizeof first_value, "%zu bytes, %.2f x the minimal %zu", first.size(),
-                  double(first.size()) / double(std::max<size_t>(1, first_minimal)), first_minimal);
-    rows.push_back(Row{"first paint (start-up screen)", first_value, "", true});
+    std::snprintf(first_value, sizeof first_value, "%.2f (%zu of %zu bytes)",
+                  double(first.size()) / double(std::max<size_t>(1, first_minimal)), first.size(),
+                  first_minimal);
+    rows.push_back(Row{"first paint / minimal stream", first_value, "", true});
 
     // The main screen: backdrop, menu bar and the dump; then all of it again.
     term.send("\r");
@@ -321,34 +456,48 @@ int run(const char* zeltir, int idle_seconds) {
     kill(pid, SIGWINCH);
     const std::string full = term.read_answer(500, 100, 2000, last);
     const size_t glyphs = term.model().glyph_bytes();
-    add("full paint / one glyph per cell", double(full.size()) / double(glyphs), "%.2f", 0.5, "<= %.1f",
-        double(full.size()) <= 0.5 * double(glyphs));
+    add("full paint / one glyph per cell", double(full.size()) / double(glyphs), "%.2f", 0.25, "<= %.2f",
+        double(full.size()) <= 0.25 * double(glyphs));
     rows.back().value += " (" + std::to_string(full.size()) + " of " + std::to_string(glyphs) + " bytes)";
 
-    // Pull-down to pull-down.
+    // Pull-down to pull-down, each key to ZELTIR followed by the same key to the raw echo.
+    int echo_master = -1;
+    const pid_t echo_pid = start_in_pty({PEER_ECHO}, dir, nullptr, echo_master);
+    if (echo_pid < 0) return 2;
+    Terminal echo_term(echo_master);
+    echo_term.read_for(100);
     term.send("\x1b[B");  // Down: the File pull-down
     term.read_answer(100, 100, 2000, last);
-    std::vector<double> latencies;
+    std::vector<double> latencies, echo_latencies;
     size_t answer_bytes = 0, minimal_bytes = 0;
     for (int k = 0; k < 200 && !term.closed(); ++k) {
+        const char* key = k % 2 == 0 ? "\x1b[C" : "\x1b[D";
         const bench::TerminalModel before = term.model();
-        const auto sent = Clock::now();
-        term.send(k % 2 == 0 ? "\x1b[C" : "\x1b[D");
+        auto sent = Clock::now();
+        term.send(key);
         const std::string answer = term.read_answer(100, 15, 1000, last);
         latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
         answer_bytes += answer.size();
         minimal_bytes += bench::TerminalModel::minimal_bytes(before, term.model());
+        sent = Clock::now();
+        echo_term.send(key);
+        echo_term.read_answer(3, 15, 1000, last);
+        echo_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
     }
+    failed = !stop_program(echo_pid, echo_term) || failed;
+    close(echo_master);
     const double ratio = minimal_bytes ? double(answer_bytes) / double(minimal_bytes) : NAN;
-    add("pull-down change / minimal stream", ratio, "%.2f", 1.3, "<= %.1f",
-        minimal_bytes > 0 && ratio <= 1.3);
+    add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
+        minimal_bytes > 0 && ratio <= 1.05);
     rows.back().value +=
         " (" + std::to_string(answer_bytes / 200) + " of " + std::to_string(minimal_bytes / 200) + " bytes)";
-    const double key_median = median(latencies), key_p99 = percentile(latencies, 0.99);
-    add("key to answer, median of 200", key_median, "%.2f ms", 1, "<= %.0f ms", key_median <= 1);
-    char p99[32];
-    std::snprintf(p99, sizeof p99, "%.2f ms", key_p99);
-    rows.push_back(Row{"key to answer, p99", p99, "", true});
+    const double key_median = median(latencies), echo_median = median(echo_latencies);
+    add("key to answer, median of 200", key_median / echo_median, "%.2f x the raw echo", 1.3, "<= %.1f",
+        key_median <= 1.3 * echo_median);
+    char key_value[96];
+    std::snprintf(key_value, sizeof key_value, "%.3f ms against %.3f ms; p99 %.2f ms", key_median,
+                  echo_median, percentile(latencies, 0.99));
+    rows.push_back(Row{"  ZELTIR and the raw echo", key_value, "", true});
 
     const double esc_median = lone_esc_ms(term);
     add("lone Esc to answer (ESCDELAY unset: 30)", esc_median, "%.1f ms", 32, "<= %.0f ms", esc_median <= 32);
@@ -364,56 +513,75 @@ int run(const char* zeltir, int idle_seconds) {
         esc_term.read_answer(100, 100, 2000, last);
         const double short_esc = lone_esc_ms(esc_term);
         add("lone Esc to answer (ESCDELAY=10)", short_esc, "%.1f ms", 12, "<= %.0f ms", short_esc <= 12);
-        failed = !stop_zeltir(esc_pid, esc_term) || failed;
+        failed = !stop_program(esc_pid, esc_term) || failed;
         close(esc_master);
     }
 
-    // Idle, with the clock running.
+    // Idle, with the clock running, beside the ncurses clock over the same time.
     DosboxRun dosbox;
     const bool with_dosbox = dosbox.start(dir);
     BarePollLoop bare;
     bare.start();
+    int clock_master = -1;
+    const pid_t clock_pid = start_in_pty({PEER_CLOCK}, dir, nullptr, clock_master);
+    if (clock_pid < 0) return 2;
+    Terminal clock_term(clock_master);
     term.read_for(1500);
-    const int64_t cpu_before = cpu_ns(pid);
+    // The PC learns which ticks change the screen as they come: the on-screen clock's longer
+    // last second of a minute is first seen at the end of ZELTIR's first minute, which costs a
+    // wake a tick that once. The window measures the steady state, after that.
+    auto minute = [](std::chrono::system_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::minutes>(t.time_since_epoch()).count();
+    };
+    while (!term.closed() &&
+           minute(std::chrono::system_clock::now() - std::chrono::seconds(3)) == minute(zeltir_started))
+        term.read_for(500);
+    clock_term.read_for(1);
+    const int64_t cpu_before = cpu_ns(pid), clock_cpu_before = cpu_ns(clock_pid);
     const long long wakes_before = status_field(pid, "voluntary_ctxt_switches");
     if (with_dosbox) dosbox.begin();
     bare.begin();
     const auto idle_start = Clock::now();
-    size_t idle_bytes = 0, writes = 0, worst_moves = 0;
-    size_t writes_over = 0;  // writes with more than one move or more than a clock's worth of glyphs
+    size_t idle_bytes = 0, idle_minimal = 0, writes = 0;
+    size_t writes_over = 0;  // writes with more than one move
     while (ms_since(idle_start) < idle_seconds * 1000.0 && !term.closed()) {
         const size_t moves_before = term.model().moves;
+        const bench::TerminalModel before = term.model();
         const std::string got = term.read_for(100);
+        clock_term.read_for(0);  // the peer's pty must not fill
         if (got.empty()) continue;
         ++writes;
         idle_bytes += got.size();
-        const size_t moves = term.model().moves - moves_before;
-        worst_moves = std::max(worst_moves, moves);
-        if (moves > 1) ++writes_over;
+        idle_minimal += bench::TerminalModel::minimal_bytes(before, term.model());
+        if (term.model().moves - moves_before > 1) ++writes_over;
     }
     const double idle_s = ms_since(idle_start) / 1000.0;
     const double cpu_percent = double(cpu_ns(pid) - cpu_before) / 1e9 / idle_s * 100.0;
+    const double clock_percent = double(cpu_ns(clock_pid) - clock_cpu_before) / 1e9 / idle_s * 100.0;
     const double wakes = double(status_field(pid, "voluntary_ctxt_switches") - wakes_before) / idle_s;
-    const double bytes_per_s = double(idle_bytes) / idle_s;
-    char title[64];
-    std::snprintf(title, sizeof title, "idle CPU over %.0f s, clock running", idle_s);
     const double floor_percent = bare.percent(idle_s);
     bare.stop();
-    // 0.08 % where a wake is cheap; where the kernel alone costs more than that (a virtual
-    // machine whose timer wakes are dear), at most twice the bare loop beside it: ZELTIR's own
-    // work is some 2,800 instructions a wake, the rest the kernel's, which a process with a
-    // terminal and a megabyte of PC pays more of than the bare loop does.
-    add(title, cpu_percent, "%.3f %% of a core", 0.08, "<= %.2f %% or 2 x the bare loop",
-        cpu_percent <= std::max(0.08, 2 * floor_percent));
+    failed = !stop_program(clock_pid, clock_term) || failed;
+    close(clock_master);
+    char title[64];
+    std::snprintf(title, sizeof title, "idle CPU over %.0f s, clock running", idle_s);
+    add(title, cpu_percent / clock_percent, "%.2f x the ncurses clock", 1.5, "<= %.1f",
+        cpu_percent <= 1.5 * clock_percent);
+    char idle_value[96];
+    std::snprintf(idle_value, sizeof idle_value, "%.4f %% against %.4f %% of a core", cpu_percent,
+                  clock_percent);
+    rows.push_back(Row{"  ZELTIR and the ncurses clock", idle_value, "", true});
     char floor_value[96];
-    std::snprintf(floor_value, sizeof floor_value, "%.3f %%; ZELTIR's own %.1f us a wake", floor_percent,
-                  (cpu_percent - floor_percent) / 100.0 * idle_s * 1e6 / std::max(1.0, wakes * idle_s));
+    std::snprintf(floor_value, sizeof floor_value, "%.4f %% of a core", floor_percent);
     rows.push_back(Row{"  a bare poll loop at 18.2 wakes/s", floor_value, "", true});
-    add("wakes per second", wakes, "%.1f", 19, "<= %.0f", wakes <= 19);
-    // The clock: at most one write a second, each one move and its digits (and the ':' between
-    // a minute's digits, written again rather than skipped).
-    add("bytes per second idle", bytes_per_s, "%.1f", 10, "<= %.0f", bytes_per_s <= 10);
-    rows.back().value += " (" + std::to_string(writes) + " writes)";
+    add("wakes per second", wakes, "%.2f", 1.2, "<= %.1f", wakes <= 1.2);
+    const double idle_ratio = idle_minimal ? double(idle_bytes) / double(idle_minimal) : NAN;
+    add("idle bytes / minimal stream", idle_ratio, "%.2f", 1.05, "<= %.2f",
+        idle_minimal > 0 && idle_ratio <= 1.05);
+    char bytes_value[96];
+    std::snprintf(bytes_value, sizeof bytes_value, " (%.1f bytes/s in %zu writes)",
+                  double(idle_bytes) / idle_s, writes);
+    rows.back().value += bytes_value;
     add("idle writes with more than one move", double(writes_over), "%.0f", 0,
         "%.0f, one write a second at most", writes_over == 0 && double(writes) <= idle_s + 1);
     if (with_dosbox) {
@@ -428,13 +596,20 @@ int run(const char* zeltir, int idle_seconds) {
     }
 
     const long long rss_kb = status_field(pid, "VmHWM");
-    add("peak RSS", double(rss_kb) / 1024.0, "%.1f MB", 8, "<= %.0f MB", rss_kb > 0 && rss_kb <= 8 * 1024);
+    add("peak RSS", double(rss_kb) / double(std::max(1LL, peer_rss_kb)), "%.2f x the ncurses welcome", 1.5,
+        "<= %.1f", rss_kb > 0 && peer_rss_kb > 0 && double(rss_kb) <= 1.5 * double(peer_rss_kb));
+    char rss_value[64];
+    std::snprintf(rss_value, sizeof rss_value, "%.1f MB against %.1f MB", double(rss_kb) / 1024.0,
+                  double(peer_rss_kb) / 1024.0);
+    rows.push_back(Row{"  ZELTIR and the ncurses welcome", rss_value, "", true});
 
-    failed = !stop_zeltir(pid, term) || failed;
+    failed = !stop_program(pid, term) || failed;
     close(master);
-    fs::remove_all(dir);
     if (term.model().unknown)
         std::printf("note: %zu sequences the terminal model does not know\n", term.model().unknown);
+
+    if (!instruction_counts(zeltir, dir, rows)) failed = true;
+    fs::remove_all(dir);
 
     bool ok = !failed;
     std::printf("%-42s %-34s %s\n", "measure", "value", "bound");

@@ -1,5 +1,9 @@
 #include "host/cmos_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +35,8 @@ struct Command {
     std::string name;
     bool json = false;
     bool fix = false;
+    bool xxd = false;
+    bool quiet = false;
     size_t size = 64;
     std::vector<std::string> operands;
 };
@@ -61,6 +68,52 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
     }
 }
 
+// Standard input ("-") and pipes (a FIFO, a process substitution's /dev/fd/N) come as streams:
+// read once, to their end, and never written.
+bool is_stream(const std::string& file) {
+    struct stat st {};
+    return file == "-" || (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// One byte more than the largest image tells a longer stream from an image without reading all
+// of it.
+constexpr size_t LARGEST_IMAGE = 512;
+
+std::vector<uint8_t> read_stream(const std::string& file) {
+    const bool standard_input = file == "-";
+    const std::string name = standard_input ? "standard input" : pc::quoted_name(file);
+    // An image is bytes, not something to type: waiting for them at a terminal helps no one.
+    if (standard_input && ::isatty(STDIN_FILENO))
+        throw Refusal{"standard input is a terminal; pipe an image into it or name a FILE"};
+    int fd = standard_input ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Refusal{"cannot read " + name + ": " + std::strerror(errno)};
+    std::vector<uint8_t> bytes(LARGEST_IMAGE + 1);
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (!standard_input) ::close(fd);
+    if (error != 0) throw Refusal{"cannot read " + name + ": " + std::strerror(error)};
+    if (done > LARGEST_IMAGE)
+        throw Refusal{name + " has more than " + std::to_string(LARGEST_IMAGE) +
+                      " bytes; a CMOS image has 64, 128, 256 or 512"};
+    if (!pc::BatteryFile::valid_size(done) && done != NVRAM_SIZE)
+        throw Refusal{name + " has " + std::to_string(done) +
+                      " bytes; a CMOS image has 64, 128, 256 or 512, a dump of /dev/nvram 114"};
+    bytes.resize(done);
+    return bytes;
+}
+
+// What the commands that only read take: a file by the battery file's rules, or a stream.
+std::vector<uint8_t> read_image(const std::string& file) {
+    return is_stream(file) ? read_stream(file) : open_image(file)->bytes();
+}
+
 // An image as the commands see it: the chip's bytes by address, and what it does not hold.
 struct Loaded {
     std::vector<uint8_t> bytes;
@@ -68,8 +121,8 @@ struct Loaded {
 };
 
 // The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
-// bytes at their addresses.
-Loaded load(const std::string& file) {
+// bytes at their addresses. A command that will write the file takes no stream.
+Loaded load(const std::string& file, bool streams = true) {
     if (is_nvram_device(file)) {
         try {
             NvramDevice device(file, false);
@@ -80,7 +133,7 @@ Loaded load(const std::string& file) {
             throw Refusal{e.what()};
         }
     }
-    std::vector<uint8_t> bytes = open_image(file)->bytes();
+    std::vector<uint8_t> bytes = streams ? read_image(file) : open_image(file)->bytes();
     if (bytes.size() == NVRAM_SIZE) return Loaded{chip_from_nvram(bytes), NVRAM_UNKNOWN};
     return Loaded{bytes, 0};
 }
@@ -140,20 +193,20 @@ bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
             std::vector<uint8_t> chip = chip_from_nvram(device.read());
             if (stored_checksum(chip) == computed_checksum(chip)) return true;
             // A driver that reads a wrong checksum (not the x86 one) is told as a file's.
-            out << file << ": stored " << hex_word(stored_checksum(chip)) << ", computed "
+            out << pc::printable_name(file) << ": stored " << hex_word(stored_checksum(chip)) << ", computed "
                 << hex_word(computed_checksum(chip)) << ", does not match\n";
             if (!fix) return false;
         } catch (const NvramError& e) {
             if (e.error != EIO) throw;
             if (!fix) {
-                out << file
+                out << pc::printable_name(file)
                     << ": the CMOS checksum is wrong (the nvram driver reads nothing until it is set)\n";
                 return false;
             }
         }
         device.set_checksum();
         std::vector<uint8_t> chip = chip_from_nvram(device.read());
-        out << file << ": the CMOS checksum was wrong, fixed: the nvram driver stored "
+        out << pc::printable_name(file) << ": the CMOS checksum was wrong, fixed: the nvram driver stored "
             << hex_word(stored_checksum(chip)) << "\n";
         return true;
     } catch (const NvramError& e) {
@@ -173,12 +226,12 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
             if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
                 throw Refusal{why + "; nothing written"};
         if (named_checksum)
-            throw Refusal{"\"" + file +
-                          "\": the nvram driver sets the checksum bytes 2Eh-2Fh itself; nothing written"};
+            throw Refusal{pc::quoted_name(file) +
+                          ": the nvram driver sets the checksum bytes 2Eh-2Fh itself; nothing written"};
         for (const std::string& assignment : assignments)
             if (names_clock_byte(assignment))
-                throw Refusal{"\"" + file +
-                              "\" holds the bytes of 0Eh-7Fh, not the clock's; nothing written"};
+                throw Refusal{pc::quoted_name(file) +
+                              " holds the bytes of 0Eh-7Fh, not the clock's; nothing written"};
         const uint16_t ours = computed_checksum(chip);
         std::vector<uint8_t> wanted = nvram_from_chip(chip);
         // Left to the driver: a write of them would be overwritten at once.
@@ -192,16 +245,16 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
             throw Refusal{std::string(e.what()) + " after writing " + address_list(written)};
         }
         if (stored_checksum(now) != ours)
-            throw Refusal{"\"" + file + "\": the nvram driver stored the checksum " +
+            throw Refusal{pc::quoted_name(file) + ": the nvram driver stored the checksum " +
                           hex_word(stored_checksum(now)) + " where ours is " + hex_word(ours)};
         for (size_t address = NVRAM_FIRST_ADDRESS; address < NVRAM_CHIP_SIZE; ++address) {
             if (address == CMOS_CHECKSUM_HIGH || address == CMOS_CHECKSUM_LOW ||
                 now[address] == chip[address])
                 continue;
             char line[96];
-            std::snprintf(line, sizeof line, "\": %.2Xh reads %.2X after %.2X was written", unsigned(address),
+            std::snprintf(line, sizeof line, ": %.2Xh reads %.2X after %.2X was written", unsigned(address),
                           now[address], chip[address]);
-            throw Refusal{"\"" + file + line};
+            throw Refusal{pc::quoted_name(file) + line};
         }
     } catch (const NvramError& e) {
         throw Refusal{std::string(e.what()) + "; nothing written"};
@@ -209,7 +262,7 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
 }
 
 std::optional<size_t> image_size(std::string_view text) {
-    for (size_t size : {64u, 128u, 256u, 512u})
+    for (size_t size : NEW_IMAGE_SIZES)
         if (text == std::to_string(size)) return size;
     return std::nullopt;
 }
@@ -237,6 +290,10 @@ Command parse(const std::vector<std::string>& args) {
             c.json = true;
         } else if (option == "--fix" && c.name == "checksum" && !value) {
             c.fix = true;
+        } else if (option == "--xxd" && c.name == "dump" && !value) {
+            c.xxd = true;
+        } else if ((option == "-q" || option == "--quiet") && !value) {
+            c.quiet = true;
         } else if (option == "--size" && c.name == "new") {
             if (!value) {
                 if (i + 1 == args.size()) throw Refusal{"--size needs a value: 64, 128, 256 or 512"};
@@ -244,10 +301,12 @@ Command parse(const std::vector<std::string>& args) {
             }
             std::optional<size_t> size = image_size(*value);
             if (!size)
-                throw Refusal{"--size " + pc::printable_name(*value) + " is refused; an image has 64, 128, 256 or 512 bytes"};
+                throw Refusal{"--size " + pc::printable_name(*value) +
+                              " is refused; an image has 64, 128, 256 or 512 bytes"};
             c.size = *size;
         } else {
-            throw Refusal{"unknown option " + pc::printable_name(option) + " for " + c.name + " (see zeltir-cmos --help)"};
+            throw Refusal{"unknown option " + pc::printable_name(option) + " for " + c.name +
+                          " (see zeltir-cmos --help)"};
         }
     }
     return c;
@@ -255,7 +314,15 @@ Command parse(const std::vector<std::string>& args) {
 
 void need_files(const Command& c, size_t least, size_t most, const char* what) {
     if (c.operands.size() < least || c.operands.size() > most)
-        throw Refusal{c.name + " takes " + what + " (see zeltir-cmos --help)"};
+        throw Refusal{c.name + " takes " + what + " (see zeltir-cmos help " + c.name + ")"};
+    // Standard input is read once: a second "-" would find it at its end.
+    if (std::count(c.operands.begin(), c.operands.end(), "-") > 1)
+        throw Refusal{"standard input (-) can be read once; " + c.name + " takes it as one FILE only"};
+}
+
+// A command that writes its FILE cannot write standard input back.
+void need_writable(const std::string& file, const std::string& command) {
+    if (file == "-") throw Refusal{command + " writes its FILE, and standard input (-) cannot be written"};
 }
 
 // Several files: each one's block starts with its name.
@@ -277,6 +344,24 @@ void each_file(const Command& c, std::ostream& out, std::ostream& err, int& resu
     }
 }
 
+Refusal unknown_command(const std::string& name) {
+    return Refusal{"unknown command " + pc::quoted_name(name) +
+                   "; the commands are show, dump, checksum, set, diff and new"};
+}
+
+// new -: the fresh image on standard output, for a pipe or a redirection.
+int write_new_image(const Command& c, std::ostream& out) {
+    if (c.quiet) throw Refusal{"new - writes the image to standard output, which -q leaves empty"};
+    if (&out == &std::cout && ::isatty(STDOUT_FILENO))
+        throw Refusal{
+            "new - writes the image's bytes, and standard output is a terminal; "
+            "redirect it to a file or a pipe"};
+    std::vector<uint8_t> bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
+    bytes.resize(c.size, 0);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return TOOL_YES;
+}
+
 int run(const Command& c, std::ostream& out, std::ostream& err) {
     int result = TOOL_YES;
     if (c.name == "show") {
@@ -289,7 +374,10 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.name == "dump") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result, [](const std::string&, const Loaded& image) {
+        each_file(c, out, err, result, [&](const std::string&, const Loaded& image) {
+            // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
+            // of /dev/nvram (or the device) in its 114 bytes.
+            if (c.xxd) return dump_image_xxd(image.unknown ? nvram_from_chip(image.bytes) : image.bytes);
             return dump_image(image.bytes, image.unknown);
         });
         return result;
@@ -303,8 +391,9 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                     if (!device_checksum(file, c.fix, out)) mismatch = true;
                     continue;
                 }
+                if (c.fix) need_writable(file, "checksum --fix");
                 // Read first: only a file whose checksum needs writing takes the lock.
-                std::vector<uint8_t> bytes = load(file).bytes;
+                std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 std::unique_ptr<pc::BatteryFile> image;
                 if (c.fix) {
@@ -338,6 +427,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             device_set(c.operands[0], assignments);
             return TOOL_YES;
         }
+        need_writable(c.operands[0], "set");
         std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
         const bool dump = bytes.size() == NVRAM_SIZE;
@@ -350,8 +440,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         for (const std::string& assignment : assignments)
             if (dump && names_clock_byte(assignment))
                 throw Refusal{
-                    "\"" + c.operands[0] +
-                    "\" is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; "
+                    pc::quoted_name(c.operands[0]) +
+                    " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; "
                     "nothing written"};
         // A checksum byte set by hand is what the user wants in the file.
         if (!named_checksum) repair_checksum(bytes);
@@ -377,6 +467,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         need_files(c, 1, 1, "one FILE");
         const std::string& file = c.operands[0];
         if (file.empty()) throw Refusal{"a file name is empty"};
+        if (file == "-") return write_new_image(c, out);
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
         if (fs::exists(file, ec))
@@ -391,14 +482,23 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         }
         return TOOL_YES;
     }
-    throw Refusal{"unknown command " + pc::quoted_name(c.name) +
-                  "; the commands are show, dump, checksum, set, diff and new"};
+    throw unknown_command(c.name);
+}
+
+// help [COMMAND]: the usage, or the command's own help.
+int help(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() > 2) throw Refusal{"help takes one COMMAND (see zeltir-cmos help)"};
+    std::string text = args.size() == 1 ? cmos_tool_usage() : cmos_tool_command_help(args[1]);
+    if (text.empty()) throw unknown_command(args[1]);
+    out << text;
+    return TOOL_YES;
 }
 
 }  // namespace
 
 std::string cmos_tool_usage() {
     return "Usage: zeltir-cmos COMMAND [options] FILE...\n"
+           "       zeltir-cmos help [COMMAND] | COMMAND --help\n"
            "       zeltir-cmos --help | -h | --version\n"
            "\n"
            "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
@@ -407,7 +507,8 @@ std::string cmos_tool_usage() {
            "bytes a dump of it; the bytes neither holds are said to be unknown.\n"
            "\n"
            "  show [--json] FILE...       the decoded settings, then the checksum state\n"
-           "  dump FILE...                every byte in hex; a checksum that does not match in [ ]\n"
+           "  dump [--xxd] FILE...        every byte in hex; a checksum that does not match in [ ];\n"
+           "                              --xxd: xxd's layout, which xxd -r turns back\n"
            "  checksum [--fix] FILE...    exit 0 when the stored checksum matches, 1 when not;\n"
            "                              a line for each file that does not match; --fix\n"
            "                              writes the computed one\n"
@@ -421,9 +522,16 @@ std::string cmos_tool_usage() {
            "      byte:HH=VV              any byte by its address HH, a value VV 00 to FF (hex)\n"
            "  diff A B                    the bytes that differ; exit 0 when equal, 1 when not\n"
            "  new [--size 64|128|256|512] FILE\n"
-           "                              a fresh image of a typical 386 AT\n"
+           "                              a fresh image of a typical 386 AT; FILE - writes it\n"
+           "                              to standard output\n"
+           "  help [COMMAND]              this text, or the command's own\n"
            "\n"
-           "  -h, --help                  this text\n"
+           "show, dump, checksum (without --fix) and diff read a FILE of - from standard input,\n"
+           "and a pipe like it: zeltir-cmos show <(ssh host cat cmos.bin).\n"
+           "\n"
+           "  -q, --quiet                 with any command: nothing on standard output, the exit\n"
+           "                              status alone answers\n"
+           "  -h, --help                  this text (after a COMMAND: the command's own)\n"
            "  --version                   the version\n"
            "\n"
            "Exit status: 0 yes or done, 1 no, 2 refused (one line on standard error for each\n"
@@ -436,10 +544,16 @@ std::string cmos_tool_version() {
 }
 
 int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // The shell's completion asks what may stand at the last word.
+    if (!args.empty() && args[0] == "--complete") {
+        for (const std::string& word : complete_words({args.begin() + 1, args.end()})) out << word << "\n";
+        return TOOL_YES;
+    }
     for (const std::string& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            out << cmos_tool_usage();
+            std::string text = cmos_tool_command_help(args[0]);
+            out << (text.empty() ? cmos_tool_usage() : text);
             return TOOL_YES;
         }
         if (arg == "--version") {
@@ -452,7 +566,11 @@ int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::
         return TOOL_REFUSED;
     }
     try {
-        return run(parse(args), out, err);
+        if (args[0] == "help") return help(args, out);
+        Command c = parse(args);
+        // -q: the exit status alone answers; refusals still go to standard error.
+        std::ostream discard(nullptr);
+        return run(c, c.quiet ? discard : out, err);
     } catch (const Refusal& r) {
         err << "zeltir-cmos: " << r.message << "\n";
         return TOOL_REFUSED;

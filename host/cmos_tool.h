@@ -7,10 +7,15 @@
 // refusals.
 //
 //   zeltir-cmos show [--json] FILE...    zeltir-cmos set FILE NAME=VALUE...
-//   zeltir-cmos dump FILE...             zeltir-cmos diff A B
+//   zeltir-cmos dump [--xxd] FILE...     zeltir-cmos diff A B
 //   zeltir-cmos checksum [--fix] FILE... zeltir-cmos new [--size 64|128|256|512] FILE
+//   zeltir-cmos help [COMMAND]
+//
+// The commands that only read take "-" for standard input and pipes (a process substitution's
+// /dev/fd/N) as FILE; "new -" writes the image to standard output.
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +35,8 @@ constexpr int TOOL_REFUSED = 2;
 int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 std::string cmos_tool_usage();
+// A command's own help (help COMMAND, COMMAND --help); "" for a name that is no command.
+std::string cmos_tool_command_help(std::string_view command);
 // "ZELTIR 1.1" and the build's version line.
 std::string cmos_tool_version();
 
@@ -44,6 +51,9 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
 // dump: every byte in the hex dump panel's layout, the checksum bytes bracketed when they do
 // not match the sum.
 std::string dump_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown = 0);
+// dump --xxd: xxd's layout (offset, hex in pairs of bytes, the ASCII column), which xxd -r
+// turns back into the image.
+std::string dump_image_xxd(const std::vector<uint8_t>& bytes);
 // diff: one line per differing address; empty when the images are equal.
 std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
                         UnknownBytes unknown_a = 0, UnknownBytes unknown_b = 0);
@@ -56,5 +66,27 @@ uint16_t stored_checksum(const std::vector<uint8_t>& bytes);
 // (naming what is accepted), `bytes` then unchanged. `named_checksum` is set when the
 // assignment named byte 2Eh or 2Fh itself.
 std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignment, bool& named_checksum);
+
+// The commands and the options of each (besides -q, --quiet, -h and --help, which all take),
+// for the help and the shell's completion.
+struct ToolCommand {
+    const char* name;
+    std::vector<std::string_view> options;
+};
+std::span<const ToolCommand> cmos_tool_commands();
+// The sizes of image that new makes.
+inline constexpr size_t NEW_IMAGE_SIZES[] = {64, 128, 256, 512};
+
+// The named settings of set, in the usage's order; "byte:" last, for byte:HH.
+std::vector<std::string> setting_names();
+// The words a setting takes; none for a setting that takes a number, or a name that is none.
+std::vector<std::string> setting_words(std::string_view name);
+// set's settings, one line each: the name and what it takes.
+std::string settings_help();
+
+// The words that may stand where the last of `words` (the command line after the program name,
+// up to the cursor) is being typed, each beginning with it; ":file" among them when a file name
+// fits there too.
+std::vector<std::string> complete_words(const std::vector<std::string>& words);
 
 }  // namespace host

@@ -4,7 +4,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/cmos_image.h"
@@ -32,6 +34,7 @@ constexpr std::array<Word, 5> DISKETTE_WORDS{
     {{"none", 0}, {"360K", 1}, {"1.2M", 2}, {"720K", 3}, {"1.44M", 4}}};
 constexpr std::array<Word, 4> VIDEO_WORDS{{{"ega-vga", 0}, {"cga40", 1}, {"cga80", 2}, {"mda", 3}}};
 constexpr std::array<Word, 2> FPU_WORDS{{{"yes", 1}, {"no", 0}}};
+constexpr std::array<Word, 3> BASE_MEMORY_WORDS{{{"256K", 256}, {"512K", 512}, {"640K", 640}}};
 
 template <size_t N>
 std::optional<int> word_code(const std::array<Word, N>& words, std::string_view value) {
@@ -54,44 +57,47 @@ std::optional<unsigned> kilobytes(std::string_view text) {
     return number(text, 10, 0xFFFF);
 }
 
-// The named settings: how each reads its value, what it accepts (for the refusal), and the
-// form's operation that stores it into cmos_image.
+// The named settings: how each reads its value, what it accepts (for the refusal), the form's
+// operation that stores it into cmos_image, and its words for the shell's completion.
 struct Setting {
     const char* name;
     const char* accepted;
     std::optional<int> (*read)(std::string_view value);
     void (*store)(int value);
+    std::span<const Word> words;
 };
 
 // clang-format off
 const Setting SETTINGS[] = {
     {"diskette-a", "none, 360K, 1.2M, 720K or 1.44M",
      [](std::string_view v) { return word_code(DISKETTE_WORDS, v); },
-     [](int type) { store_diskette_type('A', type); }},
+     [](int type) { store_diskette_type('A', type); }, DISKETTE_WORDS},
     {"diskette-b", "none, 360K, 1.2M, 720K or 1.44M",
      [](std::string_view v) { return word_code(DISKETTE_WORDS, v); },
-     [](int type) { store_diskette_type('B', type); }},
+     [](int type) { store_diskette_type('B', type); }, DISKETTE_WORDS},
     {"disk-c", "a type from 0 (none) to 255",
      [](std::string_view v) -> std::optional<int> { if (auto n = number(v, 10, 255)) return int(*n); return std::nullopt; },
-     [](int type) { store_fixed_disk_type('C', type); }},
+     [](int type) { store_fixed_disk_type('C', type); }, {}},
     {"disk-d", "a type from 0 (none) to 255",
      [](std::string_view v) -> std::optional<int> { if (auto n = number(v, 10, 255)) return int(*n); return std::nullopt; },
-     [](int type) { store_fixed_disk_type('D', type); }},
+     [](int type) { store_fixed_disk_type('D', type); }, {}},
     {"base-memory", "256K, 512K or 640K",
      [](std::string_view v) -> std::optional<int> {
-         if (auto k = kilobytes(v); k && (*k == 256 || *k == 512 || *k == 640)) return int(*k);
+         if (auto k = kilobytes(v))
+             for (const Word& w : BASE_MEMORY_WORDS)
+                 if (unsigned(w.code) == *k) return w.code;
          return std::nullopt;
      },
-     store_base_memory},
+     store_base_memory, BASE_MEMORY_WORDS},
     {"extended-memory", "a size in K from 0 to 65535",
      [](std::string_view v) -> std::optional<int> { if (auto k = kilobytes(v)) return int(*k); return std::nullopt; },
-     store_extended_memory},
+     store_extended_memory, {}},
     {"video", "ega-vga, cga40, cga80 or mda",
      [](std::string_view v) { return word_code(VIDEO_WORDS, v); },
-     store_video_code},
+     store_video_code, VIDEO_WORDS},
     {"fpu", "yes or no",
      [](std::string_view v) { return word_code(FPU_WORDS, v); },
-     store_coprocessor},
+     store_coprocessor, FPU_WORDS},
 };
 // clang-format on
 
@@ -143,6 +149,31 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
         return {};
     }
     return "unknown setting " + quoted(name) + "; the settings are " + SETTING_NAMES;
+}
+
+std::vector<std::string> setting_names() {
+    std::vector<std::string> names;
+    for (const Setting& setting : SETTINGS) names.emplace_back(setting.name);
+    names.emplace_back("byte:");
+    return names;
+}
+
+std::vector<std::string> setting_words(std::string_view name) {
+    std::vector<std::string> words;
+    for (const Setting& setting : SETTINGS)
+        if (same_text(name, setting.name))
+            for (const Word& w : setting.words) words.emplace_back(w.text);
+    return words;
+}
+
+std::string settings_help() {
+    std::string text;
+    for (const Setting& setting : SETTINGS) {
+        char line[120];
+        std::snprintf(line, sizeof line, "  %-17s %s\n", setting.name, setting.accepted);
+        text += line;
+    }
+    return text + "  byte:HH=VV        any byte by its address HH, a value VV from 00 to FF (hex)\n";
 }
 
 }  // namespace host

@@ -214,6 +214,9 @@ int open_frontend(const LaunchOptions& options, Session& s) {
 Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry) {
     pc::Machine& machine = *s.machine;
     machine.set_frontend(s.harness ? static_cast<pc::Frontend*>(&*s.harness) : s.terminal.get());
+    // A terminal is woken by its keys: the ticks nobody sees can wait for the next one seen.
+    // The scenario harness keeps a wake for every tick, the moments its scripts count on.
+    machine.set_sleep_through_ticks(!s.harness);
     try {
         machine.power_on();
         // POST writes its diagnostic byte at every power-on: on a read-only battery file only

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/printable_name.h"
+
 namespace host {
 
 namespace {
@@ -88,7 +90,7 @@ bool is_nvram_device(const std::string& path) {
 }
 
 std::string nvram_refusal(const std::string& path, const char* doing, int error) {
-    const std::string name = "\"" + path + "\"";
+    const std::string name = pc::quoted_name(path);
     switch (error) {
         case EIO:
             return "cannot " + std::string(doing) + " " + name +
@@ -142,7 +144,7 @@ std::vector<uint8_t> NvramDevice::read() {
 
 void NvramDevice::write_byte(uint8_t address, uint8_t value) {
     if (address < NVRAM_FIRST_ADDRESS || address >= NVRAM_CHIP_SIZE)
-        throw NvramError("\"" + path_ + "\" holds the bytes of 0Eh-7Fh only", EINVAL);
+        throw NvramError(pc::quoted_name(path_) + " holds the bytes of 0Eh-7Fh only", EINVAL);
     for (;;) {
         const ssize_t n = nvram_calls().pwrite(fd_, &value, 1, off_t(address - NVRAM_FIRST_ADDRESS));
         if (n == 1) return;

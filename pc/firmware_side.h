@@ -40,7 +40,10 @@ public:
     virtual FarAddress vector(uint8_t number) const = 0;
     virtual void set_vector(uint8_t number, FarAddress target) = 0;
     // Checks that cannot change before the next tick or key; see Machine::note_idle_check.
-    virtual void note_idle_check() = 0;
+    // `key_check`: an empty keyboard check, which no tick can answer.
+    virtual void note_idle_check(bool key_check = false) = 0;
+    // The program read a clock: until the next activity no tick is slept through.
+    virtual void note_clock_read() = 0;
     // Something happened (a tick, a key, a write): the idle count starts again.
     virtual void note_activity() = 0;
     // The RTC chip's bytes as the program would read them, without the transient UIP bit.

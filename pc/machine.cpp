@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "pc/battery_file.h"
@@ -39,14 +40,43 @@ std::string hex_address(FarAddress a) {
 }  // namespace
 
 struct Machine::Internals {
-    std::unordered_map<uint32_t, std::function<void(Registers&)>> natives;  // by linear address
-    std::vector<std::function<void(Registers&)>> routines;
+    // Shared, so that a call holds on to the routine it runs (which may reinstall itself, or
+    // grow the table under it) without copying it: a copy of a routine that captures more than
+    // a pointer or two is a heap allocation, and the timer's chain runs at every tick.
+    using Routine = std::shared_ptr<const std::function<void(Registers&)>>;
+    std::unordered_map<uint32_t, Routine> natives;  // by linear address
+    std::vector<Routine> routines;
     bool interrupt_flag = true;
     int idle_checks = 0;
+    bool idle_time_read = false;    // a clock was read since the last activity
     bool delivering_ticks = false;  // inside the timer interrupt's chain
+    bool sleeping = false;          // inside the front-end's sleep
     std::string battery_error;
 
-    const std::function<void(Registers&)>* code_at(FarAddress at) const {
+    // Sleeping through ticks: which ticks changed what the front-end shows. Ticks are counted
+    // from power-on; a gap is the count from one such tick to the next where the program wrote
+    // nothing to video memory in between, and the few shortest gaps seen are kept in order
+    // (the on-screen clock's second, its minute's longer last second, its hour's).
+    bool sleep_through_ticks = false;
+    uint64_t ticks = 0;
+    bool seen_any = false;
+    uint64_t last_seen_tick = 0;
+    bool last_seen_clean = false;   // the tick seen last came at the end of a gap
+    uint64_t video_after_seen = 0;  // video writes after the last tick seen
+    std::array<uint64_t, 8> gaps{};
+    size_t gap_count = 0;
+
+    void learn_gap(uint64_t gap) {
+        size_t at = 0;
+        while (at < gap_count && gaps[at] < gap) ++at;
+        if (at < gap_count && gaps[at] == gap) return;
+        if (at == gaps.size()) return;  // longer than every gap kept
+        if (gap_count < gaps.size()) ++gap_count;
+        for (size_t k = gap_count - 1; k > at; --k) gaps[k] = gaps[k - 1];
+        gaps[at] = gap;
+    }
+
+    const Routine* code_at(FarAddress at) const {
         uint32_t linear = at.linear() & 0xFFFFF;
         if (auto it = natives.find(linear); it != natives.end()) return &it->second;
         if (linear >= ROUTINE_BASE && (linear - ROUTINE_BASE) % ROUTINE_STRIDE == 0) {
@@ -114,7 +144,12 @@ void Machine::power_on() {
     internals_->routines.clear();
     internals_->interrupt_flag = true;
     internals_->idle_checks = 0;
+    internals_->idle_time_read = false;
     internals_->delivering_ticks = false;
+    internals_->sleeping = false;
+    internals_->ticks = internals_->last_seen_tick = internals_->video_after_seen = 0;
+    internals_->seen_any = internals_->last_seen_clean = false;
+    internals_->gap_count = 0;
     timer_->reset();
     display_->power_on();
     bios_->post();
@@ -130,6 +165,7 @@ void Machine::enter() {
 
 uint8_t Machine::in8(uint16_t port) {
     enter();
+    if (port == 0x71 || port == 0x73) note_clock_read();  // the RTC's data ports
     return ports_->in8(port);
 }
 
@@ -201,6 +237,7 @@ void Machine::set_vector(uint8_t number, FarAddress target) {
 
 uint16_t Machine::interrupt(uint8_t number, Registers& regs) {
     enter();
+    if (number == 0x1A) note_clock_read();
     fire_vector(number, regs);
     return regs.flags;
 }
@@ -217,8 +254,8 @@ void Machine::fire_vector(uint8_t number, Registers& regs) {
 void Machine::run_at(FarAddress target, Registers& regs) {
     // Anything that is neither a native routine nor one of the program's behaves as IRET.
     if (const auto* code = internals_->code_at(target)) {
-        auto routine = *code;  // a copy: the routine may reinstall itself
-        routine(regs);
+        const Internals::Routine routine = *code;  // held: the routine may reinstall itself
+        (*routine)(regs);
     }
 }
 
@@ -241,8 +278,8 @@ void Machine::far_jump(FarAddress target) {
     if (!code) throw std::logic_error("far jump to " + hex_address(target) + ", where there is no code");
     Registers regs;
     regs.flags = with_interrupt_bit(regs.flags, internals_->interrupt_flag);
-    auto routine = *code;
-    routine(regs);
+    const Internals::Routine routine = *code;
+    (*routine)(regs);
     throw std::logic_error("the routine at " + hex_address(target) + " returned from a far jump");
 }
 
@@ -264,7 +301,8 @@ void Machine::call_handler(FarAddress target, Registers& regs) {
 FarAddress Machine::install_routine(std::function<void(Registers&)> routine) {
     if (internals_->routines.size() >= MAX_ROUTINES) throw std::length_error("no room for another routine");
     uint16_t offset = uint16_t(internals_->routines.size() * ROUTINE_STRIDE);
-    internals_->routines.push_back(std::move(routine));
+    internals_->routines.push_back(
+        std::make_shared<const std::function<void(Registers&)>>(std::move(routine)));
     return FarAddress{uint16_t(ROUTINE_BASE >> 4), offset};
 }
 
@@ -311,16 +349,27 @@ Frontend* Machine::frontend() const {
     return frontend_;
 }
 
+void Machine::catch_up() {
+    if (internals_->sleeping) deliver_due_ticks();
+}
+
 bool Machine::type_key(uint16_t key_word) {
+    catch_up();  // the ticks before the key come before it
     return bios_->store_key(key_word);
 }
 
 const VideoView& Machine::video_view() {
+    catch_up();
     return display_->view();
 }
 
 std::vector<Tone> Machine::take_tones() {
+    catch_up();
     return timer_->take_tones();
+}
+
+void Machine::set_sleep_through_ticks(bool on) {
+    internals_->sleep_through_ticks = on;
 }
 
 std::vector<uint8_t> Machine::cmos_bytes() {
@@ -355,7 +404,8 @@ const std::string& Machine::battery_error() const {
 // ---- firmware and device side ---------------------------------------------------------------
 
 void Machine::install_native(FarAddress at, std::function<void(Registers&)> routine) {
-    internals_->natives[at.linear() & 0xFFFFF] = std::move(routine);
+    internals_->natives[at.linear() & 0xFFFFF] =
+        std::make_shared<const std::function<void(Registers&)>>(std::move(routine));
 }
 
 void Machine::sleep_until_next_event() {
@@ -365,34 +415,83 @@ void Machine::sleep_until_next_event() {
     int64_t now = time_->now_ns();
     int64_t deadline = timer_->next_tick_ns();
     if (deadline <= now) deadline = timer_->next_tick_after(now);
-    if (frontend_) frontend_->sleep(*this, deadline);
-    else time_->sleep_until(deadline);
+    // A program that only checks for a key cannot see a tick before the screen shows it.
+    if (internals_->sleep_through_ticks && internals_->interrupt_flag && !internals_->idle_time_read)
+        deadline = planned_wake_ns(deadline);
+    if (frontend_) {
+        internals_->sleeping = true;
+        struct Awake {
+            bool& flag;
+            ~Awake() { flag = false; }
+        } awake{internals_->sleeping};
+        frontend_->sleep(*this, deadline);
+    } else {
+        time_->sleep_until(deadline);
+    }
     deliver_due_ticks();
     internals_->idle_checks = 0;
 }
 
-void Machine::note_idle_check() {
+int64_t Machine::planned_wake_ns(int64_t next_tick_ns) {
+    Internals& in = *internals_;
+    // The next tick seen is one of the gaps after the last: the shortest that has not passed
+    // yet. Once all have passed without one, or before any is known, it may be any tick.
+    const uint64_t next = in.ticks + 1;  // the count of the tick at next_tick_ns
+    if (!in.seen_any || memory_->video_writes() != in.video_after_seen) return next_tick_ns;
+    uint64_t planned = 0;
+    for (size_t k = 0; k < in.gap_count && planned == 0; ++k)
+        if (in.last_seen_tick + in.gaps[k] >= next) planned = in.last_seen_tick + in.gaps[k];
+    if (planned <= next) return next_tick_ns;
+    int64_t at = next_tick_ns;
+    for (uint64_t k = next; k < planned; ++k) at = timer_->next_tick_after(at);
+    return at;
+}
+
+void Machine::note_idle_check(bool key_check) {
     // The timer interrupt's chain never waits: it must return for time to move on.
     if (internals_->delivering_ticks) return;
+    if (!key_check) internals_->idle_time_read = true;
     if (++internals_->idle_checks >= 2) sleep_until_next_event();
+}
+
+void Machine::note_clock_read() {
+    internals_->idle_time_read = true;
 }
 
 void Machine::note_activity() {
     internals_->idle_checks = 0;
+    internals_->idle_time_read = false;
 }
 
 void Machine::deliver_due_ticks() {
     if (!internals_->interrupt_flag || internals_->delivering_ticks) return;
-    internals_->delivering_ticks = true;
+    Internals& in = *internals_;
+    in.delivering_ticks = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
-    } done{internals_->delivering_ticks};
+    } done{in.delivering_ticks};
     while (timer_->next_tick_ns() <= time_->now_ns()) {
+        // The tick runs at its own time, however late the host woke for it.
+        TimeSource::Pin pin(*time_, timer_->next_tick_ns());
         timer_->acknowledge_tick();
         note_activity();
+        const uint64_t video_before = memory_->video_writes();
+        const size_t tones_before = timer_->tones().size();
         Registers regs;
         fire_vector(0x08, regs);
+        memory_->settle_pointers();
+        ++in.ticks;
+        if (memory_->video_writes() != video_before || timer_->tones().size() != tones_before) {
+            // A gap counts once the tick it starts from was itself reached with nothing else
+            // written: the first change after the program drew is no measure of a period.
+            const bool clean = in.seen_any && video_before == in.video_after_seen;
+            if (clean && in.last_seen_clean) in.learn_gap(in.ticks - in.last_seen_tick);
+            in.last_seen_clean = clean;
+            in.seen_any = true;
+            in.last_seen_tick = in.ticks;
+            in.video_after_seen = memory_->video_writes();
+        }
     }
 }
 

@@ -124,8 +124,19 @@ public:
     // Checks that cannot change before the next tick or key (an empty keyboard check, a time
     // read) call this; the second in a row with no activity in between sleeps. A program read
     // of the BIOS tick count's low word (0040:006C-006D) counts as one by itself. Ignored
-    // inside the timer interrupt's chain, which must return for time to move on.
-    void note_idle_check() override;
+    // inside the timer interrupt's chain, which must return for time to move on. `key_check`:
+    // an empty keyboard check, which no tick can answer.
+    void note_idle_check(bool key_check = false) override;
+    // Sleeping through ticks: while the program does nothing but check for a key, the ticks it
+    // cannot see need not wake the host. The sleep then lasts until the next tick that changes
+    // what the front-end shows (video memory, a tone), as far as the ticks before have shown
+    // when that comes, and the ticks due on the way run when the host wakes, in order, each at
+    // its own PC time, and before any key typed or look taken at the display (type_key,
+    // video_view, take_tones). Off: the host wakes for every tick.
+    void set_sleep_through_ticks(bool on);
+    // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
+    // until the next activity it may be waiting for time, and no tick is slept through.
+    void note_clock_read() override;
     // Something happened (a tick, a key, a write): the idle count starts again.
     void note_activity() override;
     // Deliver the timer ticks that are due (when the interrupt flag is set).
@@ -147,6 +158,8 @@ public:
 
 private:
     void enter();                                    // every program-side entry: deliver due ticks
+    void catch_up();                                 // inside a sleep: the ticks due by now
+    int64_t planned_wake_ns(int64_t next_tick_ns);   // sleeping through ticks: the next one seen
     void note_time_read(uint32_t linear, int size);  // a read of the BIOS tick count
     void fire_vector(uint8_t number, Registers& regs);
     void run_at(FarAddress target, Registers& regs);

@@ -31,7 +31,8 @@ void Memory::write16(uint32_t linear, uint16_t value) {
 }
 
 void Memory::clear() {
-    std::memset(bytes_.get(), 0, SIZE);
+    if (touched_) std::memset(bytes_.get(), 0, SIZE);
+    touched_ = false;
     ++video_writes_;
 }
 

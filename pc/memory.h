@@ -22,6 +22,7 @@ public:
         uint8_t& byte = bytes_[linear & (SIZE - 1)];
         if (byte != value && in_video(linear & (SIZE - 1))) ++video_writes_;
         byte = value;
+        touched_ = true;
     }
     // Little-endian words; the high byte of a word at FFFFFh is at 00000h.
     uint16_t read16(uint32_t linear) const;
@@ -40,11 +41,13 @@ public:
         // A far pointer reaches the 64 KiB of its segment: handed out there, it may write video
         // memory, and it counts as a write now and once more at settle_pointers().
         if (linear < VIDEO_END && linear + 0x10000 > VIDEO_START) note_pointer();
+        touched_ = true;
         return bytes_.get() + linear;
     }
     uint8_t* pointer(uint16_t segment, uint16_t offset) { return pointer(linear(segment, offset)); }
     uint8_t* data() {
         note_pointer();
+        touched_ = true;
         return bytes_.get();
     }
     // The bytes for reading only: no write is counted.
@@ -79,6 +82,9 @@ private:
     std::unique_ptr<uint8_t[], Release> bytes_;
     uint64_t video_writes_ = 0;
     bool pointer_open_ = false;
+    // Nothing written or handed out since the bytes came zeroed: a clear has nothing to do, and
+    // leaves the fresh pages untouched.
+    bool touched_ = false;
 };
 
 }  // namespace pc

@@ -108,6 +108,7 @@ TimeSource TimeSource::make_virtual(int64_t start_local_seconds) {
 }
 
 int64_t TimeSource::now_ns() const {
+    if (pinned_ns_) return *pinned_ns_;
     if (kind_ == Kind::virtual_) return virtual_ns_;
     return start_ns_ + (host_monotonic_ns() - host_start_ns_);
 }
@@ -121,6 +122,8 @@ void TimeSource::advance_by(int64_t ns) {
 }
 
 void TimeSource::sleep_until(int64_t ns) {
+    // A wait inside a tick run late moves that tick's moment on, so that the wait ends.
+    if (pinned_ns_ && ns > *pinned_ns_) pinned_ns_ = ns;
     if (kind_ == Kind::virtual_) {
         advance_to(ns);
         return;

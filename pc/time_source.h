@@ -67,13 +67,28 @@ public:
     // Wait until `ns`: a virtual clock jumps there, a real one sleeps (nanosleep) until then.
     void sleep_until(int64_t ns);
 
+    // While one lives, the clock reads `ns` (a tick run late, at its own time), moved on only by
+    // a sleep_until beyond it.
+    class Pin {
+    public:
+        Pin(TimeSource& time, int64_t ns) : time_(time), saved_(time.pinned_ns_) { time.pinned_ns_ = ns; }
+        ~Pin() { time_.pinned_ns_ = saved_; }
+        Pin(const Pin&) = delete;
+        Pin& operator=(const Pin&) = delete;
+
+    private:
+        TimeSource& time_;
+        std::optional<int64_t> saved_;
+    };
+
 private:
     TimeSource(Kind kind, int64_t start_ns);
 
     Kind kind_;
-    int64_t start_ns_;       // PC time at construction
-    int64_t host_start_ns_;  // host monotonic clock at construction (real)
-    int64_t virtual_ns_;     // current time (virtual)
+    int64_t start_ns_;                  // PC time at construction
+    int64_t host_start_ns_;             // host monotonic clock at construction (real)
+    int64_t virtual_ns_;                // current time (virtual)
+    std::optional<int64_t> pinned_ns_;  // what now_ns reads while a Pin lives
 };
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "term/cp437.h"
 
@@ -14,10 +15,17 @@ bool blank_char(uint8_t ch) {
     return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
+// The decimal digits of a count or a position (never negative).
 void append_number(std::string& out, int n) {
     char digits[12];
-    const int length = std::snprintf(digits, sizeof digits, "%d", n);
-    out.append(digits, size_t(length));
+    char* end = digits + sizeof digits;
+    char* p = end;
+    unsigned value = unsigned(std::max(n, 0));
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out.append(p, size_t(end - p));
 }
 
 size_t digit_count(int n) {
@@ -101,13 +109,24 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
         bool operator==(const BlankShows&) const = default;
     };
     std::vector<BlankShows> blank_shows;
+    // Each cell look (foreground, background, underline) is made into a rendition once, and
+    // each rendition found once: by its parameters, not by a search of those made before.
+    int look_index[512];
+    std::fill(std::begin(look_index), std::end(look_index), -1);
+    std::unordered_map<std::string, int> by_parameters;
     for (int a = 0; a < 256; ++a) {
         const CellLook look = look_for_attribute(uint8_t(a), monochrome);
-        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
         blank_attribute_[a] = look.fg == look.bg && !look.underline;
-        const auto same = std::find(looks_.begin(), looks_.end(), r);
-        look_of_[a] = int(same - looks_.begin());
-        if (same != looks_.end()) continue;
+        int& index = look_index[look.fg | look.bg << 4 | int(look.underline) << 8];
+        if (index >= 0) {
+            look_of_[a] = index;
+            continue;
+        }
+        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
+        std::string parameters = r.fg + '|' + r.bg + char('0' + r.bold + 2 * r.underline + 4 * r.reverse);
+        const auto [made, added] = by_parameters.try_emplace(std::move(parameters), int(looks_.size()));
+        index = look_of_[a] = made->second;
+        if (!added) continue;
         looks_.push_back(r);
         int key = -1;
         if (!r.underline) {
@@ -185,8 +204,8 @@ void ScreenWriter::set_look(std::string& out, int look) {
 }
 
 // The shortest of the usual moves from where the cursor stands to (row, col); on a tie the
-// first of: absolute, CR, forward, the cells between written again, back, column, LF, down or
-// up, row, CR LF.
+// first of: absolute, CR, forward, the cells between written again, one left, back, column,
+// one down, down or up, row, CR and one down.
 ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
     if (row == cur_row_ && col == cur_col_) return {Move::none, 0};
     MovePlan best{Move::absolute, 3 + (row != 0 || col != 0 ? digit_count(row + 1) : 0) +
@@ -210,21 +229,35 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
             }
             if (possible) consider(Move::again, again);
         } else {
+            if (col == cur_col_ - 1 && !caps_.left_one.empty())
+                consider(Move::left_one, caps_.left_one.size());
             consider(Move::back, csi_length(cur_col_ - col));
         }
-        consider(Move::column, csi_length(col + 1));
+        if (caps_.column_address) consider(Move::column, csi_length(col + 1));
     } else if (col == cur_col_) {
-        if (row == cur_row_ + 1) consider(Move::lf, 1);
+        if (row == cur_row_ + 1 && !caps_.down_one.empty()) consider(Move::lf, caps_.down_one.size());
         consider(Move::vertical, csi_length(std::abs(row - cur_row_)));
-        consider(Move::row, csi_length(row + 1));
-    } else if (row == cur_row_ + 1 && col == 0) {
-        consider(Move::crlf, 2);
+        if (caps_.row_address) consider(Move::row, csi_length(row + 1));
+    } else if (row == cur_row_ + 1 && col == 0 && !caps_.down_one.empty()) {
+        consider(Move::crlf, 1 + caps_.down_one.size());
     }
     return best;
 }
 
+// No move from where the cursor stands to (row, col) is shorter than this.
+size_t ScreenWriter::move_floor(int row, int col) const {
+    if (row == cur_row_ && col == cur_col_) return 0;
+    if (cur_row_ < 0 || cur_col_ < 0) return 3;
+    if (row == cur_row_) return 1;  // CR, one left, a glyph again
+    if (row == cur_row_ + 1 && (col == cur_col_ || col == 0)) return 1;
+    return 3;  // CSI and a final at least
+}
+
 void ScreenWriter::move_to(std::string& out, int row, int col) {
-    const MovePlan plan = plan_move(row, col);
+    move_by(out, plan_move(row, col), row, col);
+}
+
+void ScreenWriter::move_by(std::string& out, MovePlan plan, int row, int col) {
     switch (plan.kind) {
         case Move::none: return;
         case Move::absolute:
@@ -237,9 +270,13 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
             out += 'H';
             break;
         case Move::cr: out += '\r'; break;
-        case Move::crlf: out += "\r\n"; break;
-        case Move::lf: out += '\n'; break;
+        case Move::crlf:
+            out += '\r';
+            out += caps_.down_one;
+            break;
+        case Move::lf: out += caps_.down_one; break;
         case Move::forward: append_csi(out, col - cur_col_, 'C'); break;
+        case Move::left_one: out += caps_.left_one; break;
         case Move::back: append_csi(out, cur_col_ - col, 'D'); break;
         case Move::column: append_csi(out, col + 1, 'G'); break;
         case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
@@ -252,8 +289,10 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
     cur_col_ = col;
 }
 
-void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols) {
-    move_to(out, run.row, run.col);
+void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
+                             const MovePlan* plan) {
+    if (plan) move_by(out, *plan, run.row, run.col);
+    else move_to(out, run.row, run.col);
     // Blanks need no rendition change where the present one shows them already.
     if (!(run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_)))
         set_look(out, run.look);
@@ -281,34 +320,93 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
     }
 }
 
-void ScreenWriter::paint_in_row_order(std::string& out, const pc::VideoView& view, int term_cols) {
-    for (const Run& run : runs_) paint_run(out, run, view, term_cols);
+// What painting `run` from the terminal's present state costs beyond its glyphs (the move, the
+// rendition change, a switch of character set before its first glyph), and the state that
+// painting it leaves, without writing anything: the glyphs and the switches among them cost
+// the same in any order.
+// The move it plans goes to `plan`, for the painting that follows in the same order.
+size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, MovePlan& plan) {
+    plan = plan_move(run.row, run.col);
+    size_t cost = plan.length;
+    const size_t row_start = size_t(run.row) * cols_;
+    if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
+        cost += sgr_length(look_, run.look);
+        look_ = run.look;
+    }
+    const Glyph& first = glyph_for(view.cells[row_start + run.col]);
+    if (acs_ != first.acs) cost += first.acs ? caps_.enter_acs.size() : caps_.leave_acs.size();
+    acs_ = glyph_for(view.cells[row_start + run.end - 1]).acs;
+    std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col),
+              view.cells.begin() + ptrdiff_t(row_start + run.end),
+              cells_.begin() + ptrdiff_t(row_start + run.col));
+    if (run.end < term_cols) {
+        cur_row_ = run.row;
+        cur_col_ = run.end;
+    } else {
+        cur_row_ = cur_col_ = -1;
+    }
+    return cost;
 }
 
 // Greedy: next the run that costs the fewest bytes to reach from where the terminal stands,
-// rendition change and move together; the earlier run on a tie.
-void ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
-    std::vector<size_t> left(runs_.size());
-    for (size_t i = 0; i < left.size(); ++i) left[i] = i;
-    while (!left.empty()) {
-        size_t best = 0, best_cost = SIZE_MAX;
-        for (size_t k = 0; k < left.size(); ++k) {
-            const Run& run = runs_[left[k]];
-            const bool free =
-                run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_);
-            size_t cost = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
-            if (cost >= best_cost) continue;  // no move makes it cheaper
+// rendition change and move together; the earlier run on a tie. Leaves the order in `order_`
+// and returns what it costs beyond the glyphs (pretend_paint), the state left as it was.
+size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_cols) {
+    left_.resize(runs_.size());
+    first_looks_.resize(runs_.size());
+    for (size_t i = 0; i < left_.size(); ++i) {
+        left_[i] = i;
+        // The look of its first cell: a run of blanks goes without a rendition change wherever
+        // that look's blanks show as the present one's (fits).
+        first_looks_[i] = look_of_[view.cells[size_t(runs_[i].row) * cols_ + runs_[i].col] >> 8];
+    }
+    order_.clear();
+    order_plans_.clear();
+    size_t total = 0;
+    size_t seed = 0;  // the run after the one painted last: often the cheapest, so weighed first
+    rendition_costs_.resize(runs_.size());
+    bool costs_valid = false;
+    int costs_look = -1;
+    while (!left_.empty()) {
+        // What each run's rendition costs from the present one, worked out again only when
+        // that changes.
+        if (!costs_valid || costs_look != look_) {
+            for (size_t index : left_) {
+                const Run& run = runs_[index];
+                const int first = first_looks_[index];
+                const bool free =
+                    run.all_blank && look_ >= 0 &&
+                    (first == look_ || (blank_key_[size_t(first)] >= 0 &&
+                                        blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
+                rendition_costs_[index] = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
+            }
+            costs_valid = true;
+            costs_look = look_;
+        }
+        size_t best = std::min(seed, left_.size() - 1);
+        size_t best_cost =
+            rendition_costs_[left_[best]] + plan_move(runs_[left_[best]].row, runs_[left_[best]].col).length;
+        // The cheapest, the earliest of equals; a run that cannot beat the best so far is not
+        // planned.
+        for (size_t k = 0; k < left_.size() && best_cost != 0; ++k) {
+            if (k == best) continue;
+            const Run& run = runs_[left_[k]];
+            size_t cost = rendition_costs_[left_[k]];
+            const size_t floor = cost + move_floor(run.row, run.col);
+            if (floor > best_cost || (floor == best_cost && k > best)) continue;
             cost += plan_move(run.row, run.col).length;
-            if (cost < best_cost) {
+            if (cost < best_cost || (cost == best_cost && k < best)) {
                 best_cost = cost;
                 best = k;
-                if (cost == 0) break;
             }
         }
-        const size_t chosen = left[best];
-        left.erase(left.begin() + ptrdiff_t(best));
-        paint_run(out, runs_[chosen], view, term_cols);
+        order_.push_back(left_[best]);
+        left_.erase(left_.begin() + ptrdiff_t(best));
+        seed = best;
+        order_plans_.emplace_back();
+        total += pretend_paint(runs_[order_.back()], view, term_cols, order_plans_.back());
     }
+    return total;
 }
 
 void ScreenWriter::show_notice(std::string& out, const std::string& text, int term_rows, int term_cols) {
@@ -388,8 +486,11 @@ void ScreenWriter::update_cursor(std::string& out, const pc::VideoView& view) {
     move_to(out, view.cursor_row, view.cursor_col);
 }
 
-std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int term_cols) {
-    std::string out;
+const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows, int term_cols) {
+    // One buffer for every update: its room stays, so an update allocates nothing once the
+    // largest has been made.
+    std::string& out = out_;
+    out.clear();
     const int rows = view.rows, cols = view.cols;
     std::string notice;
     if (!view.text_mode) {
@@ -458,34 +559,37 @@ std::string ScreenWriter::update(const pc::VideoView& view, int term_rows, int t
     }
 
     // Row order, and where there are few enough runs to weigh, the order that saves rendition
-    // changes: whichever is shorter goes out.
+    // changes: whichever is shorter goes out (the latter on a tie). Both are weighed without
+    // writing, from the same state, and only the one chosen is painted.
     constexpr size_t MAX_RUNS_TO_WEIGH = 160;
+    bool row_order = true;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
         const int row = cur_row_, col = cur_col_, look = look_;
         const std::optional<bool> acs = acs_;
-        const std::vector<uint16_t> before = cells_;
-        std::string in_order;
-        paint_in_row_order(in_order, view, term_cols);
-        const int order_row = cur_row_, order_col = cur_col_, order_look = look_;
-        const std::optional<bool> order_acs = acs_;
-        cur_row_ = row;
-        cur_col_ = col;
-        look_ = look;
-        acs_ = acs;
-        cells_ = before;
-        std::string fewest;
-        paint_fewest_changes(fewest, view, term_cols);
-        if (in_order.size() < fewest.size()) {
-            out += in_order;
-            cur_row_ = order_row;
-            cur_col_ = order_col;
-            look_ = order_look;
-            acs_ = order_acs;
-        } else {
-            out += fewest;
-        }
+        cells_before_.assign(cells_.begin(), cells_.end());
+        auto restore = [&] {
+            cur_row_ = row;
+            cur_col_ = col;
+            look_ = look;
+            acs_ = acs;
+            std::copy(cells_before_.begin(), cells_before_.end(), cells_.begin());
+        };
+        size_t in_order = 0;
+        row_plans_.resize(runs_.size());
+        for (size_t k = 0; k < runs_.size(); ++k)
+            in_order += pretend_paint(runs_[k], view, term_cols, row_plans_[k]);
+        restore();
+        const size_t fewest = plan_fewest_changes(view, term_cols);
+        restore();
+        row_order = in_order < fewest;
+    }
+    const bool weighed = runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH;
+    if (row_order) {
+        for (size_t k = 0; k < runs_.size(); ++k)
+            paint_run(out, runs_[k], view, term_cols, weighed ? &row_plans_[k] : nullptr);
     } else {
-        paint_in_row_order(out, view, term_cols);
+        for (size_t k = 0; k < order_.size(); ++k)
+            paint_run(out, runs_[order_[k]], view, term_cols, &order_plans_[k]);
     }
     painted_ = true;
     update_cursor(out, view);

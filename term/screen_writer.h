@@ -36,6 +36,12 @@ struct TerminalCaps {
     std::string underline_cursor = "\x1b[3 q";
     // REP (CSI n b): the terminal repeats the glyph before it.
     bool repeat = true;
+    // The terminal's own one-column move left and one-row move down (terminfo's cub1 and cud1;
+    // empty where it has none), and whether it has the column and row addresses (hpa, vpa),
+    // which it takes as CSI n G and CSI n d.
+    std::string left_one = "\b";
+    std::string down_one = "\n";
+    bool column_address = true, row_address = true;
     // The locale's character set is UTF-8. Otherwise the alternate character set serves where
     // the terminal has one: acsc's pairs (VT100 name, the terminal's byte) and smacs/rmacs.
     bool utf8 = true;
@@ -50,7 +56,8 @@ public:
 
     // The bytes that make a terminal of `term_rows` x `term_cols` show `view`; empty when the
     // terminal already shows it. A terminal smaller than the PC's screen gets a notice instead.
-    std::string update(const pc::VideoView& view, int term_rows, int term_cols);
+    // Valid until the next update.
+    const std::string& update(const pc::VideoView& view, int term_rows, int term_cols);
     // True while the terminal shows a notice instead of the PC's screen.
     bool showing_notice() const { return !notice_.empty(); }
 
@@ -83,18 +90,21 @@ private:
     bool is_blank(uint16_t cell) const;
     bool fits(uint16_t cell, int look) const;
     bool looks_same(uint16_t a, uint16_t b) const;
-    enum class Move { none, absolute, cr, crlf, lf, forward, back, column, vertical, row, again };
+    enum class Move { none, absolute, cr, crlf, lf, forward, left_one, back, column, vertical, row, again };
     struct MovePlan {
         Move kind;
         size_t length;
     };
     MovePlan plan_move(int row, int col) const;
+    size_t move_floor(int row, int col) const;
     void move_to(std::string& out, int row, int col);
+    void move_by(std::string& out, MovePlan plan, int row, int col);
     void set_look(std::string& out, int look);
     const std::string& sgr(int from, int to);
-    void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols);
-    void paint_in_row_order(std::string& out, const pc::VideoView& view, int term_cols);
-    void paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols);
+    void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
+                   const MovePlan* plan = nullptr);
+    size_t pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, MovePlan& plan);
+    size_t plan_fewest_changes(const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
     void paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols);
     void update_cursor(std::string& out, const pc::VideoView& view);
@@ -127,6 +137,12 @@ private:
     std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
+    std::vector<size_t> order_, left_;               // plan_fewest_changes: the order, the runs left
+    std::vector<int> first_looks_;                   // and by run, the look of its first cell
+    std::vector<size_t> rendition_costs_;            // and what its rendition costs from the present one
+    std::vector<MovePlan> row_plans_, order_plans_;  // the moves of either order, planned once
+    std::vector<uint16_t> cells_before_;             // the terminal's cells while orders are weighed
+    std::string out_;                                // what update returns
 };
 
 // A terminal larger than the PC's screen shows around it what the PC's screen has around its

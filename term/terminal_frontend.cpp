@@ -227,6 +227,10 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) 
         caps.leave_acs = terminfo_string("rmacs");
     }
     caps.clear = or_default(terminfo_string("clear"), "\x1b[H\x1b[2J");
+    caps.left_one = terminfo_string("cub1");
+    caps.down_one = terminfo_string("cud1");
+    caps.column_address = !terminfo_string("hpa").empty();
+    caps.row_address = !terminfo_string("vpa").empty();
     caps.hide_cursor = terminfo_string("civis");
     caps.show_cursor = terminfo_string("cnorm");
     if (caps.hide_cursor.empty()) caps.show_cursor.clear();  // a cursor we cannot hide stays as it is
@@ -374,9 +378,9 @@ void TerminalFrontend::query_size() {
 }
 
 void TerminalFrontend::refresh(const pc::VideoView& view, bool bell) {
-    std::string out = writer_.update(view, rows_, cols_);
-    if (bell) out += '\a';
-    if (!out.empty()) write_all(out, true);
+    const std::string& out = writer_.update(view, rows_, cols_);
+    if (bell) write_all(out + '\a', true);
+    else if (!out.empty()) write_all(out, true);
 }
 
 void TerminalFrontend::handle_signals(const pc::VideoView* view) {

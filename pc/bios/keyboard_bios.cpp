@@ -72,7 +72,7 @@ void Bios::int16(Registers& regs) {
                 machine_.note_activity();
             } else {
                 regs.set_zero(true);
-                machine_.note_idle_check();
+                machine_.note_idle_check(true);
             }
             break;
         case 0x02: regs.set_al(machine_.memory().peek8(bda::SEGMENT, bda::KEYBOARD_FLAGS)); break;

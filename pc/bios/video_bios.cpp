@@ -207,8 +207,13 @@ void Bios::set_mode(uint8_t requested) {
         uint32_t size = 0x4000;  // CGA, MCGA
         if (display.kind() == DisplayKind::mda) size = 0x1000;
         else if (display.kind() == DisplayKind::hercules || display.is_ega_or_vga()) size = 0x8000;
-        const uint32_t base = Memory::linear(info->segment, 0);
-        for (uint32_t i = 0; i < size; i += 2) memory.write16(base + i, BLANK);
+        // One block fill, as the BIOS's REP STOSW: 16K words through the counted writes of
+        // memory cost a tenth of the start-up.
+        uint8_t* cells = memory.pointer(Memory::linear(info->segment, 0));
+        for (uint32_t i = 0; i < size; i += 2) {
+            cells[i] = uint8_t(BLANK);
+            cells[i + 1] = uint8_t(BLANK >> 8);
+        }
     } else {
         const uint32_t size = info->segment == 0xA000 ? 0x10000 : 0x4000;
         std::fill_n(memory.pointer(Memory::linear(info->segment, 0)), size, uint8_t(0));

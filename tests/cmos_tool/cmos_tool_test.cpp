@@ -423,8 +423,6 @@ TEST_F(CmosToolTest, AFileWithoutWritePermissionIsReadButNotWritten)
 TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
 {
     std::string small = write_image("small.bin", std::vector<uint8_t>(63, 0x11));
-    std::string fifo = path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string dangling = path("dangling");
     fs::create_symlink(path("nowhere.bin"), dangling);
     struct Case {
@@ -434,7 +432,7 @@ TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
     // clang-format off
     const Case cases[] = {
         {small, "has 63 bytes; a CMOS image has 64, 128, 256 or 512"},
-        {fifo, "not a regular file"},
+        {dir_.string(), "it is a directory"},
         {dangling, "cannot read the battery file"},
         {path("missing.bin"), "No such file or directory"},
         {"", "a file name is empty"},
@@ -542,7 +540,7 @@ TEST_F(CmosToolTest, HelpAndVersionLikeTheLaunchers)
 {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_EQ(out().substr(0, 44), "Usage: zeltir-cmos COMMAND [options] FILE...");
-    EXPECT_EQ(run({"set", "-h"}), 0);
+    EXPECT_EQ(run({"bogus", "-h"}), 0);
     EXPECT_EQ(out(), host::cmos_tool_usage());
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out().substr(0, 23), "ZELTIR 1.1\nzeltir-cmos ");
@@ -645,7 +643,8 @@ TEST_F(CmosToolTest, HostileFileNamesReachTheTerminalQuoted)
         run(c.args);
         for (const std::string* text : {&out(), &err()})
             for (char ch : *text)
-                EXPECT_FALSE((uint8_t(ch) < 0x20 && ch != '\n') || ch == 0x7F) << "a raw control byte: " << *text;
+                EXPECT_FALSE((uint8_t(ch) < 0x20 && ch != '\n') || ch == 0x7F)
+                    << "a raw control byte: " << *text;
         if (c.on_out) {
             EXPECT_NE(out().find(quoted + ":\n"), std::string::npos) << out();
         }

@@ -546,7 +546,8 @@ TEST(BatteryFileTest, TwoNamesOfOneFileHaveOneWriter) {
     EXPECT_EQ(second.bytes(), std::vector<uint8_t>(64, 0x31));
     // One name again: replaced atomically, and the new file is the locked one.
     fs::remove(a);
-    struct stat before {}, after{};
+    struct stat before {
+    }, after{};
     ::stat(b.c_str(), &before);
     second.write(std::vector<uint8_t>(64, 0x32));
     ::stat(b.c_str(), &after);

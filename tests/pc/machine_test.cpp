@@ -54,6 +54,37 @@ protected:
     Machine* pc_ = nullptr;
 };
 
+// A tick taken late (the host slept past it) runs at its own PC time: what its chain reads of
+// the clock is the tick's moment, and the clock reads the present again afterwards.
+TEST_F(MachineTest, ATickTakenLateRunsAtItsOwnTime) {
+    Machine& pc = make(false);
+    std::vector<int64_t> seen;
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) { seen.push_back(pc.time().now_ns()); }));
+    const int64_t first = pc.timer().next_tick_ns();
+    pc.time().advance_by(5 * TICK_NS);
+    const int64_t now = pc.time().now_ns();
+    pc.peek8(0, 0);
+    ASSERT_GE(seen.size(), 4u);
+    int64_t expected = first;
+    for (int64_t at : seen) {
+        EXPECT_EQ(at, expected);
+        expected = pc.timer().next_tick_after(at);
+    }
+    EXPECT_EQ(pc.time().now_ns(), now);
+
+    // A busy wait inside such a tick still ends, its time counted from the tick's.
+    seen.clear();
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) {
+        pc.cpu_loop(2801);  // 1 ms
+        seen.push_back(pc.time().now_ns());
+    }));
+    const int64_t next = pc.timer().next_tick_ns();
+    pc.time().advance_by(3 * TICK_NS);
+    pc.peek8(0, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), next + MS);
+}
+
 TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
     Machine& pc = make(false);
     int count = 0;
@@ -154,6 +185,45 @@ TEST_F(MachineTest, IdleKeyboardLoopSleepsTickByTick) {
     EXPECT_LE(checks, 30);
     EXPECT_GT(pc.time().now_ns() - start, 9 * TICK_NS);
     EXPECT_LE(pc.time().now_ns() - start, 10 * TICK_NS);
+}
+
+// Sleeping through ticks: once a tick that changes the screen has come every 18 ticks twice,
+// a wait for a key sleeps 18 ticks at a time; a wait that also reads a clock (here INT 1Ah),
+// or one that writes the screen between the ticks seen, keeps a wake for every tick.
+TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatChangesTheScreen) {
+    struct Case {
+        const char* what;
+        bool reads_clock;
+        bool sleeps_through;
+    };
+    const Case cases[] = {{"keys only", false, true}, {"keys and the clock", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine& pc = make();
+        pc.set_sleep_through_ticks(true);
+        struct Recorder : Frontend {
+            std::vector<int64_t> sleeps;  // in ticks
+            void sleep(Machine& m, int64_t deadline_ns) override {
+                sleeps.push_back((deadline_ns - m.time().now_ns() + TICK_NS / 2) / TICK_NS);
+                m.time().advance_to(deadline_ns);
+            }
+        } recorder;
+        pc.set_frontend(&recorder);
+        int count = 0;
+        pc.set_vector(0x08, pc.install_routine([&](Registers&) {
+            if (++count % 18 == 0) pc.memory().write8(0xB8000, uint8_t(count / 18));
+        }));
+        while (count < 18 * 6) {
+            if (c.reads_clock) {
+                Registers regs;
+                pc.interrupt(0x1A, regs);
+            }
+            ASSERT_FALSE(key_check());
+        }
+        ASSERT_FALSE(recorder.sleeps.empty());
+        EXPECT_EQ(recorder.sleeps.back(), c.sleeps_through ? 18 : 1);
+        pc.set_frontend(nullptr);
+    }
 }
 
 TEST_F(MachineTest, RepeatedTickCountReadsSleep) {

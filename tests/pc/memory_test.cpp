@@ -21,6 +21,31 @@ TEST(MemoryTest, SegmentOffsetAddressesAndWrapAtOneMebibyte) {
     EXPECT_EQ(memory.peek16(0x0040, 0x006C), 0);
 }
 
+// A power-on clear has nothing to do on memory that came zeroed and was never written, but
+// must clear whatever was written or handed out through a pointer.
+TEST(MemoryTest, ClearZeroesEveryWayOfWriting) {
+    struct Case {
+        const char* what;
+        void (*act)(Memory&);
+    };
+    const Case cases[] = {
+        {"a byte written", [](Memory& m) { m.write8(0x80000, 0x41); }},
+        {"a word poked", [](Memory& m) { m.poke16(0x8000, 0x0002, 0x4142); }},
+        {"a byte through a pointer", [](Memory& m) { m.pointer(0x8000, 0x0004)[0] = 0x41; }},
+        {"a byte through the whole block", [](Memory& m) { m.data()[0x80006] = 0x41; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory memory;
+        memory.clear();  // fresh: nothing to clear
+        c.act(memory);
+        memory.clear();
+        for (uint32_t a = 0x80000; a < 0x80008; ++a) EXPECT_EQ(memory.read8(a), 0) << a;
+        memory.clear();  // and again, with nothing written since
+        EXPECT_EQ(memory.read8(0x80000), 0);
+    }
+}
+
 // The display copies the screen only after this count moves, so a missed write is a screen
 // that never updates, and a counted non-change is an idle wake that copies for nothing.
 TEST(MemoryTest, CountsOnlyTheWritesThatCanChangeVideoMemory) {

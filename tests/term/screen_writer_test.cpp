@@ -127,6 +127,41 @@ size_t count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
+// One column back is the terminal's cub1 where it has one (a backspace on xterm), one row down
+// its cud1; column and row addresses only where terminfo has hpa and vpa.
+TEST(ScreenWriter, MovesAreTheTerminalsOwnCheapestEntries) {
+    struct Case {
+        const char* what;
+        std::string left_one, down_one;
+        bool addresses;
+        std::string back_one, down_a_row, to_column;
+    };
+    const Case cases[] = {
+        {"xterm", "\b", "\n", true, "\b", "\n", "\x1b[5G"},
+        {"no cub1 or cud1", "", "", true, "\x1b[D", "\x1b[B", "\x1b[5G"},
+        {"no hpa or vpa", "\b", "\n", false, "\b", "\n", "\x1b[39D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalCaps caps{.depth = ColourDepth::ansi16};
+        caps.left_one = c.left_one;
+        caps.down_one = c.down_one;
+        caps.column_address = caps.row_address = c.addresses;
+        ScreenWriter writer(caps);
+        pc::VideoView view = make_view(0x0741);
+        writer.update(view, 25, 80);
+        // The clock's last digit, then the one before it: the cursor stands just after the first.
+        set(view, 10, 41, 'X', 0x07);
+        writer.update(view, 25, 80);
+        set(view, 10, 41, 'Y', 0x07);
+        EXPECT_EQ(writer.update(view, 25, 80), c.back_one + "Y");
+        set(view, 11, 42, 'Z', 0x07);
+        EXPECT_EQ(writer.update(view, 25, 80), c.down_a_row + "Z");
+        set(view, 11, 4, 'W', 0x07);
+        EXPECT_EQ(writer.update(view, 25, 80), c.to_column + "W");
+    }
+}
+
 TEST(ScreenWriter, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
     for (const bool repeat : {true, false}) {
         SCOPED_TRACE(repeat);

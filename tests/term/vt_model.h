@@ -35,6 +35,9 @@ public:
             } else if (b == '\n') {
                 if (row_ + 1 < rows_) ++row_;
                 ++i;
+            } else if (b == '\b') {
+                if (col_ > 0) --col_;  // backspace: one left, stopping at the margin
+                ++i;
             } else if (b == '\a') {
                 ++bells;
                 ++i;

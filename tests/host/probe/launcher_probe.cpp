@@ -118,7 +118,8 @@ int probe_main(int argc, char** argv) {
         write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
         const std::string letter = "\tDear Sirs,\n";
         for (size_t i = 0; i < letter.size(); ++i)
-            m.poke8(pc::TRANSFER_BUFFER.segment, uint16_t(pc::TRANSFER_BUFFER.offset + i), uint8_t(letter[i]));
+            m.poke8(pc::TRANSFER_BUFFER.segment, uint16_t(pc::TRANSFER_BUFFER.offset + i),
+                    uint8_t(letter[i]));
         pc::Registers r;
         r.ax = 0x4000;
         r.bx = 4;
