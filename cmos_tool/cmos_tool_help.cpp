@@ -2,7 +2,7 @@
 // options and its exit status. The settings of set come from set's own table.
 #include <string>
 
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 
 #include "app/cmos_image.h"
 #include "app/setup_bytes.h"
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 #include "pc/printable_name.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +21,7 @@
 #include "host/nvram_device.h"
 #include "host/nvram_layout.h"
 #include "pc/battery_file.h"
-#include "pc/machine.h"
+#include "pc/startup_error.h"
 #include "pc/printable_name.h"
 #include "pc/time_source.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -3,7 +3,7 @@
 // that the completion script keeps no copy of them.
 #include <string>
 
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // What zeltir-cmos prints of an image: the views' words, the panel's dump, the byte editor's
 // descriptions. Each operation puts the image's first 64 bytes into cmos_image and lets the
 // program's own operations read them.
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 
 #include <algorithm>
 #include <cstdio>
