@@ -3,11 +3,9 @@
 #include "app/hex_dump.h"
 #include "lib/machine/dos_bios.h"
 
-CmosImage cmos_image;
 CmosImage original_image;
 int first_read = 1;
 char image_status[IMAGE_STATUS_SIZE] = "(original)";
-uint16_t checksum_sum;
 
 // Each index/data pair runs with interrupts off, so that no handler (the BIOS clock services
 // included) can move the index register between the two accesses.
@@ -38,17 +36,6 @@ void read_cmos_into_image()
     show_hex_dump();
 }
 
-int checksum_differs()
-{
-    uint16_t sum = 0;
-    for (int address = CMOS_CHECKSUM_FIRST; address <= CMOS_CHECKSUM_LAST; ++address)
-        sum = uint16_t(sum + cmos_image.bytes[address]);
-    checksum_sum = sum;
-    uint16_t stored =
-        uint16_t(cmos_image.bytes[CMOS_CHECKSUM_HIGH] << 8 | cmos_image.bytes[CMOS_CHECKSUM_LOW]);
-    return sum != stored ? 1 : 0;
-}
-
 void write_image_to_cmos(CmosImage* source)
 {
     // The original copy goes back with the checksum it was read with.
@@ -62,14 +49,6 @@ void write_image_to_cmos(CmosImage* source)
         write_cmos_byte(address, source->bytes[address]);
     show_hex_dump();
 }
-
-int bcd_to_int(int bcd)
-{
-    // Nibbles above 9 are taken at face value.
-    return ((bcd >> 4) & 0x0F) * 10 + (bcd & 0x0F);
-}
-
-int int_to_bcd(int value) { return (((value / 10) << 4) | (value % 10)) & 0xFF; }
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/cmos_image.h"
+#include "app/cmos_bytes.h"
 #include "app/cmos_map.h"
 
 char decoded_text[DECODED_TEXT_SIZE];

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/cmos_image.h"
+#include "app/cmos_bytes.h"
 #include "app/cmos_map.h"
 
 namespace {

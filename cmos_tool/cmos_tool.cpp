@@ -17,7 +17,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/cmos_image.h"
+#include "app/cmos_bytes.h"
 #include "host/nvram_device.h"
 #include "host/nvram_layout.h"
 #include "pc/battery_file.h"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "app/cmos_image.h"
+#include "app/cmos_bytes.h"
 #include "app/setup_bytes.h"
 #include "cmos_tool/cmos_tool.h"
 #include "pc/printable_name.h"

@@ -9,11 +9,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/cmos_data_view.h"
-#include "app/cmos_image.h"
-#include "app/cmos_misc_view.h"
+#include "app/cmos_bytes.h"
 #include "app/field_decoding.h"
-#include "app/hex_dump.h"
+#include "app/field_texts.h"
 #include "lib/entry/number_routines.h"
 
 namespace host {

@@ -23,6 +23,10 @@ ALLOWED = {
     "lib/machine/": ["lib/machine/", "lib/entry/text_routines.h", "lib/entry/number_routines.h",
                      "pc/program_side.h", "pc/registers.h"],
     "term/": ["term/", "pc/"],
+    # zeltir-cmos sees the CMOS decoding of app/ and nothing of its screens.
+    "cmos_tool/": ["cmos_tool/", "app/cmos_map.h", "app/cmos_bytes.h", "app/field_texts.h",
+                   "app/field_decoding.h", "app/setup_bytes.h", "lib/entry/text_routines.h",
+                   "lib/entry/number_routines.h", "host/nvram_", "pc/"],
 }
 
 # The floors of pc/, lowest first; a file of pc/ sees its own floor and those below.
