@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "scenarios/harness.h"
+#include "support/harness.h"
 
 namespace fs = std::filesystem;
 
