@@ -3,11 +3,9 @@
 #include "app/hex_dump.h"
 #include "lib/machine/dos_bios.h"
 
-CmosImage cmos_image;
 CmosImage original_image;
 int first_read = 1;
 char image_status[IMAGE_STATUS_SIZE] = "(original)";
-uint16_t checksum_sum;
 
 // Each index/data pair runs with interrupts off, so that no handler (the BIOS clock services
 // included) can move the index register between the two accesses.
@@ -38,17 +36,6 @@ void read_cmos_into_image()
     show_hex_dump();
 }
 
-int checksum_differs()
-{
-    uint16_t sum = 0;
-    for (int address = CMOS_CHECKSUM_FIRST; address <= CMOS_CHECKSUM_LAST; ++address)
-        sum = uint16_t(sum + cmos_image.bytes[address]);
-    checksum_sum = sum;
-    uint16_t stored =
-        uint16_t(cmos_image.bytes[CMOS_CHECKSUM_HIGH] << 8 | cmos_image.bytes[CMOS_CHECKSUM_LOW]);
-    return sum != stored ? 1 : 0;
-}
-
 void write_image_to_cmos(CmosImage* source)
 {
     // The original copy goes back with the checksum it was read with.
@@ -63,38 +50,24 @@ void write_image_to_cmos(CmosImage* source)
     show_hex_dump();
 }
 
-int bcd_to_int(int bcd)
-{
-    // Nibbles above 9 are taken at face value.
-    return ((bcd >> 4) & 0x0F) * 10 + (bcd & 0x0F);
-}
-
-int int_to_bcd(int value) { return (((value / 10) << 4) | (value % 10)) & 0xFF; }
-
 namespace {
-
-// Register B: bit 2 set selects binary clock bytes, bit 1 clear the 12-hour clock.
-constexpr int MODE_REGISTER = 0x0B;
-constexpr int MODE_BINARY = 0x04;
-constexpr int MODE_24_HOUR = 0x02;
-constexpr int HOURS_PM_BIT = 0x80;
 
 // A clock byte in the form the image's register B gives the chip, so that the chip reads back
 // the time that was stamped.
 uint8_t clock_byte(const CmosImage* image, int value)
 {
-    if (image->bytes[MODE_REGISTER] & MODE_BINARY)
+    if (image->bytes[CMOS_STATUS_B] & CMOS_MODE_BINARY)
         return uint8_t(value);
     return uint8_t(int_to_bcd(value));
 }
 
 uint8_t hours_byte(const CmosImage* image, int hour)
 {
-    if (image->bytes[MODE_REGISTER] & MODE_24_HOUR)
+    if (image->bytes[CMOS_STATUS_B] & CMOS_MODE_24_HOUR)
         return clock_byte(image, hour);
     // 12-hour clock: 12, 1 .. 11, with the PM bit from noon on.
     int twelve = hour % 12 == 0 ? 12 : hour % 12;
-    return uint8_t(clock_byte(image, twelve) | (hour >= 12 ? HOURS_PM_BIT : 0));
+    return uint8_t(clock_byte(image, twelve) | (hour >= 12 ? CMOS_HOURS_PM_BIT : 0));
 }
 
 }  // namespace

@@ -1,30 +1,10 @@
-// The working copy of the clock chip's CMOS RAM and everything that moves it to and from the
-// chip: port access, the checksum rule, BCD conversions and the DOS date and time stamp.
+// Everything that moves the working copy of the CMOS (cmos_bytes.h) to and from the clock chip:
+// port access, the first read's original, and the DOS date and time stamp.
 #pragma once
 #include <cstdint>
 
-constexpr int CMOS_IMAGE_SIZE = 64;
-
-// Byte i holds CMOS address i.
-struct CmosImage {
-    uint8_t bytes[CMOS_IMAGE_SIZE];
-};
-
-// Addresses that the image itself interprets.
-constexpr int CMOS_SECONDS = 0x00;
-constexpr int CMOS_MINUTES = 0x02;
-constexpr int CMOS_HOURS = 0x04;
-constexpr int CMOS_DAY_OF_WEEK = 0x06;
-constexpr int CMOS_DAY_OF_MONTH = 0x07;
-constexpr int CMOS_MONTH = 0x08;
-constexpr int CMOS_YEAR = 0x09;
-constexpr int CMOS_CENTURY = 0x32;
-constexpr int CMOS_CHECKSUM_FIRST = 0x10;
-constexpr int CMOS_CHECKSUM_LAST = 0x2D;
-constexpr int CMOS_CHECKSUM_HIGH = 0x2E;
-constexpr int CMOS_CHECKSUM_LOW = 0x2F;
-// Reads and writes cover 00h-3Eh; 3Fh lives only in the image and in data files.
-constexpr int CMOS_LAST_CHIP_ADDRESS = 0x3E;
+#include "app/cmos_bytes.h"
+#include "app/cmos_map.h"
 
 constexpr int CMOS_INDEX_PORT = 0x70;
 constexpr int CMOS_DATA_PORT = 0x71;
@@ -33,15 +13,12 @@ constexpr int IMAGE_STATUS_SIZE = 11;
 constexpr const char* STATUS_ORIGINAL = "(original)";
 constexpr const char* STATUS_CHANGED = " (changed)";
 
-extern CmosImage cmos_image;
 // The image as the process's first read found it.
 extern CmosImage original_image;
 // Set at load; the first read clears it after taking original_image.
 extern int first_read;
 // "(original)" or " (changed)": whether cmos_image still holds what the chip held.
 extern char image_status[IMAGE_STATUS_SIZE];
-// The sum that the last checksum_differs computed.
-extern uint16_t checksum_sum;
 
 int read_cmos_byte(int index);
 void write_cmos_byte(int index, int value);
@@ -51,12 +28,6 @@ void read_cmos_into_image();
 // Repairs cmos_image's checksum (only when source is cmos_image), stamps the DOS date and time
 // into source, writes 00h-3Eh of source to the chip and redraws the dump.
 void write_image_to_cmos(CmosImage* source);
-
-// 1 if the sum of 10h-2Dh of cmos_image differs from its stored checksum, else 0.
-int checksum_differs();
-
-int bcd_to_int(int bcd);
-int int_to_bcd(int value);
 
 // DOS date into 06h-09h (day of week 0 = Sunday, unconverted) and its century into 32h, DOS
 // time into 00h/02h/04h, in the form the destination's register B selects (BCD or binary, 24- or

@@ -30,14 +30,14 @@ int show_cmos_misc_view(int row, int col)
 
     print_here_attr(colour_scheme.emphasis_attr, DIAGNOSTICS_HEADING);
     for (const FlagLine& line : DIAGNOSTIC_LINES)
-        print_flag_line(line, cmos_image.bytes[DIAGNOSTIC_STATUS]);
+        print_flag_line(line, cmos_image.bytes[CMOS_DIAGNOSTIC_STATUS]);
 
     print_at_attr(8, 1, colour_scheme.emphasis_attr, ALARM_HEADING);
-    printf_at(9, 2, ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[ALARM_HOURS]),
-              bcd_to_int(cmos_image.bytes[ALARM_MINUTES]),
-              bcd_to_int(cmos_image.bytes[ALARM_SECONDS]));
+    printf_at(9, 2, ALARM_TIME_FORMAT, bcd_to_int(cmos_image.bytes[CMOS_ALARM_HOURS]),
+              bcd_to_int(cmos_image.bytes[CMOS_ALARM_MINUTES]),
+              bcd_to_int(cmos_image.bytes[CMOS_ALARM_SECONDS]));
     for (const FlagLine& line : STATUS_B_LINES)
-        print_flag_line(line, cmos_image.bytes[STATUS_B]);
+        print_flag_line(line, cmos_image.bytes[CMOS_STATUS_B]);
 
     wait_any_key();
     close_window(view);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/cmos_image.h"
+#include "app/cmos_map.h"
 #include "app/colour_scheme.h"
 #include "app/commands.h"
 #include "lib/machine/dos_bios.h"
@@ -28,7 +29,6 @@ constexpr int HEADS = 22;
 constexpr int DEFAULT_DEVICE_PARAMETERS = 0x00;
 
 constexpr int FIXED_DISK_TYPE = 5;
-constexpr int FIXED_DISK_TYPES = 0x12;
 
 int block_word(int offset)
 {
@@ -49,7 +49,7 @@ void show_drive(int drive, int heading_row, int error_row)
     int type = device_parameters[DEVICE_TYPE];
     // A fixed disk D: that the CMOS does not know is a second partition of the first disk.
     bool logical = drive == DRIVE_D && type == FIXED_DISK_TYPE &&
-                   (cmos_image.bytes[FIXED_DISK_TYPES] & 0x0F) == 0;
+                   (cmos_image.bytes[CMOS_FIXED_DISK_TYPES] & 0x0F) == 0;
     printf_at_attr(heading_row, 1, colour_scheme.emphasis_attr, "%s%s %c:", device_type_text(type),
                    logical ? " (logical)" : "", letter);
     printf_at(heading_row + 1, 2, "Cylinders     : %.4d", block_word(CYLINDERS));

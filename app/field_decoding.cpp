@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/cmos_image.h"
+#include "app/cmos_bytes.h"
+#include "app/cmos_map.h"
 
 char decoded_text[DECODED_TEXT_SIZE];
 
@@ -52,17 +53,6 @@ const char* const CMOS_BYTE_DESCRIPTIONS[64] = {
 // clang-format on
 
 namespace {
-
-constexpr int DISKETTE_TYPES = 0x10;
-constexpr int FIXED_DISK_TYPES = 0x12;
-constexpr int EQUIPMENT = 0x14;
-constexpr int BASE_MEMORY = 0x15;
-constexpr int EXTENDED_MEMORY = 0x17;
-constexpr int EXTENDED_TYPE_C = 0x19;
-constexpr int EXTENDED_TYPE_D = 0x1A;
-constexpr int USABLE_EXTENDED_MEMORY = 0x30;
-
-constexpr int EQUIPMENT_COPROCESSOR = 0x02;
 
 // Codes 5-15 have no text: the line ends after its label.
 constexpr const char* DISKETTE_TEXTS[16] = {
@@ -172,7 +162,7 @@ void reset_choice_lists()
 
 int describe_diskette_drive(int letter)
 {
-    int types = image_byte(DISKETTE_TYPES);
+    int types = image_byte(CMOS_DISKETTE_TYPES);
     int code = letter == 'A' ? types >> 4 : types & 0x0F;
     snprintf(decoded_text, sizeof decoded_text, "Diskette drive %c:      - %s", letter,
              DISKETTE_TEXTS[code]);
@@ -181,16 +171,16 @@ int describe_diskette_drive(int letter)
 
 int describe_fixed_disk(int letter)
 {
-    int types = image_byte(FIXED_DISK_TYPES);
+    int types = image_byte(CMOS_FIXED_DISK_TYPES);
     int type = 0;
     if (letter == 'C') {
         type = types >> 4;
         if (type == 15)
-            type = image_byte(EXTENDED_TYPE_C);
+            type = image_byte(CMOS_EXTENDED_TYPE_C);
     } else {
         type = types & 0x0F;
         if (type == 15)
-            type = image_byte(EXTENDED_TYPE_D);
+            type = image_byte(CMOS_EXTENDED_TYPE_D);
     }
     int used = snprintf(decoded_text, sizeof decoded_text, "Fixed disk drive %c:    - ", letter);
     if (type == 0)
@@ -202,9 +192,9 @@ int describe_fixed_disk(int letter)
 
 int describe_memory_size(int kind)
 {
-    int address = kind == 'B'   ? BASE_MEMORY
-                  : kind == 'E' ? EXTENDED_MEMORY
-                                : USABLE_EXTENDED_MEMORY;
+    int address = kind == 'B'   ? CMOS_BASE_MEMORY
+                  : kind == 'E' ? CMOS_EXTENDED_MEMORY
+                                : CMOS_USABLE_EXTENDED_MEMORY;
     // The words are sizes in K: every machine of 32 MB or more has one of 8000h or above.
     unsigned size = unsigned(image_word(address));
     snprintf(decoded_text, sizeof decoded_text, "%uK", size);
@@ -213,14 +203,14 @@ int describe_memory_size(int kind)
 
 int describe_video_adapter()
 {
-    int code = (image_byte(EQUIPMENT) >> 4) & 0x03;
+    int code = (image_byte(CMOS_EQUIPMENT) >> 4) & 0x03;
     snprintf(decoded_text, sizeof decoded_text, "%s", VIDEO_TEXTS[code]);
     return code;
 }
 
 int describe_coprocessor()
 {
-    int installed = (image_byte(EQUIPMENT) & EQUIPMENT_COPROCESSOR) != 0;
+    int installed = (image_byte(CMOS_EQUIPMENT) & CMOS_EQUIPMENT_COPROCESSOR) != 0;
     snprintf(decoded_text, sizeof decoded_text, "%s", installed ? "instaled" : "not installed");
     return installed;
 }

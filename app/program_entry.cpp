@@ -3,10 +3,14 @@
 #include "app/cmos_image.h"
 #include "app/menu_tree.h"
 #include "app/start_up.h"
+#include "lib/entry/line_editor.h"
 #include "lib/entry/text_routines.h"
 #include "lib/machine/command_line.h"
+#include "lib/machine/display_state.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/screen_driver.h"
+#include "lib/menu/menu_state.h"
+#include "lib/window/window.h"
 
 namespace {
 
@@ -42,6 +46,13 @@ CommandLine command_line;
 
 int zeltir_main(int, char**)
 {
+    // A reset starts the program again in the same process: every layer begins from its values
+    // at load, as a program loaded afresh does.
+    reset_app_state();
+    reset_menu_state();
+    reset_entry_state();
+    reset_window_state();
+    reset_machine_state();
     // What the host was given is not what DOS hands the program: the arguments come from the
     // command tail in the PSP, split as a DOS C start-up splits it.
     read_command_line(&command_line, "ZELTIR");

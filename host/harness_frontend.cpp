@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "pc/keyboard_controller.h"
+#include "pc/devices/keyboard_controller.h"
 #include "pc/time_source.h"
 
 namespace host {

@@ -15,10 +15,10 @@
 #include "host/own_cmos.h"
 #include "lib/machine/machine_link.h"
 #include "pc/battery_file.h"
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "pc/printable_name.h"
-#include "pc/rtc.h"
+#include "pc/devices/rtc.h"
 #include "pc/time_source.h"
 #include "term/cp437.h"
 #include "term/terminal_frontend.h"
@@ -58,13 +58,23 @@ struct AttachGuard {
     ~AttachGuard() { attach_machine(nullptr); }
 };
 
-// One run of the PC. Members go in reverse order: the terminal is given back first.
+// What a PC built again after a reset carries over from the one it replaces: the PC's clock,
+// the clock chip's time (an offset from the PC's), and a read-only battery file's chip, whose
+// changes live until the end of the run (empty when there are none).
+struct Restart {
+    int64_t local_ns = 0;
+    int64_t rtc_offset_ns = 0;
+    std::vector<uint8_t> cmos;
+};
+
+// One run of the launcher, over every reset. Members go in reverse order: the terminal is given
+// back first.
 struct Session {
     std::unique_ptr<OwnCmos> own_cmos;  // --cmos /dev/nvram
     std::unique_ptr<pc::Machine> machine;
     std::optional<HarnessFrontend> harness;
     std::unique_ptr<term::TerminalFrontend> terminal;
-    std::optional<struct termios> handed_over;  // the terminal's own settings, from a reset
+    std::optional<Restart> restart;  // after a reset: what the new PC carries on with
 
     void give_back_terminal() {
         if (terminal) terminal->restore();
@@ -176,12 +186,12 @@ int make_machine(LaunchOptions& options, Session& s) {
         refuse(e.what());
         return EXIT_REFUSED;
     }
-    if (options.resume) {
-        s.machine->time().advance_to(options.resume->local_ns);
+    if (s.restart) {
+        s.machine->time().advance_to(s.restart->local_ns);
         // A reset restarts the PC but not the clock chip: the chip keeps the time the program
         // gave it, as an offset from the PC's time.
-        s.machine->rtc().set_offset_ns(options.resume->rtc_offset_ns);
-        carry_chip(*s.machine, options.resume->cmos);
+        s.machine->rtc().set_offset_ns(s.restart->rtc_offset_ns);
+        carry_chip(*s.machine, s.restart->cmos);
     }
     return 0;
 }
@@ -189,12 +199,10 @@ int make_machine(LaunchOptions& options, Session& s) {
 int open_frontend(const LaunchOptions& options, Session& s) {
     if (options.harness_fd) {
         s.harness.emplace(*options.harness_fd);
-        term::unblock_terminating_signals();  // blocked over a reset's re-exec
         return 0;
     }
     try {
-        s.terminal = term::TerminalFrontend::open(STDIN_FILENO, STDOUT_FILENO,
-                                                  s.handed_over ? &*s.handed_over : nullptr);
+        s.terminal = term::TerminalFrontend::open(STDIN_FILENO, STDOUT_FILENO);
     } catch (const pc::StartupError& e) {
         refuse(e.what());
         return EXIT_REFUSED;
@@ -213,7 +221,7 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
         machine.power_on();
         // POST writes its diagnostic byte at every power-on: on a read-only battery file only
         // what the program changes counts as not saved (before a reset included).
-        const bool carried = options.resume && !options.resume->cmos.empty();
+        const bool carried = s.restart && !s.restart->cmos.empty();
         if (machine.battery().read_only() && !carried) machine.rtc().mark_clean();
         if (s.own_cmos) s.own_cmos->attach(machine);
         // What DOS would have left at PSP:80h for this command line.
@@ -243,51 +251,32 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
     }
 }
 
-// A reset: the launcher starts again in place of this process, on the same terminal, which
-// stays raw and showing the PC, so that keys typed meanwhile wait in its input and neither echo
-// nor end the run.
-[[noreturn]] void restart(const LaunchOptions& options, Session& s, const char* self) {
-    ResumeState state;
-    state.resets = (options.resume ? options.resume->resets : 0) + 1;
-    state.local_ns = s.machine->time().now_ns();
-    state.rtc_offset_ns = s.machine->rtc().offset_ns();
-    if (s.machine->battery().read_only() && s.machine->rtc().dirty()) state.cmos = s.machine->rtc().bytes();
-    term::block_terminating_signals();  // until the new process has its handlers
-    if (s.terminal) {
-        const struct termios own = s.terminal->hand_over();
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&own);
-        state.terminal.assign(bytes, bytes + sizeof own);
-    }
-    setenv(RESUME_VARIABLE, resume_text(state).c_str(), 1);
-    if (options.harness_fd) setenv(HARNESS_FD_VARIABLE, std::to_string(*options.harness_fd).c_str(), 1);
-    // The battery file's lock goes to the new process, so the path has an owner all the while.
-    if (const int lock = s.machine->battery().hand_over_lock(); lock >= 0)
-        setenv(LOCK_FD_VARIABLE, std::to_string(lock).c_str(), 1);
-    s.harness.reset();
+// A reset: the PC is built again, in this process, from the same options, and carries on
+// with the old one's clock and chip. The battery file's lock goes from the old PC to the new
+// one, so the path has an owner all the while; the terminal stays raw and showing the PC, so
+// keys typed meanwhile wait in its input and neither echo nor end the run.
+int restart(LaunchOptions& options, Session& s) {
+    pc::Machine& old = *s.machine;
+    Restart carried;
+    carried.local_ns = old.time().now_ns();
+    carried.rtc_offset_ns = old.rtc().offset_ns();
+    if (old.battery().read_only() && old.rtc().dirty()) carried.cmos = old.rtc().bytes();
+    s.restart = std::move(carried);
+    options.config.time.start_local_seconds = s.restart->local_ns / pc::NS_PER_SECOND;
+    options.config.battery_lock_fd = old.battery().hand_over_lock();
     s.machine.reset();
-
-    std::vector<std::string> args = reexec_args(options);
-    args.insert(args.begin(), self);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    execv("/proc/self/exe", argv.data());
-    const int error = errno;
-    s.terminal.reset();
-    std::fprintf(stderr, "zeltir: internal error: cannot restart the machine: %s\n", std::strerror(error));
-    std::exit(EXIT_INTERNAL);  // the terminal is restored at exit
+    s.own_cmos.reset();
+    if (int code = make_machine(options, s)) return code;
+    // What the terminal shows is the old PC's screen: the new one's is painted whole.
+    if (s.terminal) s.terminal->machine_replaced();
+    return 0;
 }
 
-// Flush, report, and restart after a reset.
-int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, const char* self) {
+// Flush and report how the run ended (a reset whose restart cannot go on included).
+int finish(Session& s, const Outcome& outcome) {
     pc::Machine& machine = *s.machine;
     switch (outcome.ending) {
         case Ending::reset:
-            if (machine.try_flush_battery()) {
-                if (s.harness) tell_harness([&] { s.harness->report_reset(machine); });
-                restart(options, s, self);
-            }
             // A restart would start from the old file, as if the program had never written the
             // chip: stop here and say so instead.
             s.give_back_terminal();
@@ -330,20 +319,13 @@ int finish(const LaunchOptions& options, Session& s, const Outcome& outcome, con
     return EXIT_INTERNAL;
 }
 
-// The harness's and the restart's channels, taken out of the environment so that nothing the
-// PC starts (a printer command) inherits them.
-std::string take_handover(LaunchOptions& options) {
-    auto take = [](const char* name) {
-        const char* value = std::getenv(name);
-        std::optional<std::string> text = value ? std::optional<std::string>(value) : std::nullopt;
-        unsetenv(name);
-        return text;
-    };
-    const std::optional<std::string> harness = take(HARNESS_FD_VARIABLE);
-    const std::optional<std::string> resume = take(RESUME_VARIABLE);
-    const std::optional<std::string> lock = take(LOCK_FD_VARIABLE);
-    return parse_handover(options, harness ? harness->c_str() : nullptr, resume ? resume->c_str() : nullptr,
-                          lock ? lock->c_str() : nullptr);
+// The harness's channel, taken out of the environment so that nothing the PC starts (a printer
+// command) inherits it.
+std::string take_harness_channel(LaunchOptions& options) {
+    const char* value = std::getenv(HARNESS_FD_VARIABLE);
+    const std::optional<std::string> harness = value ? std::optional<std::string>(value) : std::nullopt;
+    unsetenv(HARNESS_FD_VARIABLE);
+    return parse_harness_channel(options, harness ? harness->c_str() : nullptr);
 }
 
 }  // namespace
@@ -413,42 +395,26 @@ int run_launcher(int argc, char** argv, ProgramEntry entry) {
         }
         return 0;
     }
-    if (std::string error = take_handover(options); !error.empty()) {
+    if (std::string error = take_harness_channel(options); !error.empty()) {
         refuse(error);
         return EXIT_REFUSED;
     }
     Session s;
-    if (options.resume) {
-        // The PC's clock carries on from the moment of the reset.
-        options.config.time.start_local_seconds = options.resume->local_ns / pc::NS_PER_SECOND;
-        const std::vector<uint8_t>& own = options.resume->terminal;
-        if (own.size() == sizeof(struct termios)) {
-            s.handed_over.emplace();
-            std::memcpy(&*s.handed_over, own.data(), own.size());
-        } else if (!own.empty()) {
-            refuse("bad value for " + std::string(RESUME_VARIABLE) + ": terminal settings of " +
-                   std::to_string(own.size()) + " bytes");
+    if (!options.harness_fd) {
+        // Before the PC exists, so that a refusal leaves even a new battery file unwritten.
+        if (std::string problem = term::terminal_problem(); !problem.empty()) {
+            refuse(problem);
             return EXIT_REFUSED;
         }
     }
-
-    if (s.handed_over) {
-        // The terminal still shows the PC: take it first, so that a refusal gives it back.
-        if (int code = open_frontend(options, s)) return code;
-        if (int code = make_machine(options, s)) return code;
-    } else {
-        if (!options.harness_fd) {
-            // Before the PC exists, so that a refusal leaves even a new battery file unwritten.
-            if (std::string problem = term::terminal_problem(); !problem.empty()) {
-                refuse(problem);
-                return EXIT_REFUSED;
-            }
-        }
-        if (int code = make_machine(options, s)) return code;
-        if (int code = open_frontend(options, s)) return code;
+    if (int code = make_machine(options, s)) return code;
+    if (int code = open_frontend(options, s)) return code;
+    for (;;) {
+        const Outcome outcome = run_program(options, s, entry);
+        if (outcome.ending != Ending::reset || !s.machine->try_flush_battery()) return finish(s, outcome);
+        if (s.harness) tell_harness([&] { s.harness->report_reset(*s.machine); });
+        if (int code = restart(options, s)) return code;
     }
-    const Outcome outcome = run_program(options, s, entry);
-    return finish(options, s, outcome, argv[0]);
 }
 
 }  // namespace host

@@ -9,8 +9,10 @@
 // PC). When the program ends with a code other than 0, the text its screen showed goes to
 // standard error once the terminal is back, so that what it said before it failed is seen.
 //
-// A machine reset re-executes the launcher, so that the PC and the program start again from
-// scratch; the terminal is handed over still showing the PC (term/terminal_frontend.h).
+// A machine reset builds the PC again in the same process, from the same options, carrying on
+// the PC's clock, the chip's time and the battery file's lock; the program starts again from
+// its entry, every layer from its values at load. The terminal stays taken and showing the PC
+// throughout.
 #include <string>
 #include <vector>
 

@@ -113,60 +113,6 @@ constexpr OptionSpec OPTIONS[] = {
 };
 // clang-format on
 
-// The moments a resumed PC may start from: its clock stays within the years of DOS dates, the
-// chip's within what its century byte can say, so no sum of the two can overflow.
-const int64_t EARLIEST_PC_NS = pc::days_from_civil(1980, 1, 1) * pc::NS_PER_DAY;
-const int64_t LATEST_PC_NS = pc::days_from_civil(2100, 1, 1) * pc::NS_PER_DAY;
-const int64_t EARLIEST_CHIP_NS = pc::days_from_civil(1900, 1, 1) * pc::NS_PER_DAY;
-const int64_t LATEST_CHIP_NS = pc::days_from_civil(2200, 1, 1) * pc::NS_PER_DAY;
-constexpr int MAX_RESETS = 1'000'000;
-constexpr size_t MAX_TERMINAL_BYTES = 256;
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool parse_hex(std::string_view hex, std::vector<uint8_t>& out) {
-    if (hex.size() % 2 != 0) return false;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = hex_value(hex[i]), low = hex_value(hex[i + 1]);
-        if (high < 0 || low < 0) return false;
-        out.push_back(uint8_t(high * 16 + low));
-    }
-    return true;
-}
-
-// resets,local_ns,rtc_offset_ns[,terminal settings[,chip bytes]], the last two in hex (empty
-// for none)
-std::optional<ResumeState> parse_resume(std::string_view text) {
-    std::vector<std::string_view> fields;
-    for (size_t start = 0;;) {
-        size_t comma = text.find(',', start);
-        fields.push_back(
-            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
-    ResumeState state;
-    if (fields.size() < 3 || fields.size() > 5 || !parse_number(fields[0], state.resets) ||
-        !parse_number(fields[1], state.local_ns) || !parse_number(fields[2], state.rtc_offset_ns))
-        return std::nullopt;
-    if (state.resets < 1 || state.resets > MAX_RESETS) return std::nullopt;
-    if (state.local_ns < EARLIEST_PC_NS || state.local_ns >= LATEST_PC_NS) return std::nullopt;
-    if (state.rtc_offset_ns < EARLIEST_CHIP_NS - state.local_ns ||
-        state.rtc_offset_ns >= LATEST_CHIP_NS - state.local_ns)
-        return std::nullopt;
-    if (fields.size() > 3 &&
-        (fields[3].size() / 2 > MAX_TERMINAL_BYTES || !parse_hex(fields[3], state.terminal)))
-        return std::nullopt;
-    if (fields.size() > 4 &&
-        (!parse_hex(fields[4], state.cmos) || !pc::BatteryFile::valid_size(state.cmos.size())))
-        return std::nullopt;
-    return state;
-}
-
 ParseResult fail(std::string message) {
     return ParseResult{std::nullopt, std::move(message)};
 }
@@ -286,8 +232,6 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             case Opt::help: o.help = true; break;
             case Opt::version: o.version = true; break;
         }
-        o.machine_args.push_back(std::string(name));
-        if (spec->takes_value) o.machine_args.push_back(value);
     }
     o.program_args.assign(args.begin() + std::ptrdiff_t(i), args.end());
 
@@ -303,8 +247,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     return ParseResult{std::move(o), {}};
 }
 
-std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume,
-                           const char* lock_fd) {
+std::string parse_harness_channel(LaunchOptions& options, const char* harness_fd) {
     if (harness_fd) {
         int fd = -1;
         if (!parse_number(std::string_view(harness_fd), fd) || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
@@ -316,41 +259,7 @@ std::string parse_handover(LaunchOptions& options, const char* harness_fd, const
         if (!options.config.time.start_local_seconds)
             options.config.time.start_local_seconds = parse_local_time(DEFAULT_HARNESS_TIME);
     }
-    if (resume) {
-        options.resume = parse_resume(resume);
-        if (!options.resume) return std::string("bad value for ") + RESUME_VARIABLE + ": \"" + resume + "\"";
-    }
-    if (lock_fd) {
-        // The battery file checks that it is the lock file of its path before it keeps it.
-        int fd = -1;
-        if (!options.resume || !parse_number(std::string_view(lock_fd), fd) || fd < 0 ||
-            ::fcntl(fd, F_GETFD) < 0)
-            return std::string("bad value for ") + LOCK_FD_VARIABLE + ": \"" + lock_fd +
-                   "\" (not a restart's open descriptor)";
-        options.config.battery_lock_fd = fd;
-    }
     return {};
-}
-
-std::vector<std::string> reexec_args(const LaunchOptions& options) {
-    std::vector<std::string> args = options.machine_args;
-    args.push_back("--");
-    args.insert(args.end(), options.program_args.begin(), options.program_args.end());
-    return args;
-}
-
-std::string resume_text(const ResumeState& state) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    auto hex = [](const std::vector<uint8_t>& bytes) {
-        std::string out;
-        for (uint8_t b : bytes) out += DIGITS[b >> 4], out += DIGITS[b & 15];
-        return out;
-    };
-    std::string text = std::to_string(state.resets) + "," + std::to_string(state.local_ns) + "," +
-                       std::to_string(state.rtc_offset_ns);
-    if (!state.terminal.empty() || !state.cmos.empty()) text.append(",").append(hex(state.terminal));
-    if (!state.cmos.empty()) text.append(",").append(hex(state.cmos));
-    return text;
 }
 
 }  // namespace host

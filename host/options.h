@@ -20,28 +20,11 @@ namespace host {
 
 inline constexpr const char* DEFAULT_HARNESS_TIME = "1994-03-17T12:00:00";
 
-// Two channels that are no options, so that no user reaches them by a typo: the environment
-// variables that only the scenario harness and the launcher itself set. Both are read once and
-// removed from the environment, every value range-checked.
+// A channel that is no option, so that no user reaches it by a typo: the environment variable
+// that only the scenario harness sets, read once and removed from the environment, its value
+// checked.
 //   ZELTIR_HARNESS_FD=N   the scenario harness's connection, an open descriptor
-//   ZELTIR_RESUME=...     what a reset's re-exec hands to the restarted launcher
-//   ZELTIR_LOCK_FD=N      with it, the descriptor that holds the battery file's lock
 inline constexpr const char* HARNESS_FD_VARIABLE = "ZELTIR_HARNESS_FD";
-inline constexpr const char* RESUME_VARIABLE = "ZELTIR_RESUME";
-inline constexpr const char* LOCK_FD_VARIABLE = "ZELTIR_LOCK_FD";
-
-// What a restarted machine carries over from the process it replaces (a reset re-executes
-// the launcher): how many resets came before, the PC's clock at the reset, and the terminal's
-// own settings when the terminal is handed over still showing the PC.
-struct ResumeState {
-    int resets = 0;
-    int64_t local_ns = 0;           // the PC's local time at the reset, ns since 1970-01-01 00:00
-    int64_t rtc_offset_ns = 0;      // the RTC chip's time minus the PC's time
-    std::vector<uint8_t> terminal;  // the saved terminal settings (struct termios), or none
-    // A read-only battery file's chip, whose changes live until the end of the run: its bytes
-    // at the reset, or none.
-    std::vector<uint8_t> cmos;
-};
 
 struct LaunchOptions {
     pc::MachineConfig config;
@@ -50,10 +33,7 @@ struct LaunchOptions {
     bool help = false;
     // --write-cmos: the program's writes go through to the machine's own CMOS (--cmos /dev/nvram).
     bool write_cmos = false;
-    std::optional<int> harness_fd;      // ZELTIR_HARNESS_FD
-    std::optional<ResumeState> resume;  // ZELTIR_RESUME
-    // The machine options as given: a reset passes them on.
-    std::vector<std::string> machine_args;
+    std::optional<int> harness_fd;  // ZELTIR_HARNESS_FD
 };
 
 struct ParseResult {
@@ -68,14 +48,8 @@ ParseResult parse_options(const std::vector<std::string>& args);
 // calendar, or nothing when it is not a valid moment.
 std::optional<int64_t> parse_local_time(std::string_view text);
 
-// Take the harness and resume channels from their environment variables (null = not set) into
-// `options`; the harness runs the PC on a virtual clock. Returns "" or a one-line refusal.
-std::string parse_handover(LaunchOptions& options, const char* harness_fd, const char* resume,
-                           const char* lock_fd = nullptr);
-
-// The argument vector that restarts this launcher after a machine reset, and the value of
-// RESUME_VARIABLE that goes with it.
-std::vector<std::string> reexec_args(const LaunchOptions& options);
-std::string resume_text(const ResumeState& state);
+// Take the harness's channel from its environment variable (null = not set) into `options`;
+// the harness runs the PC on a virtual clock. Returns "" or a one-line refusal.
+std::string parse_harness_channel(LaunchOptions& options, const char* harness_fd);
 
 }  // namespace host

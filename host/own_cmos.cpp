@@ -4,7 +4,7 @@
 
 #include "pc/battery_file.h"
 #include "pc/machine.h"
-#include "pc/rtc.h"
+#include "pc/devices/rtc.h"
 
 namespace host {
 

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-#include "pc/machine.h"
+#include "pc/startup_error.h"
 #include "pc/printable_name.h"
 #include "pc/time_source.h"
 
@@ -315,9 +315,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
 }
 
 int BatteryFile::hand_over_lock() {
-    const int fd = std::exchange(lock_fd_, -1);
-    if (fd >= 0) ::fcntl(fd, F_SETFD, 0);  // open across the exec
-    return fd;
+    return std::exchange(lock_fd_, -1);
 }
 
 void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
@@ -422,7 +420,7 @@ void BatteryFile::release_lock() {
 void BatteryFile::take_lock(int held_lock) {
     const fs::path lock = lock_path(path_);
     if (held_lock >= 0) {
-        // The lock of the process this one replaced: kept when it is still this path's lock
+        // The lock of the PC this one replaced: kept when it is still this path's lock
         // file (the flock belongs to the open file, so it is ours already).
         struct stat held {
         }, now{};

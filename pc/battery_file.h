@@ -5,8 +5,8 @@
 //
 // One path has one owner: a PC that may write the file holds an exclusive flock on a lock file
 // beside it (".NAME.lock", a regular file and nothing else), taken before the battery file is
-// opened and removed by its owner at the end while still held (a reset's re-exec hands it to
-// the restarted PC instead), so a second PC on the same path is refused whatever happened to
+// opened and removed by its owner at the end while still held (a reset hands it to the PC built
+// again instead), so a second PC on the same path is refused whatever happened to
 // the file itself. One file has one writer: the owner also holds an exclusive flock on the
 // battery file itself, taken before it reads it and moved to each new file before that is
 // renamed into place, so two names of one file (hard links, each with its own lock file)
@@ -53,8 +53,8 @@ class BatteryFile {
 public:
     // Open `path`; empty = default_path(), whose directory is created. A missing file is
     // created with default_cmos(creation_local_ns) (not when read-only). Throws StartupError.
-    // `held_lock` is a descriptor of the lock file that a replaced process handed over with its
-    // lock (hand_over_lock); it is kept when it is that lock file, else closed.
+    // `held_lock` is a descriptor of the lock file that the PC a reset replaced handed over
+    // with its lock (hand_over_lock); it is kept when it is that lock file, else closed.
     // `new_size`: the size of a file created here (64, 128, 256 or 512), zeros after the
     // first 64 bytes, written in one step.
     // `nvram_dumps`: a file of 114 bytes (Linux's /dev/nvram, the bytes of 0Eh-7Fh) is taken
@@ -86,9 +86,9 @@ public:
     // directory. DOS refuses to write them, so that only the PC changes what it owns.
     bool owns(int dir_fd, const std::string& name) const;
 
-    // For an exec that starts the PC again on this file: the lock's descriptor, left open
-    // across the exec and the lock file in place, so the path has an owner all the while (-1
-    // when no lock is held). The BatteryFile no longer holds it.
+    // For the PC built again on this file after a reset: the lock's descriptor, left open and
+    // the lock file in place, so the path has an owner all the while (-1 when no lock is
+    // held). The BatteryFile no longer holds it.
     int hand_over_lock();
 
     // $XDG_DATA_HOME/zeltir/cmos.bin, else ~/.local/share/zeltir/cmos.bin.

@@ -5,17 +5,17 @@
 #include <unordered_map>
 
 #include "pc/battery_file.h"
-#include "pc/bios.h"
-#include "pc/display_adapter.h"
-#include "pc/dos.h"
-#include "pc/fpu.h"
-#include "pc/keyboard_controller.h"
+#include "pc/bios/bios.h"
+#include "pc/devices/display_adapter.h"
+#include "pc/dos/dos.h"
+#include "pc/devices/fpu.h"
+#include "pc/devices/keyboard_controller.h"
 #include "pc/memory.h"
 #include "pc/port_bus.h"
-#include "pc/printer.h"
-#include "pc/rtc.h"
+#include "pc/devices/printer.h"
+#include "pc/devices/rtc.h"
 #include "pc/time_source.h"
-#include "pc/timer.h"
+#include "pc/devices/timer.h"
 
 namespace pc {
 
@@ -129,8 +129,8 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     kbc_ = std::make_unique<KeyboardController>();
     kbc_->attach(*ports_);
     fpu_ = std::make_unique<Fpu>(config_.fpu);
-    display_ = std::make_unique<DisplayAdapter>(*this);
-    printer_ = std::make_unique<Printer>(*this);
+    display_ = std::make_unique<DisplayAdapter>(*memory_, *ports_, config_.display);
+    printer_ = std::make_unique<Printer>(config_, *time_, *this);
     bios_ = std::make_unique<Bios>(*this);
     dos_ = std::make_unique<Dos>(*this);
 }

@@ -11,13 +11,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pc/devices/tone.h"
+#include "pc/devices/video_view.h"
+#include "pc/firmware_side.h"
 #include "pc/machine_config.h"
+#include "pc/program_exit.h"
 #include "pc/program_side.h"
 #include "pc/registers.h"
+#include "pc/startup_error.h"
 
 namespace pc {
 
@@ -34,21 +38,6 @@ class Bios;
 class Dos;
 class Printer;
 
-// Thrown by INT 21h function 4Ch: the program has ended with this exit code.
-struct ProgramExit {
-    int code;
-};
-
-// Thrown by a far jump to F000:FFF0: the machine resets. The launcher runs POST and the
-// program again, the battery file keeping the CMOS.
-struct MachineReset {};
-
-// A tone the speaker sounded: frequency from the PIT counter 2 divisor, duration in PC time.
-struct Tone {
-    uint32_t frequency_hz;
-    uint32_t duration_ms;
-};
-
 // What a front-end is asked to do when the program has nothing to do until the next tick or
 // key: bring its view of the machine up to date, then wait until `deadline_ns` (PC time, see
 // TimeSource::now_ns) or until it has typed at least one key (Machine::type_key). With a
@@ -59,21 +48,7 @@ public:
     virtual void sleep(class Machine& machine, int64_t deadline_ns) = 0;
 };
 
-// What the display shows, read from the adapter's registers and the BIOS data area.
-struct VideoView {
-    uint8_t mode = 3;
-    bool monochrome = false;  // MDA/Hercules attributes (mode 7)
-    int rows = 25, cols = 80;
-    std::vector<uint16_t> cells;  // rows * cols cells: character low byte, attribute high byte
-    int cursor_row = 0, cursor_col = 0;
-    uint8_t cursor_start = 6, cursor_end = 7;
-    bool cursor_visible = true;  // false when start line bit 5 is set or the cursor is off screen
-    bool text_mode = true;
-    // Moves whenever `cells` or the geometry change; 0: unknown (compare every cell).
-    uint64_t cells_generation = 0;
-};
-
-class Machine : public ProgramSide {
+class Machine final : public FirmwareSide {
 public:
     explicit Machine(MachineConfig config);
     ~Machine();
@@ -124,34 +99,34 @@ public:
     std::vector<Tone> take_tones();  // the tones since the last call
     // The RTC chip's bytes as the program would read them (clock registers in the current
     // format), without the transient UIP bit of register A.
-    std::vector<uint8_t> cmos_bytes();
+    std::vector<uint8_t> cmos_bytes() override;
     // Write pending battery changes to the battery file (atomic). Called at every sleep, at
     // exit and at reset. A read-only battery file keeps them pending (rtc().dirty()). Throws BatteryError (pc/battery_file.h) when the file cannot be
     // written; the changes stay pending and the old file intact.
     void flush_battery();
     // The same where a failure must not stop the machine (sleep, reset, destruction): returns
     // false and keeps the message in battery_error() (empty once a flush succeeds).
-    bool try_flush_battery();
-    const std::string& battery_error() const;
+    bool try_flush_battery() override;
+    const std::string& battery_error() const override;
 
     // ---- firmware and device side -------------------------------------------------------
     // Put a native routine (BIOS, DOS, ROM stub) at a fixed far address (replacing one
     // already there). Addresses are compared as linear addresses, as the processor would.
-    void install_native(FarAddress at, std::function<void(Registers&)> routine);
+    void install_native(FarAddress at, std::function<void(Registers&)> routine) override;
     // The interrupt vector table entry `number` (0000:number*4), read and written directly.
-    FarAddress vector(uint8_t number) const;
-    void set_vector(uint8_t number, FarAddress target);
+    FarAddress vector(uint8_t number) const override;
+    void set_vector(uint8_t number, FarAddress target) override;
     // The PC has nothing to do until the next tick or key: flush the battery, let the
     // front-end run (without one: a virtual clock jumps to the next tick, a real one is slept
     // on), then deliver the ticks that are due. With interrupts off the ticks wait for them to
     // be on again, so a service that waits for a key must enable interrupts (as the BIOS does).
-    void sleep_until_next_event();
+    void sleep_until_next_event() override;
     // Checks that cannot change before the next tick or key (an empty keyboard check, a time
     // read) call this; the second in a row with no activity in between sleeps. A program read
     // of the BIOS tick count's low word (0040:006C-006D) counts as one by itself. Ignored
     // inside the timer interrupt's chain, which must return for time to move on. `key_check`:
     // an empty keyboard check, which no tick can answer.
-    void note_idle_check(bool key_check = false);
+    void note_idle_check(bool key_check = false) override;
     // Sleeping through ticks: while the program does nothing but check for a key, the ticks it
     // cannot see need not wake the host. The sleep then lasts until the next tick that changes
     // what the front-end shows (video memory, a tone), as far as the ticks before have shown
@@ -161,25 +136,25 @@ public:
     void set_sleep_through_ticks(bool on);
     // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
     // until the next activity it may be waiting for time, and no tick is slept through.
-    void note_clock_read();
+    void note_clock_read() override;
     // Something happened (a tick, a key, a write): the idle count starts again.
-    void note_activity();
+    void note_activity() override;
     // Deliver the timer ticks that are due (when the interrupt flag is set).
     void deliver_due_ticks();
 
-    const MachineConfig& config() const { return config_; }
-    Memory& memory();
-    PortBus& ports();
-    TimeSource& time();
-    Rtc& rtc();
-    BatteryFile& battery();
-    Timer& timer();
-    KeyboardController& keyboard_controller();
-    DisplayAdapter& display();
-    Fpu& fpu();
-    Bios& bios();
+    const MachineConfig& config() const override { return config_; }
+    Memory& memory() override;
+    PortBus& ports() override;
+    TimeSource& time() override;
+    Rtc& rtc() override;
+    BatteryFile& battery() override;
+    Timer& timer() override;
+    KeyboardController& keyboard_controller() override;
+    DisplayAdapter& display() override;
+    Fpu& fpu() override;
+    Bios& bios() override;
     Dos& dos();
-    Printer& printer();
+    Printer& printer() override;
 
 private:
     void enter();                                    // every program-side entry: deliver due ticks
@@ -205,12 +180,6 @@ private:
     Frontend* frontend_ = nullptr;
     struct Internals;
     std::unique_ptr<Internals> internals_;
-};
-
-// A clear message for the user: bad options, a refused battery file, a missing drive
-// directory. The launcher prints it on one line and exits with code 2.
-struct StartupError : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 }  // namespace pc

@@ -37,8 +37,8 @@ struct MachineConfig {
     std::filesystem::path battery_file;
     // Never write the battery file (--read-only); one without write permission is read-only too.
     bool battery_read_only = false;
-    // A descriptor that holds the battery file's lock, handed over by the process a reset
-    // replaced (-1: none; the lock is taken afresh).
+    // A descriptor that holds the battery file's lock, handed over by the PC a reset replaced
+    // (-1: none; the lock is taken afresh).
     int battery_lock_fd = -1;
     // The chip's bytes from elsewhere instead of a battery file (the machine's own CMOS, read
     // by the launcher): the PC runs on them and writes no file; `battery_file` names them and

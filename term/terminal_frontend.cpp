@@ -69,14 +69,6 @@ bool terminates(int signo) {
            (signo >= SIGRTMIN && signo <= SIGRTMAX);
 }
 
-sigset_t terminating_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signo = 1; signo < NSIG; ++signo)
-        if (terminates(signo)) sigaddset(&set, signo);
-    return set;
-}
-
 void wake() {
     if (g_wake_pipe[1] >= 0) {
         const char byte = 1;
@@ -216,18 +208,7 @@ std::string terminal_problem(int in_fd, int out_fd) {
     return {};
 }
 
-void block_terminating_signals() {
-    const sigset_t set = terminating_set();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-void unblock_terminating_signals() {
-    const sigset_t set = terminating_set();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd,
-                                                         const struct termios* handed_over) {
+std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) {
     if (const std::string problem = terminal_problem(in_fd, out_fd); !problem.empty())
         throw pc::StartupError(problem);
 
@@ -288,7 +269,7 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd,
     // Without an alternate screen, at least leave no PC screen behind.
     leave += rmcup.empty() ? caps.clear : rmcup;
 
-    frontend->take_over(handed_over);
+    frontend->take_over();
     return frontend;
 }
 
@@ -299,13 +280,9 @@ TerminalFrontend::~TerminalFrontend() {
     restore();
 }
 
-void TerminalFrontend::take_over(const struct termios* handed_over) {
+void TerminalFrontend::take_over() {
     struct termios saved;
-    if (handed_over) {
-        saved = *handed_over;
-    } else if (tcgetattr(in_fd_, &saved) != 0) {
-        throw pc::StartupError("cannot read the terminal's settings");
-    }
+    if (tcgetattr(in_fd_, &saved) != 0) throw pc::StartupError("cannot read the terminal's settings");
     struct termios raw = saved;
     make_raw(raw);
     if (tcsetattr(in_fd_, TCSANOW, &raw) != 0) throw pc::StartupError("cannot set the terminal to raw mode");
@@ -330,24 +307,17 @@ void TerminalFrontend::take_over(const struct termios* handed_over) {
     g_continued = 0;
     g_stop_asked = 0;
     install_handlers();
-    // A signal that came while the previous process handed the terminal over arrives now.
-    unblock_terminating_signals();
     static const bool at_exit_registered = std::atexit(restore_at_exit) == 0;
     (void)at_exit_registered;
     active_ = true;
 
-    // A handed-over terminal shows the alternate screen already: entering it again would save
-    // the PC screen's cursor as the one to return to.
-    write_all(handed_over ? enter_ : enter_screen_ + enter_);
+    write_all(enter_screen_ + enter_);
     query_size();
     writer_.invalidate();
 }
 
-struct termios TerminalFrontend::hand_over() {
-    active_ = false;
-    remove_handlers();
-    // The restore prepared for a crash stays armed for an exit before the re-exec.
-    return g_saved_termios;
+void TerminalFrontend::machine_replaced() {
+    writer_.invalidate();
 }
 
 void TerminalFrontend::restore() {

@@ -12,10 +12,9 @@
 // SIGILL, SIGABRT, SIGTRAP, SIGSYS) writes a prepared restore string and dies of the signal as
 // it would have. A signal ignored when the terminal is taken over stays ignored.
 //
-// A machine reset re-executes the launcher: hand_over() leaves the terminal raw and showing
-// the PC, and the restarted process opens it with the saved settings, so there is no moment
-// in which a key would echo or a Ctrl-C end ZELTIR unrestored. The terminating signals are
-// blocked over the re-exec (block_terminating_signals); opening unblocks them.
+// A machine reset builds the PC again in the same process, on the same front-end: the terminal
+// stays raw and showing the PC throughout, so there is no moment in which a key would echo or
+// a Ctrl-C end ZELTIR unrestored.
 //
 // ncurses serves for the terminfo entry only (setupterm: capabilities, key strings). Output is
 // our own ScreenWriter, not curses' screen: the exact 24-bit VGA colours need no colour-pair
@@ -51,18 +50,12 @@ std::string terminal_problem(int in_fd = 0, int out_fd = 1);
 // Whether the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, LANG, as setlocale reads them).
 bool locale_is_utf8();
 
-// Block (over a re-exec) and unblock the signals that the front-end turns into Terminated.
-void block_terminating_signals();
-void unblock_terminating_signals();
-
 class TerminalFrontend : public pc::Frontend {
 public:
     // The terminal on `in_fd` / `out_fd` (standard input and output by default), described by
     // the TERM variable and its terminfo entry. Throws pc::StartupError with the one line of
-    // terminal_problem() when it cannot be used. `handed_over`: the terminal's own settings,
-    // from a process that handed it over still showing the PC (see hand_over).
-    static std::unique_ptr<TerminalFrontend> open(int in_fd = 0, int out_fd = 1,
-                                                  const struct termios* handed_over = nullptr);
+    // terminal_problem() when it cannot be used.
+    static std::unique_ptr<TerminalFrontend> open(int in_fd = 0, int out_fd = 1);
 
     ~TerminalFrontend() override;
     TerminalFrontend(const TerminalFrontend&) = delete;
@@ -75,9 +68,9 @@ public:
     // handlers are removed. Safe to call more than once; the destructor calls it.
     void restore();
 
-    // For a re-exec: stop without giving the terminal back, and return its own settings for
-    // the next process. Should the process end instead, the terminal is still restored at exit.
-    struct termios hand_over();
+    // The PC was built again after a reset: the terminal still shows the old one's screen, so
+    // the next update paints the new one's whole.
+    void machine_replaced();
 
     // Every byte written to the terminal since open.
     uint64_t bytes_written() const { return bytes_written_; }
@@ -85,7 +78,7 @@ public:
 
 private:
     TerminalFrontend(int in_fd, int out_fd, TerminalCaps caps);
-    void take_over(const struct termios* handed_over);
+    void take_over();
     // All of `bytes`, waiting for a terminal that is slow to read. Once a terminating signal
     // is pending: `end_on_signal` throws Terminated at once (the sleep's writes), otherwise
     // the rest is given up within a moment (the take-over and the restore).

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cmos_tool.h"
+#include "cmos_tool/cmos_tool.h"
 #include "pc/battery_file.h"
 #include "pc/time_source.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmos_tool_fixture.h"
-#include "scenarios/harness.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/harness.h"
+#include "support/harness.h"
 
 namespace fuzz {
 

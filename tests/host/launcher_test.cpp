@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "scenarios/harness.h"
+#include "support/harness.h"
 
 namespace fs = std::filesystem;
 
@@ -243,7 +243,7 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
         {{"--drive", "C=" + (d / "nowhere").string()}, "directory does not exist"},
         {{"--time", "1994-13-01T00:00:00"}, "bad value for --time"},
         {{"--time", "2024-01-01T-1:-1:-1"}, "bad value for --time"},
-        // The harness's connection and a reset's hand-over are no options.
+        // The harness's connection and a restart's state are no options.
         {{"--harness", "99"}, "unknown option --harness"},
         {{"--resume", "0,-9223372036854775808,0"}, "unknown option --resume"},
     };
@@ -266,8 +266,6 @@ TEST(Launcher, RefusesHandOverValuesItCannotUse) {
     const std::pair<std::string, std::string> cases[] = {
         {"ZELTIR_HARNESS_FD", "99"},  // no open descriptor: once a silent exit 0
         {"ZELTIR_HARNESS_FD", "-1"},
-        {"ZELTIR_RESUME", "1,-9223372036854775808,0"},
-        {"ZELTIR_RESUME", "1,763905600000000000,9223372036854775807"},
     };
     // clang-format on
     for (const auto& [name, value] : cases) {
@@ -569,8 +567,8 @@ pid_t start_probe_on_pty(const TempDir& d, const fs::path& battery, int& master,
     return pid;
 }
 
-// A reset re-executes the launcher. Keys and Ctrl-C typed meanwhile are keys for the restarted
-// PC: nothing echoes, no signal ends the run, the alternate screen is entered once.
+// A reset builds the PC again in the same process. Keys and Ctrl-C typed meanwhile are keys
+// for the restarted PC: nothing echoes, no signal ends the run, the alternate screen is entered once.
 TEST(Launcher, KeysAndCtrlCDuringARestartAreKeysForTheRestartedPc) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";

@@ -153,82 +153,16 @@ TEST(Options, HelpBeforeTheProgramsArgumentsIsTheLaunchersOwn) {
 
 TEST(Options, HarnessRunsOnAVirtualClockFromItsStartTime) {
     host::LaunchOptions o = parse_ok({});
-    EXPECT_EQ(host::parse_handover(o, "2", nullptr), "");
+    EXPECT_EQ(host::parse_harness_channel(o, "2"), "");
     EXPECT_EQ(o.harness_fd, 2);
     EXPECT_EQ(o.config.time.kind, pc::TimeConfig::Kind::virtual_);
     EXPECT_EQ(o.config.time.start_local_seconds, 763905600);  // 1994-03-17 12:00:00
     host::LaunchOptions t = parse_ok({"--time", "2000-02-29T23:59:59"});
-    EXPECT_EQ(host::parse_handover(t, "2", nullptr), "");
+    EXPECT_EQ(host::parse_harness_channel(t, "2"), "");
     EXPECT_EQ(t.config.time.start_local_seconds, 951868799);
     for (const char* bad : {"999", "-1", "x", "", "2 "}) {
         host::LaunchOptions b = parse_ok({});
-        EXPECT_NE(host::parse_handover(b, bad, nullptr).find("bad value for ZELTIR_HARNESS_FD"),
-                  std::string::npos)
-            << bad;
-    }
-}
-
-TEST(Options, ResumeValuesOutOfRangeAreRefused) {
-    // clang-format off
-    const char* cases[] = {
-        "0,763905612500000000,0",                     // a resume follows a reset
-        "1,-9223372036854775808,0",                   // before 1980
-        "1,4102444800000000000,0",                    // 2100
-        "1,763905612500000000,9223372036854775807",   // the chip beyond any year it can show
-        "1,763905612500000000,-9223372036854775807",
-        "1,763905612500000000,99999999999999999999",  // no 64-bit number
-        "1,763905612500000000",
-        "1,763905612500000000,0,,00",                 // no chip has one byte
-        "1,763905612500000000,0,,0,0",
-        "1,763905612500000000,0,ABC",                 // half a byte
-        "1,763905612500000000,0,zz",
-        "1, 763905612500000000,0",
-    };
-    // clang-format on
-    for (const char* text : cases) {
-        host::LaunchOptions o = parse_ok({});
-        EXPECT_NE(host::parse_handover(o, nullptr, text).find("bad value for ZELTIR_RESUME"),
-                  std::string::npos)
-            << text;
-    }
-}
-
-TEST(Options, RestartArgumentsRebuildTheSameMachine) {
-    TempDir d;
-    host::LaunchOptions o =
-        parse_ok({"--display", "mda", "--drive", "D=" + d.path.string(), "--read-only", "--", "/?", "x y"});
-    EXPECT_TRUE(o.config.battery_read_only);
-    host::LaunchOptions again = parse_ok(host::reexec_args(o));
-    EXPECT_EQ(again.config.display, pc::DisplayKind::mda);
-    EXPECT_EQ(again.config.drives[3], o.config.drives[3]);
-    EXPECT_TRUE(again.config.battery_read_only);
-    EXPECT_EQ(again.program_args, (std::vector<std::string>{"/?", "x y"}));
-    EXPECT_EQ(again.machine_args, o.machine_args);
-
-    host::ResumeState state{2, 763905612'500'000'000, -3'000'000'000, {0x00, 0x7F, 0xFF}, {}};
-    ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
-    ASSERT_TRUE(again.resume);
-    EXPECT_EQ(again.resume->resets, 2);
-    EXPECT_EQ(again.resume->local_ns, state.local_ns);
-    EXPECT_EQ(again.resume->rtc_offset_ns, state.rtc_offset_ns);
-    EXPECT_EQ(again.resume->terminal, state.terminal);
-
-    state.terminal.clear();
-    state.cmos = std::vector<uint8_t>(64, 0xA5);
-    ASSERT_EQ(host::parse_handover(again, nullptr, host::resume_text(state).c_str()), "");
-    EXPECT_TRUE(again.resume->terminal.empty());
-    EXPECT_EQ(again.resume->cmos, state.cmos);
-
-    // The battery file's lock comes with a restart only, as an open descriptor.
-    const std::string resume = host::resume_text(state);
-    host::LaunchOptions locked = parse_ok({});
-    ASSERT_EQ(host::parse_handover(locked, nullptr, resume.c_str(), "2"), "");
-    EXPECT_EQ(locked.config.battery_lock_fd, 2);
-    for (const auto& [with_resume, bad] :
-         {std::pair{true, "999"}, std::pair{true, "-1"}, std::pair{true, "x"}, std::pair{false, "2"}}) {
-        host::LaunchOptions b = parse_ok({});
-        EXPECT_NE(host::parse_handover(b, nullptr, with_resume ? resume.c_str() : nullptr, bad)
-                      .find("bad value for ZELTIR_LOCK_FD"),
+        EXPECT_NE(host::parse_harness_channel(b, bad).find("bad value for ZELTIR_HARNESS_FD"),
                   std::string::npos)
             << bad;
     }

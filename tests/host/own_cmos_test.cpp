@@ -11,7 +11,7 @@
 
 #include "pc/battery_file.h"
 #include "pc/machine.h"
-#include "pc/rtc.h"
+#include "pc/devices/rtc.h"
 #include "support/nvram_stand_in.h"
 #include "support/test_pc.h"
 

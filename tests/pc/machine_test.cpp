@@ -8,9 +8,9 @@
 
 #include "pc/battery_file.h"
 #include "pc/memory.h"
-#include "pc/rtc.h"
+#include "pc/devices/rtc.h"
 #include "pc/time_source.h"
-#include "pc/timer.h"
+#include "pc/devices/timer.h"
 #include "support/scripted_frontend.h"
 #include "support/test_pc.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/harness.h"
+#include "support/harness.h"
 #include "term/colour_map.h"
 
 namespace {

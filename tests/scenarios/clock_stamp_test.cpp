@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "harness.h"
+#include "support/harness.h"
 #include "pc/battery_file.h"
 #include "pc/time_source.h"
 

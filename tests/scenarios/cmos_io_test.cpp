@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "support/harness.h"
 #include "support/cmos_checksum.h"
 
 using scenario::hex2;
@@ -176,6 +176,25 @@ TEST(CmosIo, RebootAsksAndRestartsTheMachineOnEnter)
     s->advance_ms(3000);
     EXPECT_TRUE(s->now().contains("CMOS hex dump (original)"));
     EXPECT_EQ(s->now().attr_at(0, 1), 0x16) << "a fresh bar, File highlighted";
+}
+
+// The restart runs in the same process: what the first run changed (the clock stopped, the
+// menus' state, an open pull-down) must not outlive it.
+TEST(CmosIo, ARebootStartsTheProgramFromItsValuesAtLoad)
+{
+    auto s = in_cmos_io_menu();
+    s->key("c");  // Clock OFF
+    EXPECT_EQ(cells_text(s->now(), 7, 27, 9), "Clock ON ");
+    s->key("b");
+    s->key("Enter");
+    ASSERT_EQ(s->resets(), 1);
+
+    s->advance_ms(3000);
+    EXPECT_TRUE(s->now().contains("CMOS hex dump (original)"));
+    EXPECT_EQ(s->now().attr_at(0, 1), 0x16) << "a fresh bar, File highlighted";
+    EXPECT_EQ(s->now().attr_at(1, 70), 0x70) << "the clock runs again";
+    s->key("c");
+    EXPECT_EQ(cells_text(s->now(), 7, 27, 9), "Clock OFF");
 }
 
 TEST(CmosIo, AnyKeyButEnterAbortsTheReboot)

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "harness.h"
+#include "support/harness.h"
 #include "support/cmos_checksum.h"
 
 using scenario::Report;

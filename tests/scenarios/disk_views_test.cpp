@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "support/harness.h"
 #include "support/cmos_checksum.h"
 
 using scenario::Scenario;

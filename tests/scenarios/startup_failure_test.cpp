@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "support/harness.h"
 
 using scenario::Scenario;
 using scenario::ScenarioOptions;

@@ -19,7 +19,7 @@ void set_test_environment()
     for (const char* name : {"NO_COLOR", "COLORTERM", "TMUX", "STY", "ESCDELAY", "ADAPTER", "MONITOR"})
         unsetenv(name);
     // Only the harness and the launcher set these for a child.
-    for (const char* name : {"ZELTIR_HARNESS_FD", "ZELTIR_RESUME", "ZELTIR_LOCK_FD"}) unsetenv(name);
+    unsetenv("ZELTIR_HARNESS_FD");
     // Host times in one zone, so that a local time means the same in every run.
     setenv("TZ", "UTC", 1);
 }

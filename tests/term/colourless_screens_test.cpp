@@ -2,7 +2,7 @@
 // colours (NO_COLOR, vt100): what its colour scheme marks by colour alone must still show.
 #include <gtest/gtest.h>
 
-#include "scenarios/harness.h"
+#include "support/harness.h"
 #include "term/screen_writer.h"
 #include "vt_model.h"
 

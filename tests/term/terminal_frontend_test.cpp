@@ -204,31 +204,29 @@ TEST_F(TerminalFrontendTest, TakesOverAndGivesBackTheTerminal) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
-// A reset's re-exec: the terminal stays raw on the PC's screen, and the next front-end gives
-// back the settings the first one found.
-TEST_F(TerminalFrontendTest, AHandedOverTerminalStaysTakenAndIsGivenBackAsFound) {
-    Environment env("xterm-256color", nullptr);
+// A reset builds the PC again on the same front-end: the terminal stays raw on the old PC's
+// screen, and the new PC's screen is painted whole, even where its cells look the same.
+TEST_F(TerminalFrontendTest, AReplacedMachineIsPaintedWholeOnATerminalThatStaysTaken) {
+    Environment env("xterm-256color", "truecolor");
     Pty pty;
-    termios before;
-    tcgetattr(pty.slave(), &before);
-    auto first = TerminalFrontend::open(pty.slave(), pty.slave());
+    pc::Machine* first = machine(true);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    first->poke16(0xB800, 0, 0x1F5A);
+    frontend->sleep(*first, first->time().now_ns() + 5'000'000);
     pty.take();
-    const termios own = first->hand_over();
-    first.reset();
-    EXPECT_EQ(pty.take(), "");  // nothing given back
+
+    pc::Machine* second = machine(true);  // the first one goes
+    second->poke16(0xB800, 0, 0x1F5A);
+    frontend->machine_replaced();
     termios now;
     tcgetattr(pty.slave(), &now);
     EXPECT_FALSE(now.c_lflag & (ECHO | ICANON | ISIG));
-
-    auto second = TerminalFrontend::open(pty.slave(), pty.slave(), &own);
-    const std::string enter = pty.take();
-    EXPECT_EQ(enter.find("\x1b[?1049h"), std::string::npos);  // on the alternate screen already
-    EXPECT_NE(enter.find("\x1b[2J"), std::string::npos);
-    second->restore();
-    EXPECT_NE(pty.take().find("\x1b[?1049l"), std::string::npos);
-    tcgetattr(pty.slave(), &now);
-    EXPECT_EQ(now.c_lflag, before.c_lflag);
-    EXPECT_EQ(now.c_iflag, before.c_iflag);
+    frontend->sleep(*second, second->time().now_ns() + 5'000'000);
+    const std::string screen = pty.take();
+    EXPECT_EQ(screen.find("\x1b[?1049h"), std::string::npos);  // on the alternate screen still
+    EXPECT_NE(screen.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(screen.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mZ"), std::string::npos);
+    frontend->restore();
 }
 
 TEST_F(TerminalFrontendTest, SleepPaintsTheScreenOnceAndTypesKeys) {

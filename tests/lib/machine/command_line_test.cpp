@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "tests/lib/machine/test_pc.h"
 
 namespace {

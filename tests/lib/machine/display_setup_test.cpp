@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "pc/display_adapter.h"
+#include "pc/devices/display_adapter.h"
 #include "pc/port_bus.h"
 #include "tests/lib/machine/test_pc.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/machine/keyboard.h"
-#include "pc/fpu.h"
+#include "pc/devices/fpu.h"
 #include "tests/lib/machine/test_pc.h"
 
 TEST(DosFiles, MissingFileAndEndOfFile)

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "pc/display_adapter.h"
-#include "pc/keyboard_controller.h"
+#include "pc/devices/display_adapter.h"
+#include "pc/devices/keyboard_controller.h"
 #include "pc/port_bus.h"
 #include "tests/lib/machine/test_pc.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/timer.h"
+#include "pc/devices/timer.h"
 #include "tests/lib/machine/test_pc.h"
 
 namespace {

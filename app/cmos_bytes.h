@@ -1,0 +1,23 @@
+// The working copy of the CMOS and the rules of its bytes that need no chip: the checksum and
+// BCD. The image's travels to and from the chip are in cmos_image.h.
+#pragma once
+#include <cstdint>
+
+#include "app/cmos_map.h"
+
+constexpr int CMOS_IMAGE_SIZE = 64;
+
+// Byte i holds CMOS address i.
+struct CmosImage {
+    uint8_t bytes[CMOS_IMAGE_SIZE];
+};
+
+extern CmosImage cmos_image;
+// The sum that the last checksum_differs computed.
+extern uint16_t checksum_sum;
+
+// 1 if the sum of 10h-2Dh of cmos_image differs from its stored checksum, else 0.
+int checksum_differs();
+
+int bcd_to_int(int bcd);
+int int_to_bcd(int value);

@@ -1,0 +1,267 @@
+#include "pc/devices/rtc.h"
+
+#include <algorithm>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "pc/port_bus.h"
+#include "pc/time_source.h"
+
+namespace pc {
+
+Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::move(bytes)) {
+    if (ram_.size() != 64 && ram_.size() != 128 && ram_.size() != 256)
+        throw std::invalid_argument("an RTC chip has 64, 128 or 256 bytes");
+    int64_t now = now_ns();
+    // The date the bytes were saved on, if they hold a valid one (the chip keeps no century:
+    // take the one nearest the PC's year).
+    int year = decode(ram_[REG_YEAR]), month = decode(ram_[REG_MONTH]), day = decode(ram_[REG_DAY]);
+    if (year <= 99 && month >= 1 && month <= 12 && day >= 1) {
+        int pc_year = split_time(now).year;
+        int full = pc_year - pc_year % 100 + year;
+        if (full > pc_year + 50) full -= 100;
+        else if (full < pc_year - 50) full += 100;
+        if (day <= days_in_month(full, month)) {
+            saved_day_ = days_from_civil(full, month, day);
+            saved_day_of_week_ = ram_[REG_DAY_OF_WEEK];
+        }
+    }
+    start_clock(now, now);
+    // A chip that was left with SET on stays stopped until the program clears it.
+    set_ = (ram_[REG_B] & B_SET) != 0;
+}
+
+int Rtc::day_of_week_on(int64_t chip_day) const {
+    if (saved_day_ < 0 || chip_day < saved_day_) return day_of_week(chip_day) + 1;
+    int64_t midnights = chip_day - saved_day_;
+    int dow = saved_day_of_week_;
+    if (midnights == 0) return dow;
+    dow = (dow >= 1 && dow < 7) ? dow + 1 : 1;
+    return int((dow - 1 + (midnights - 1)) % 7) + 1;
+}
+
+void Rtc::start_clock(int64_t now, int64_t chip_ns) {
+    LocalTime t = split_time(chip_ns);
+    store(Clock{t.year, t.month, t.day, t.hour, t.minute, t.second,
+                day_of_week_on(floor_div(chip_ns, NS_PER_DAY))});
+    base_ns_ = now - t.nanosecond;
+}
+
+void Rtc::set_offset_ns(int64_t offset) {
+    // The chip's time stays within the years its century byte can say, so that no offset,
+    // however wild, makes a sum that overflows.
+    static const int64_t EARLIEST = days_from_civil(1900, 1, 1) * NS_PER_DAY;
+    static const int64_t LATEST = days_from_civil(2200, 1, 1) * NS_PER_DAY - 1;
+    const int64_t now = now_ns();
+    int64_t chip = 0;
+    if (__builtin_add_overflow(now, offset, &chip)) chip = offset > 0 ? LATEST : EARLIEST;
+    start_clock(now, std::clamp(chip, EARLIEST, LATEST));
+}
+
+void Rtc::attach(PortBus& ports) {
+    ports.map(0x70, nullptr, [this](uint8_t v) { write_index(v); });
+    ports.map(
+        0x71, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
+    if (ram_.size() == 256) {
+        ports.map(0x72, nullptr, [this](uint8_t v) { write_upper_index(v); });
+        ports.map(
+            0x73, [this] { return read_upper_data(); }, [this](uint8_t v) { write_upper_data(v); });
+    }
+}
+
+void Rtc::write_index(uint8_t value) {
+    nmi_masked_ = (value & 0x80) != 0;
+    index_ = value & 0x7F;
+}
+
+void Rtc::write_upper_index(uint8_t value) {
+    upper_index_ = value & 0x7F;
+}
+
+int64_t Rtc::now_ns() const {
+    return time_.now_ns();
+}
+
+bool Rtc::is_clock_register(uint8_t address) const {
+    switch (address) {
+        case REG_SECONDS:
+        case REG_MINUTES:
+        case REG_HOURS:
+        case REG_DAY_OF_WEEK:
+        case REG_DAY:
+        case REG_MONTH:
+        case REG_YEAR: return true;
+        default: return false;
+    }
+}
+
+int64_t Rtc::seconds_since_base(int64_t now) const {
+    if (set_) return 0;
+    return floor_div(now - base_ns_, NS_PER_SECOND);
+}
+
+Rtc::Clock Rtc::fields() const {
+    Clock c;
+    c.second = decode(ram_[REG_SECONDS]);
+    c.minute = decode(ram_[REG_MINUTES]);
+    const uint8_t hours = ram_[REG_HOURS];
+    if (hours_24()) c.hour = decode(hours);
+    else c.hour = decode(hours & 0x7F) % 12 + ((hours & HOURS_PM) ? 12 : 0);
+    c.day_of_week = ram_[REG_DAY_OF_WEEK];
+    c.day = decode(ram_[REG_DAY]);
+    c.month = decode(ram_[REG_MONTH]);
+    c.year = century_ + decode(ram_[REG_YEAR]);
+    return c;
+}
+
+Rtc::Clock Rtc::counted(const Clock& from, int64_t seconds) const {
+    if (seconds <= 0) return from;
+    int64_t start = compose_time(from.year, from.month, from.day, from.hour, from.minute, from.second);
+    int64_t to = start + seconds;
+    LocalTime t = split_time(to * NS_PER_SECOND);
+    Clock c{t.year, t.month, t.day, t.hour, t.minute, t.second, from.day_of_week};
+    // The day-of-week counter advances once at each midnight, whatever it was set to; a value
+    // out of 1-7 goes to 1 at its first midnight.
+    int64_t midnights = floor_div(to, 86400) - floor_div(start, 86400);
+    if (midnights > 0) {
+        int dow = (c.day_of_week >= 1 && c.day_of_week < 7) ? c.day_of_week + 1 : 1;
+        c.day_of_week = int((dow - 1 + (midnights - 1)) % 7) + 1;
+    }
+    return c;
+}
+
+void Rtc::store(const Clock& c) {
+    for (uint8_t a : {REG_SECONDS, REG_MINUTES, REG_HOURS, REG_DAY_OF_WEEK, REG_DAY, REG_MONTH, REG_YEAR})
+        ram_[a] = clock_register(c, a);
+    century_ = c.year - ((c.year % 100) + 100) % 100;
+}
+
+uint8_t Rtc::clock_byte(uint8_t address, int64_t now) const {
+    // Within the second they were written in, the bytes read back as they are, whatever B says.
+    int64_t elapsed = seconds_since_base(now);
+    if (elapsed <= 0) return ram_[address];
+    return clock_register(counted(fields(), elapsed), address);
+}
+
+void Rtc::rebase(int64_t now) {
+    int64_t elapsed = seconds_since_base(now);
+    if (elapsed <= 0) return;
+    store(counted(fields(), elapsed));
+    base_ns_ += elapsed * NS_PER_SECOND;
+}
+
+int64_t Rtc::chip_time_ns() const {
+    int64_t now = now_ns();
+    int64_t elapsed = seconds_since_base(now);
+    Clock c = counted(fields(), elapsed);
+    int64_t seconds = compose_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    int64_t phase = set_ ? 0 : now - base_ns_ - elapsed * NS_PER_SECOND;
+    return seconds * NS_PER_SECOND + phase;
+}
+
+bool Rtc::update_in_progress() const {
+    if (set_) return false;  // SET stops the update cycle
+    int64_t since = now_ns() - base_ns_;
+    int64_t phase = since - floor_div(since, NS_PER_SECOND) * NS_PER_SECOND;
+    return phase >= NS_PER_SECOND - UIP_WINDOW_NS;
+}
+
+uint8_t Rtc::encode(int value) const {
+    if (binary()) return uint8_t(value);
+    if (value < 0) value = 0;
+    return uint8_t(((value / 10) << 4) | (value % 10));
+}
+
+int Rtc::decode(uint8_t value) const {
+    if (binary()) return value;
+    return (value >> 4) * 10 + (value & 0x0F);
+}
+
+uint8_t Rtc::clock_register(const Clock& c, uint8_t address) const {
+    switch (address) {
+        case REG_SECONDS: return encode(c.second);
+        case REG_MINUTES: return encode(c.minute);
+        case REG_HOURS:
+            if (hours_24()) return encode(c.hour);
+            else {
+                int h12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
+                return uint8_t(encode(h12) | (c.hour % 24 >= 12 ? HOURS_PM : 0));
+            }
+        case REG_DAY_OF_WEEK: return uint8_t(c.day_of_week);  // 1-7, the same in BCD and binary
+        case REG_DAY: return encode(c.day);
+        case REG_MONTH: return encode(c.month);
+        case REG_YEAR: return encode(((c.year % 100) + 100) % 100);
+        default: return 0;
+    }
+}
+
+uint8_t Rtc::read(uint8_t address) {
+    address = uint8_t(address % ram_.size());
+    if (is_clock_register(address)) return clock_byte(address, now_ns());
+    switch (address) {
+        case REG_A: return uint8_t((ram_[REG_A] & 0x7F) | (update_in_progress() ? A_UIP : 0));
+        case REG_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
+        case REG_D: return 0x80;  // VRT: the battery is good
+        default: return ram_[address];
+    }
+}
+
+void Rtc::write(uint8_t address, uint8_t value) {
+    address = uint8_t(address % ram_.size());
+    int64_t now = now_ns();
+    if (is_clock_register(address)) {
+        // Setting a field restarts nothing: the chip's second keeps its phase.
+        rebase(now);
+        if (address == REG_YEAR) {
+            // The chip keeps no century: take the year of the written two digits nearest to the
+            // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
+            const int year = fields().year, within = decode(value);
+            int best = century_ + within;
+            for (int candidate : {century_ - 100 + within, century_ + 100 + within})
+                if (std::abs(candidate - year) < std::abs(best - year)) best = candidate;
+            century_ = best - within;
+        }
+        ram_[address] = value;
+        dirty_ = true;
+        return;
+    }
+    switch (address) {
+        case REG_C:
+        case REG_D: return;  // read-only
+        case REG_A:
+            value &= 0x7F;  // UIP is not writable
+            break;
+        case REG_B: {
+            bool was_set = set_;
+            bool now_set = (value & B_SET) != 0;
+            // The time bytes stay as they are: a new format reads the same bytes.
+            rebase(now);
+            if (!was_set && now_set) {
+                set_ = true;
+            } else if (was_set && !now_set) {
+                // The clock starts from the fields as they stand; its next second is one second on.
+                set_ = false;
+                base_ns_ = now;
+            }
+            break;
+        }
+        default: break;
+    }
+    if (ram_[address] != value) dirty_ = true;
+    ram_[address] = value;
+    if (write_listener_) write_listener_(address, value);
+}
+
+std::vector<uint8_t> Rtc::bytes() {
+    std::vector<uint8_t> out(ram_);
+    const int64_t now = now_ns();
+    for (uint8_t a : {REG_SECONDS, REG_MINUTES, REG_HOURS, REG_DAY_OF_WEEK, REG_DAY, REG_MONTH, REG_YEAR})
+        out[a] = clock_byte(a, now);
+    out[REG_A] = ram_[REG_A] & 0x7F;
+    out[REG_C] = 0x00;
+    out[REG_D] = 0x80;
+    return out;
+}
+
+}  // namespace pc
