@@ -2,6 +2,7 @@
 // runs them holds, then GoogleTest. A fresh system may have no locale at all, a user's shell
 // may say NO_COLOR or run inside tmux: none of it may reach a test that did not ask for it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 
@@ -24,11 +25,24 @@ void set_test_environment()
     setenv("TZ", "UTC", 1);
 }
 
+// A shell without job control starts a background job with SIGINT and SIGQUIT ignored, and the
+// program keeps a signal that it finds ignored ignored (as nohup asks): every signal at its
+// default and none blocked, so that the tests that send them see what a user's terminal gives.
+void set_test_signals()
+{
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (signo != SIGKILL && signo != SIGSTOP) signal(signo, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     set_test_environment();
+    set_test_signals();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
