@@ -44,7 +44,7 @@ size_t csi_length(int n) {
 }
 
 // CSI row ; col H, each left out where it is the default 1.
-size_t absolute_length(int row, int col) {
+inline size_t absolute_length(int row, int col) {
     if (col != 0) return 4 + digit_count(row + 1) + digit_count(col + 1);
     return row != 0 ? 3 + digit_count(row + 1) : 3;
 }
@@ -149,11 +149,11 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
     painted_ = false;  // every cell may look different now
 }
 
-const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
+inline const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
     return glyphs_[is_blank(cell) ? 0x20 : uint8_t(cell)];
 }
 
-void ScreenWriter::put_glyph(std::string& out, const Glyph& glyph) {
+inline void ScreenWriter::put_glyph(std::string& out, const Glyph& glyph) {
     if (acs_ != glyph.acs) {
         out += glyph.acs ? caps_.enter_acs : caps_.leave_acs;
         acs_ = glyph.acs;
@@ -166,12 +166,12 @@ void ScreenWriter::leave_acs(std::string& out) {
     acs_ = false;
 }
 
-bool ScreenWriter::is_blank(uint16_t cell) const {
+inline bool ScreenWriter::is_blank(uint16_t cell) const {
     return blank_attribute_[cell >> 8] || blank_char(uint8_t(cell));
 }
 
 // Whether the terminal in `look` shows `cell` as the PC does.
-bool ScreenWriter::fits(uint16_t cell, int look) const {
+inline bool ScreenWriter::fits(uint16_t cell, int look) const {
     const int own = look_of_[cell >> 8];
     if (own == look) return true;
     return look >= 0 && is_blank(cell) && blank_key_[own] >= 0 && blank_key_[own] == blank_key_[look];
@@ -197,7 +197,7 @@ const std::string& ScreenWriter::sgr(int from, int to) {
     return at->second;
 }
 
-size_t ScreenWriter::sgr_length(int from, int to) {
+inline size_t ScreenWriter::sgr_length(int from, int to) {
     int16_t& length = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
     if (length < 0) length = int16_t(sgr(from, to).size());
     return size_t(length);
@@ -251,7 +251,7 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
 
 // No move from where the cursor stands to (row, col) is shorter than this, the cursor known:
 // a CSI sequence is 3 bytes at least, a glyph written again 1.
-size_t ScreenWriter::move_floor(int row, int col) const {
+inline size_t ScreenWriter::move_floor(int row, int col) const {
     if (row != cur_row_) return (row == cur_row_ + 1 && (col == cur_col_ || col == 0)) ? 1 : 3;
     if (col == cur_col_) return 0;
     if (col == 0) return 1;
@@ -367,6 +367,7 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
     const size_t count = runs_.size();
     first_looks_.resize(count);
     picked_.assign(count, 0);
+    absolute_lengths_.resize(count);
     // The runs come in row order: those of row r are [row_first_[r], row_first_[r + 1]).
     row_first_.assign(size_t(rows_) + 1, 0);
     column_first_.assign(size_t(cols_) + 1, 0);
@@ -375,6 +376,7 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
         // The look of its first cell: a run of blanks goes without a rendition change wherever
         // that look's blanks show as the present one's (fits).
         first_looks_[i] = look_of_[view.cells[size_t(run.row) * cols_ + run.col] >> 8];
+        absolute_lengths_[i] = uint8_t(absolute_length(run.row, run.col));
         ++row_first_[size_t(run.row) + 1];
         ++column_first_[size_t(run.col) + 1];
     }
@@ -406,8 +408,7 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
                     (first == look_ || (blank_key_[size_t(first)] >= 0 &&
                                         blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
                 rendition_costs_[index] = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
-                ranked_.push_back(uint32_t(rendition_costs_[index] + absolute_length(run.row, run.col))
-                                      << 16 |
+                ranked_.push_back(uint32_t(rendition_costs_[index] + absolute_lengths_[index]) << 16 |
                                   uint32_t(index));
             }
             std::sort(ranked_.begin(), ranked_.end());

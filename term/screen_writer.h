@@ -138,10 +138,11 @@ private:
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
     // plan_fewest_changes: the order; by run, whether it is in the order yet, the look of its
-    // first cell and what its rendition costs from the present one; the runs by row and by
-    // column; the runs left ranked by rendition cost and absolute move (cost << 16 | run).
+    // first cell, what its rendition costs from the present one and the length of the absolute
+    // move to it; the runs by row and by column; the runs left ranked by rendition cost and
+    // absolute move (cost << 16 | run).
     std::vector<size_t> order_;
-    std::vector<uint8_t> picked_;
+    std::vector<uint8_t> picked_, absolute_lengths_;
     std::vector<int> first_looks_;
     std::vector<size_t> rendition_costs_;
     std::vector<size_t> row_first_, column_first_, column_fill_;
