@@ -622,11 +622,32 @@ int run(const char* zeltir, int idle_seconds) {
     return failed ? 2 : ok ? 0 : 1;
 }
 
+// Only the instruction counts, the callgrind dumps kept in `dir` for callgrind_annotate: for
+// profiling the key path without the minutes of the whole table.
+int instructions_only(const char* zeltir, const fs::path& dir) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    std::vector<Row> rows;
+    const bool measured = instruction_counts(zeltir, dir, rows);
+    bool ok = measured;
+    for (const Row& r : rows) {
+        std::printf("%-42s %-34s %s%s\n", r.what.c_str(), r.value.c_str(), r.bound.c_str(),
+                    r.ok ? "" : "  MISSED");
+        ok = ok && r.ok;
+    }
+    std::printf("dumps in %s\n", (dir / "callgrind").c_str());
+    return !measured ? 2 : ok ? 0 : 1;
+}
+
 }  // namespace
 
+//   zeltir_bench [idle seconds]              the whole table
+//   zeltir_bench --instructions DIR          the callgrind rows only, the dumps left in DIR
 int main(int argc, char** argv) {
+    const char* binary = std::getenv("ZELTIR_BENCH_BINARY");
+    const char* zeltir = binary && *binary ? binary : ZELTIR_BINARY;
+    if (argc > 2 && std::string(argv[1]) == "--instructions") return instructions_only(zeltir, argv[2]);
     int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     if (seconds < 5) seconds = 20;
-    const char* binary = std::getenv("ZELTIR_BENCH_BINARY");
-    return run(binary && *binary ? binary : ZELTIR_BINARY, seconds);
+    return run(zeltir, seconds);
 }

@@ -29,7 +29,7 @@ void append_number(std::string& out, int n) {
 }
 
 size_t digit_count(int n) {
-    return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
+    return 1 + size_t(n >= 10) + size_t(n >= 100) + size_t(n >= 1000);
 }
 
 // CSI n <final>, with the parameter left out where it is the default 1.
@@ -41,6 +41,12 @@ void append_csi(std::string& out, int n, char final) {
 
 size_t csi_length(int n) {
     return 3 + (n == 1 ? 0 : digit_count(n));
+}
+
+// CSI row ; col H, each left out where it is the default 1.
+inline size_t absolute_length(int row, int col) {
+    if (col != 0) return 4 + digit_count(row + 1) + digit_count(col + 1);
+    return row != 0 ? 3 + digit_count(row + 1) : 3;
 }
 
 // The PC cursor is a block when it starts in the upper half of the character cell.
@@ -143,11 +149,11 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
     painted_ = false;  // every cell may look different now
 }
 
-const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
+inline const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
     return glyphs_[is_blank(cell) ? 0x20 : uint8_t(cell)];
 }
 
-void ScreenWriter::put_glyph(std::string& out, const Glyph& glyph) {
+inline void ScreenWriter::put_glyph(std::string& out, const Glyph& glyph) {
     if (acs_ != glyph.acs) {
         out += glyph.acs ? caps_.enter_acs : caps_.leave_acs;
         acs_ = glyph.acs;
@@ -160,12 +166,12 @@ void ScreenWriter::leave_acs(std::string& out) {
     acs_ = false;
 }
 
-bool ScreenWriter::is_blank(uint16_t cell) const {
+inline bool ScreenWriter::is_blank(uint16_t cell) const {
     return blank_attribute_[cell >> 8] || blank_char(uint8_t(cell));
 }
 
 // Whether the terminal in `look` shows `cell` as the PC does.
-bool ScreenWriter::fits(uint16_t cell, int look) const {
+inline bool ScreenWriter::fits(uint16_t cell, int look) const {
     const int own = look_of_[cell >> 8];
     if (own == look) return true;
     return look >= 0 && is_blank(cell) && blank_key_[own] >= 0 && blank_key_[own] == blank_key_[look];
@@ -191,7 +197,7 @@ const std::string& ScreenWriter::sgr(int from, int to) {
     return at->second;
 }
 
-size_t ScreenWriter::sgr_length(int from, int to) {
+inline size_t ScreenWriter::sgr_length(int from, int to) {
     int16_t& length = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
     if (length < 0) length = int16_t(sgr(from, to).size());
     return size_t(length);
@@ -208,8 +214,7 @@ void ScreenWriter::set_look(std::string& out, int look) {
 // one down, down or up, row, CR and one down.
 ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
     if (row == cur_row_ && col == cur_col_) return {Move::none, 0};
-    MovePlan best{Move::absolute, 3 + (row != 0 || col != 0 ? digit_count(row + 1) : 0) +
-                                      (col != 0 ? 1 + digit_count(col + 1) : 0)};
+    MovePlan best{Move::absolute, absolute_length(row, col)};
     auto consider = [&](Move kind, size_t length) {
         if (length < best.length) best = MovePlan{kind, length};
     };
@@ -244,13 +249,14 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
     return best;
 }
 
-// No move from where the cursor stands to (row, col) is shorter than this.
-size_t ScreenWriter::move_floor(int row, int col) const {
-    if (row == cur_row_ && col == cur_col_) return 0;
-    if (cur_row_ < 0 || cur_col_ < 0) return 3;
-    if (row == cur_row_) return 1;  // CR, one left, a glyph again
-    if (row == cur_row_ + 1 && (col == cur_col_ || col == 0)) return 1;
-    return 3;  // CSI and a final at least
+// No move from where the cursor stands to (row, col) is shorter than this, the cursor known:
+// a CSI sequence is 3 bytes at least, a glyph written again 1.
+inline size_t ScreenWriter::move_floor(int row, int col) const {
+    if (row != cur_row_) return (row == cur_row_ + 1 && (col == cur_col_ || col == 0)) ? 1 : 3;
+    if (col == cur_col_) return 0;
+    if (col == 0) return 1;
+    if (col > cur_col_) return std::min(size_t(3), size_t(col - cur_col_));
+    return col == cur_col_ - 1 && !caps_.left_one.empty() ? std::min(size_t(3), caps_.left_one.size()) : 3;
 }
 
 void ScreenWriter::move_to(std::string& out, int row, int col) {
@@ -351,27 +357,50 @@ size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, in
 // Greedy: next the run that costs the fewest bytes to reach from where the terminal stands,
 // rendition change and move together; the earlier run on a tie. Leaves the order in `order_`
 // and returns what it costs beyond the glyphs (pretend_paint), the state left as it was.
+//
+// Only a run on the cursor's row, in its column, or at the start of the next row can be reached
+// by anything shorter than the absolute move, whose length does not depend on where the cursor
+// stands. So the runs are kept sorted by their rendition cost plus that length, once for each
+// present rendition, and each pick weighs the first of them that is left against the few runs
+// near the cursor: linear in the runs, not quadratic.
 size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_cols) {
-    left_.resize(runs_.size());
-    first_looks_.resize(runs_.size());
-    for (size_t i = 0; i < left_.size(); ++i) {
-        left_[i] = i;
+    const size_t count = runs_.size();
+    first_looks_.resize(count);
+    picked_.assign(count, 0);
+    absolute_lengths_.resize(count);
+    // The runs come in row order: those of row r are [row_first_[r], row_first_[r + 1]).
+    row_first_.assign(size_t(rows_) + 1, 0);
+    column_first_.assign(size_t(cols_) + 1, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const Run& run = runs_[i];
         // The look of its first cell: a run of blanks goes without a rendition change wherever
         // that look's blanks show as the present one's (fits).
-        first_looks_[i] = look_of_[view.cells[size_t(runs_[i].row) * cols_ + runs_[i].col] >> 8];
+        first_looks_[i] = look_of_[view.cells[size_t(run.row) * cols_ + run.col] >> 8];
+        absolute_lengths_[i] = uint8_t(absolute_length(run.row, run.col));
+        ++row_first_[size_t(run.row) + 1];
+        ++column_first_[size_t(run.col) + 1];
     }
+    for (size_t r = 1; r < row_first_.size(); ++r) row_first_[r] += row_first_[r - 1];
+    for (size_t c = 1; c < column_first_.size(); ++c) column_first_[c] += column_first_[c - 1];
+    // By column, each column's runs in row order.
+    by_column_.resize(count);
+    column_fill_.assign(column_first_.begin(), column_first_.end() - 1);
+    for (size_t i = 0; i < count; ++i) by_column_[column_fill_[size_t(runs_[i].col)]++] = uint16_t(i);
+
     order_.clear();
     order_plans_.clear();
     size_t total = 0;
-    size_t seed = 0;  // the run after the one painted last: often the cheapest, so weighed first
-    rendition_costs_.resize(runs_.size());
+    rendition_costs_.resize(count);
     bool costs_valid = false;
     int costs_look = -1;
-    while (!left_.empty()) {
-        // What each run's rendition costs from the present one, worked out again only when
-        // that changes.
+    size_t next_ranked = 0;
+    while (order_.size() < count) {
+        // What each run's rendition costs from the present one, and the runs ranked by it and the
+        // absolute move, worked out again only when the rendition changes.
         if (!costs_valid || costs_look != look_) {
-            for (size_t index : left_) {
+            ranked_.clear();
+            for (size_t index = 0; index < count; ++index) {
+                if (picked_[index]) continue;
                 const Run& run = runs_[index];
                 const int first = first_looks_[index];
                 const bool free =
@@ -379,32 +408,44 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
                     (first == look_ || (blank_key_[size_t(first)] >= 0 &&
                                         blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
                 rendition_costs_[index] = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
+                ranked_.push_back(uint32_t(rendition_costs_[index] + absolute_lengths_[index]) << 16 |
+                                  uint32_t(index));
             }
+            std::sort(ranked_.begin(), ranked_.end());
+            next_ranked = 0;
             costs_valid = true;
             costs_look = look_;
         }
-        size_t best = std::min(seed, left_.size() - 1);
-        size_t best_cost =
-            rendition_costs_[left_[best]] + plan_move(runs_[left_[best]].row, runs_[left_[best]].col).length;
-        // The cheapest, the earliest of equals; a run that cannot beat the best so far is not
-        // planned.
-        for (size_t k = 0; k < left_.size() && best_cost != 0; ++k) {
-            if (k == best) continue;
-            const Run& run = runs_[left_[k]];
-            size_t cost = rendition_costs_[left_[k]];
-            const size_t floor = cost + move_floor(run.row, run.col);
-            if (floor > best_cost || (floor == best_cost && k > best)) continue;
-            cost += plan_move(run.row, run.col).length;
-            if (cost < best_cost || (cost == best_cost && k < best)) {
+        while (picked_[ranked_[next_ranked] & 0xFFFF]) ++next_ranked;
+        size_t best = ranked_[next_ranked] & 0xFFFF;
+        size_t best_cost = ranked_[next_ranked] >> 16;
+        auto weigh = [&](size_t index) {
+            if (picked_[index]) return;
+            const Run& run = runs_[index];
+            // A run that cannot beat the best so far is not planned.
+            const size_t floor = rendition_costs_[index] + move_floor(run.row, run.col);
+            if (floor > best_cost || (floor == best_cost && index > best)) return;
+            const size_t cost = rendition_costs_[index] + plan_move(run.row, run.col).length;
+            if (cost < best_cost || (cost == best_cost && index < best)) {
                 best_cost = cost;
-                best = k;
+                best = index;
+            }
+        };
+        if (cur_row_ >= 0 && cur_row_ < rows_ && cur_col_ >= 0) {
+            for (size_t i = row_first_[size_t(cur_row_)]; i < row_first_[size_t(cur_row_) + 1]; ++i) weigh(i);
+            if (cur_col_ < cols_) {
+                for (size_t k = column_first_[size_t(cur_col_)]; k < column_first_[size_t(cur_col_) + 1]; ++k)
+                    if (runs_[by_column_[k]].row != cur_row_) weigh(by_column_[k]);
+            }
+            if (cur_row_ + 1 < rows_) {
+                const size_t i = row_first_[size_t(cur_row_) + 1];
+                if (i < row_first_[size_t(cur_row_) + 2] && runs_[i].col == 0) weigh(i);
             }
         }
-        order_.push_back(left_[best]);
-        left_.erase(left_.begin() + ptrdiff_t(best));
-        seed = best;
+        picked_[best] = 1;
+        order_.push_back(best);
         order_plans_.emplace_back();
-        total += pretend_paint(runs_[order_.back()], view, term_cols, order_plans_.back());
+        total += pretend_paint(runs_[best], view, term_cols, order_plans_.back());
     }
     return total;
 }
@@ -538,6 +579,7 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
             continue;
         for (int c = 0; c < cols; ++c) {
             const uint16_t cell = view.cells[row_start + c];
+            if (!full && cells_[row_start + c] == cell) continue;  // most cells of a changed row
             if (!full && looks_same(cells_[row_start + c], cell)) {
                 cells_[row_start + c] = cell;
                 continue;

@@ -137,9 +137,17 @@ private:
     std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
-    std::vector<size_t> order_, left_;               // plan_fewest_changes: the order, the runs left
-    std::vector<int> first_looks_;                   // and by run, the look of its first cell
-    std::vector<size_t> rendition_costs_;            // and what its rendition costs from the present one
+    // plan_fewest_changes: the order; by run, whether it is in the order yet, the look of its
+    // first cell, what its rendition costs from the present one and the length of the absolute
+    // move to it; the runs by row and by column; the runs left ranked by rendition cost and
+    // absolute move (cost << 16 | run).
+    std::vector<size_t> order_;
+    std::vector<uint8_t> picked_, absolute_lengths_;
+    std::vector<int> first_looks_;
+    std::vector<size_t> rendition_costs_;
+    std::vector<size_t> row_first_, column_first_, column_fill_;
+    std::vector<uint16_t> by_column_;
+    std::vector<uint32_t> ranked_;
     std::vector<MovePlan> row_plans_, order_plans_;  // the moves of either order, planned once
     std::vector<uint16_t> cells_before_;             // the terminal's cells while orders are weighed
     std::string out_;                                // what update returns
