@@ -161,16 +161,6 @@ std::string hex_word(uint16_t value) {
     return text;
 }
 
-std::string address_list(const std::vector<uint8_t>& addresses) {
-    std::string text;
-    for (uint8_t address : addresses) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%.2Xh", address);
-        text += (text.empty() ? "" : ", ") + std::string(hex);
-    }
-    return text;
-}
-
 // byte:HH=VV for an address below 0Eh, which the device and its dumps do not hold.
 bool names_clock_byte(std::string_view assignment) {
     if (assignment.size() < 5) return false;
@@ -242,7 +232,8 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
         try {
             now = chip_from_nvram(device.read());
         } catch (const NvramError& e) {
-            throw Refusal{std::string(e.what()) + " after writing " + address_list(written)};
+            throw Refusal{std::string(e.what()) + " after writing " +
+                          address_list({written.begin(), written.end()})};
         }
         if (stored_checksum(now) != ours)
             throw Refusal{pc::quoted_name(file) + ": the nvram driver stored the checksum " +

@@ -9,11 +9,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "pc/printable_name.h"
 
 namespace host {
+
+std::string address_list(const std::set<uint8_t>& addresses) {
+    std::string text;
+    for (uint8_t address : addresses) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%.2Xh", address);
+        text += (text.empty() ? "" : ", ") + std::string(hex);
+    }
+    return text;
+}
 
 namespace {
 

@@ -9,7 +9,9 @@
 // driver, no permission) comes before anything is read or written.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "host/nvram_layout.h"
 
 namespace host {
+
+// Addresses as the messages name them: "10h, 12h, 31h".
+std::string address_list(const std::set<uint8_t>& addresses);
 
 // A refusal of the device or of the clock, in words for the user (without a program prefix).
 struct NvramError : std::runtime_error {

@@ -8,20 +8,6 @@
 
 namespace host {
 
-namespace {
-
-std::string address_list(const std::set<uint8_t>& addresses) {
-    std::string text;
-    for (uint8_t address : addresses) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%.2Xh", address);
-        text += (text.empty() ? "" : ", ") + std::string(hex);
-    }
-    return text;
-}
-
-}  // namespace
-
 OwnCmos::OwnCmos(std::string path, bool writing) : device_(std::move(path), writing), writing_(writing) {}
 
 std::unique_ptr<OwnCmos> OwnCmos::open(pc::MachineConfig& config, bool writing) {
