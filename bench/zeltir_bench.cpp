@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/terminal_model.h"
+#include "bench/minimal_stream.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ double percentile(std::vector<double> v, double p) {
 // The terminal side of the pty: what ZELTIR wrote, fed to the model as it comes.
 class Terminal {
 public:
-    explicit Terminal(int fd) : fd_(fd), model_(25, 80) {}
+    explicit Terminal(int fd) : fd_(fd), model_(bench::bench_terminal(25, 80)) {}
 
     // Reads what comes within `ms`; returns the bytes, in one string.
     std::string read_for(int ms) {
@@ -442,8 +442,7 @@ int run(const char* zeltir, int idle_seconds) {
     char frame_value[64];
     std::snprintf(frame_value, sizeof frame_value, "%.2f ms against %.2f ms", first_frame_ms, peer_frame_ms);
     rows.push_back(Row{"  ZELTIR and the ncurses welcome", frame_value, "", true});
-    const size_t first_minimal =
-        bench::TerminalModel::minimal_bytes(bench::TerminalModel(25, 80), term.model());
+    const size_t first_minimal = bench::MinimalStream::bytes(bench::bench_terminal(25, 80), term.model());
     char first_value[96];
     std::snprintf(first_value, sizeof first_value, "%.2f (%zu of %zu bytes)",
                   double(first.size()) / double(std::max<size_t>(1, first_minimal)), first.size(),
@@ -455,7 +454,7 @@ int run(const char* zeltir, int idle_seconds) {
     term.read_answer(100, 100, 2000, last);
     kill(pid, SIGWINCH);
     const std::string full = term.read_answer(500, 100, 2000, last);
-    const size_t glyphs = term.model().glyph_bytes();
+    const size_t glyphs = bench::glyph_bytes(term.model());
     add("full paint / one glyph per cell", double(full.size()) / double(glyphs), "%.2f", 0.25, "<= %.2f",
         double(full.size()) <= 0.25 * double(glyphs));
     rows.back().value += " (" + std::to_string(full.size()) + " of " + std::to_string(glyphs) + " bytes)";
@@ -478,7 +477,7 @@ int run(const char* zeltir, int idle_seconds) {
         const std::string answer = term.read_answer(100, 15, 1000, last);
         latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
         answer_bytes += answer.size();
-        minimal_bytes += bench::TerminalModel::minimal_bytes(before, term.model());
+        minimal_bytes += bench::MinimalStream::bytes(before, term.model());
         sent = Clock::now();
         echo_term.send(key);
         echo_term.read_answer(3, 15, 1000, last);
@@ -552,7 +551,7 @@ int run(const char* zeltir, int idle_seconds) {
         if (got.empty()) continue;
         ++writes;
         idle_bytes += got.size();
-        idle_minimal += bench::TerminalModel::minimal_bytes(before, term.model());
+        idle_minimal += bench::MinimalStream::bytes(before, term.model());
         if (term.model().moves - moves_before > 1) ++writes_over;
     }
     const double idle_s = ms_since(idle_start) / 1000.0;
