@@ -4,7 +4,10 @@
 //   then out() and err() hold what the command printed.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,25 @@ inline std::vector<uint8_t> at_image(size_t size = 64)
     bytes.resize(size);
     for (size_t i = 64; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
     return bytes;
+}
+
+// A command through the shell, as a script runs the installed tool: what it printed on standard
+// output and its exit status (-1 when it could not be run).
+struct ShellRun {
+    std::string output;
+    int status = -1;
+};
+
+inline ShellRun run_shell(const std::string& command)
+{
+    ShellRun result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
 }
 
 class CmosToolTest : public ::testing::Test {

@@ -95,11 +95,7 @@ Outcome run_binary_on(const std::vector<std::string>& args, const std::vector<ui
 
 std::string shell_output(const std::string& command)
 {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string text = read_all(fileno(pipe));
-    pclose(pipe);
-    return text;
+    return run_shell(command).output;
 }
 
 std::vector<uint8_t> bytes_of(const std::string& text)

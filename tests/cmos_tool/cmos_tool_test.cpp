@@ -553,15 +553,9 @@ TEST_F(CmosToolTest, TheInstalledCommandAnswersAScript)
     std::vector<uint8_t> bytes = at_image();
     bytes[0x2E] = 0;
     std::string file = write_image("image.bin", bytes);
-    std::string command = std::string(ZELTIR_CMOS_BINARY) + " checksum '" + file + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[256];
-    std::string output;
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(output, file + ": stored 0014h, computed 0214h, does not match\n");
+    ShellRun shell = run_shell(std::string(ZELTIR_CMOS_BINARY) + " checksum '" + file + "' 2>&1");
+    EXPECT_EQ(shell.status, 1);
+    EXPECT_EQ(shell.output, file + ": stored 0014h, computed 0214h, does not match\n");
 }
 
 // Two names of one file (hard links): writers through both exclude each other. Each refusal
@@ -682,15 +676,9 @@ TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
 TEST_F(CmosToolTest, OutputThatCannotBeWrittenIsRefusedWithTheReason)
 {
     std::string file = write_image("a.nvr", at_image());
-    std::string command = std::string(ZELTIR_CMOS_BINARY) + " show '" + file + "' 2>&1 >/dev/full";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[256];
-    std::string output;
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(output, "zeltir-cmos: cannot write to standard output: No space left on device\n");
+    ShellRun shell = run_shell(std::string(ZELTIR_CMOS_BINARY) + " show '" + file + "' 2>&1 >/dev/full");
+    EXPECT_EQ(shell.status, 2);
+    EXPECT_EQ(shell.output, "zeltir-cmos: cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace
