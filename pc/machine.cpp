@@ -464,7 +464,13 @@ void Machine::note_activity() {
 }
 
 void Machine::deliver_due_ticks() {
+    // Every access of the program comes here: the common answer, no tick due, stays short.
     if (!internals_->interrupt_flag || internals_->delivering_ticks) return;
+    if (timer_->next_tick_ns() > time_->now_ns()) return;
+    run_due_ticks();
+}
+
+void Machine::run_due_ticks() {
     Internals& in = *internals_;
     in.delivering_ticks = true;
     struct Done {

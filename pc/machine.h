@@ -157,6 +157,8 @@ public:
     Printer& printer() override;
 
 private:
+    // deliver_due_ticks once a tick is due.
+    void run_due_ticks();
     void enter();                                    // every program-side entry: deliver due ticks
     void catch_up();                                 // inside a sleep: the ticks due by now
     int64_t planned_wake_ns(int64_t next_tick_ns);   // sleeping through ticks: the next one seen

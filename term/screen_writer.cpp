@@ -1,7 +1,9 @@
 #include "term/screen_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -11,8 +13,25 @@
 namespace term {
 namespace {
 
-bool blank_char(uint8_t ch) {
-    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+// The codes that show no glyph in any attribute: NUL, space and FFh.
+constexpr auto BLANK_CHAR = [] {
+    std::array<bool, 256> blank{};
+    blank[0x00] = blank[0x20] = blank[0xFF] = true;
+    return blank;
+}();
+
+// How many cells at the start of `a` and `b` are the same, at most `count`: four at a time
+// while they last (most cells of a changed row are).
+size_t equal_prefix(const uint16_t* a, const uint16_t* b, size_t count) {
+    size_t n = 0;
+    for (; n + 4 <= count; n += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, sizeof x);
+        std::memcpy(&y, b + n, sizeof y);
+        if (x != y) break;
+    }
+    while (n < count && a[n] == b[n]) ++n;
+    return n;
 }
 
 // The decimal digits of a count or a position (never negative).
@@ -167,7 +186,7 @@ void ScreenWriter::leave_acs(std::string& out) {
 }
 
 inline bool ScreenWriter::is_blank(uint16_t cell) const {
-    return blank_attribute_[cell >> 8] || blank_char(uint8_t(cell));
+    return blank_attribute_[cell >> 8] | BLANK_CHAR[uint8_t(cell)];
 }
 
 // Whether the terminal in `look` shows `cell` as the PC does.
@@ -179,7 +198,7 @@ inline bool ScreenWriter::fits(uint16_t cell, int look) const {
 
 // A change the eye cannot see (00h for 20h, a character under an invisible attribute, a blank
 // in another foreground) needs no bytes.
-bool ScreenWriter::looks_same(uint16_t a, uint16_t b) const {
+inline bool ScreenWriter::looks_same(uint16_t a, uint16_t b) const {
     if (a == b) return true;
     const bool blank = is_blank(a);
     if (blank != is_blank(b)) return false;
@@ -307,7 +326,11 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
     while (c < run.end) {
         const Glyph& glyph = glyph_for(view.cells[row_start + c]);
         int same = 1;
-        while (c + same < run.end && glyph_for(view.cells[row_start + c + same]) == glyph) ++same;
+        while (c + same < run.end) {
+            const Glyph& next = glyph_for(view.cells[row_start + c + same]);
+            if (&next != &glyph && !(next == glyph)) break;
+            ++same;
+        }
         put_glyph(out, glyph);
         if (same > 1) {
             if (caps_.repeat && csi_length(same - 1) < glyph.size * size_t(same - 1)) {
@@ -316,9 +339,10 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
                 for (int k = 1; k < same; ++k) out += glyph.view();
             }
         }
-        for (int k = 0; k < same; ++k) cells_[row_start + c + k] = view.cells[row_start + c + k];
         c += same;
     }
+    std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col), view.cells.begin() + ptrdiff_t(row_start + run.end),
+              cells_.begin() + ptrdiff_t(row_start + run.col));
     if (run.end < term_cols) {
         cur_col_ = run.end;
     } else {
@@ -326,13 +350,11 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
     }
 }
 
-// What painting `run` from the terminal's present state costs beyond its glyphs (the move, the
-// rendition change, a switch of character set before its first glyph), and the state that
-// painting it leaves, without writing anything: the glyphs and the switches among them cost
-// the same in any order.
-// The move it plans goes to `plan`, for the painting that follows in the same order.
-size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, MovePlan& plan) {
-    plan = plan_move(run.row, run.col);
+// What painting `run` from the terminal's present state by `plan` costs beyond its glyphs (the
+// move, the rendition change, a switch of character set before its first glyph), and the state
+// that painting it leaves, without writing anything: the glyphs and the switches among them
+// cost the same in any order.
+size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, const MovePlan& plan) {
     size_t cost = plan.length;
     const size_t row_start = size_t(run.row) * cols_;
     if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
@@ -354,98 +376,126 @@ size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, in
     return cost;
 }
 
+// Whether run `index` is cheaper to reach than `best`, rendition change and move together (the
+// earlier run on a tie); if so it becomes `best`, with its move.
+[[gnu::always_inline]] inline void ScreenWriter::weigh(size_t index, Pick& best) const {
+    if (picked_[index]) return;
+    const Run& run = runs_[index];
+    const size_t rendition = class_costs_[run_class_[index]];
+    // A run that cannot beat the best so far is not planned.
+    const size_t floor = rendition + move_floor(run.row, run.col);
+    if (floor > best.cost || (floor == best.cost && index > best.run)) return;
+    const MovePlan plan = plan_move(run.row, run.col);
+    const size_t cost = rendition + plan.length;
+    if (cost < best.cost || (cost == best.cost && index < best.run)) best = Pick{index, cost, plan, true};
+}
+
 // Greedy: next the run that costs the fewest bytes to reach from where the terminal stands,
-// rendition change and move together; the earlier run on a tie. Leaves the order in `order_`
-// and returns what it costs beyond the glyphs (pretend_paint), the state left as it was.
+// rendition change and move together; the earlier run on a tie. Leaves the order and its moves
+// in `order_` and `order_plans_` and returns what it costs beyond the glyphs (pretend_paint),
+// the state left as it was.
 //
 // Only a run on the cursor's row, in its column, or at the start of the next row can be reached
 // by anything shorter than the absolute move, whose length does not depend on where the cursor
-// stands. So the runs are kept sorted by their rendition cost plus that length, once for each
-// present rendition, and each pick weighs the first of them that is left against the few runs
-// near the cursor: linear in the runs, not quadratic.
+// stands. And what a run's rendition costs depends only on its class: its look, and for a run
+// of blanks the look of its first cell too. So each class keeps its runs sorted by the
+// absolute move, and each pick weighs the first run left of every class against the few runs
+// near the cursor: a pass over the classes, not over the runs.
 size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_cols) {
     const size_t count = runs_.size();
-    first_looks_.resize(count);
+    const uint32_t looks = uint32_t(looks_.size());
     picked_.assign(count, 0);
-    absolute_lengths_.resize(count);
+    run_class_.resize(count);
+    by_class_.resize(count);
     // The runs come in row order: those of row r are [row_first_[r], row_first_[r + 1]).
     row_first_.assign(size_t(rows_) + 1, 0);
     column_first_.assign(size_t(cols_) + 1, 0);
     for (size_t i = 0; i < count; ++i) {
         const Run& run = runs_[i];
-        // The look of its first cell: a run of blanks goes without a rendition change wherever
-        // that look's blanks show as the present one's (fits).
-        first_looks_[i] = look_of_[view.cells[size_t(run.row) * cols_ + run.col] >> 8];
-        absolute_lengths_[i] = uint8_t(absolute_length(run.row, run.col));
+        // A run of blanks goes without a rendition change wherever the look of its first cell
+        // shows its blanks as the present one does (fits).
+        const int first = look_of_[view.cells[size_t(run.row) * cols_ + run.col] >> 8];
+        const uint32_t key = uint32_t(run.look) * (looks + 1) + (run.all_blank ? uint32_t(first) + 1 : 0);
+        by_class_[i] = uint64_t(key) << 32 | uint64_t(absolute_length(run.row, run.col)) << 16 | i;
         ++row_first_[size_t(run.row) + 1];
         ++column_first_[size_t(run.col) + 1];
     }
     for (size_t r = 1; r < row_first_.size(); ++r) row_first_[r] += row_first_[r - 1];
     for (size_t c = 1; c < column_first_.size(); ++c) column_first_[c] += column_first_[c - 1];
+    row_next_.assign(row_first_.begin(), row_first_.end() - 1);
     // By column, each column's runs in row order.
     by_column_.resize(count);
     column_fill_.assign(column_first_.begin(), column_first_.end() - 1);
     for (size_t i = 0; i < count; ++i) by_column_[column_fill_[size_t(runs_[i].col)]++] = uint16_t(i);
 
+    std::sort(by_class_.begin(), by_class_.end());
+    classes_.clear();
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t key = uint32_t(by_class_[k] >> 32);
+        if (classes_.empty() || classes_.back().key != key) {
+            const Run& run = runs_[by_class_[k] & 0xFFFF];
+            classes_.push_back(RunClass{key, uint16_t(classes_.size()), k, k + 1, k, run.look, int(key % (looks + 1)) - 1, 0});
+        }
+        classes_.back().end = k + 1;
+        run_class_[by_class_[k] & 0xFFFF] = uint16_t(classes_.size() - 1);
+    }
+
+    class_costs_.resize(classes_.size());
     order_.clear();
     order_plans_.clear();
     size_t total = 0;
-    rendition_costs_.resize(count);
-    bool costs_valid = false;
+    bool costs_known = false;
     int costs_look = -1;
-    size_t next_ranked = 0;
     while (order_.size() < count) {
-        // What each run's rendition costs from the present one, and the runs ranked by it and the
-        // absolute move, worked out again only when the rendition changes.
-        if (!costs_valid || costs_look != look_) {
-            ranked_.clear();
-            for (size_t index = 0; index < count; ++index) {
-                if (picked_[index]) continue;
-                const Run& run = runs_[index];
-                const int first = first_looks_[index];
-                const bool free =
-                    run.all_blank && look_ >= 0 &&
-                    (first == look_ || (blank_key_[size_t(first)] >= 0 &&
-                                        blank_key_[size_t(first)] == blank_key_[size_t(look_)]));
-                rendition_costs_[index] = free || run.look == look_ ? 0 : sgr_length(look_, run.look);
-                ranked_.push_back(uint32_t(rendition_costs_[index] + absolute_lengths_[index]) << 16 |
-                                  uint32_t(index));
+        // What each class's rendition costs from the present one, worked out again only when
+        // the rendition changes.
+        if (!costs_known || costs_look != look_) {
+            for (RunClass& c : classes_) {
+                const bool free = c.blank_first >= 0 && look_ >= 0 &&
+                                  (c.blank_first == look_ ||
+                                   (blank_key_[size_t(c.blank_first)] >= 0 &&
+                                    blank_key_[size_t(c.blank_first)] == blank_key_[size_t(look_)]));
+                c.cost = class_costs_[c.id] = free || c.look == look_ ? 0 : sgr_length(look_, c.look);
             }
-            std::sort(ranked_.begin(), ranked_.end());
-            next_ranked = 0;
-            costs_valid = true;
+            costs_known = true;
             costs_look = look_;
         }
-        while (picked_[ranked_[next_ranked] & 0xFFFF]) ++next_ranked;
-        size_t best = ranked_[next_ranked] & 0xFFFF;
-        size_t best_cost = ranked_[next_ranked] >> 16;
-        auto weigh = [&](size_t index) {
-            if (picked_[index]) return;
-            const Run& run = runs_[index];
-            // A run that cannot beat the best so far is not planned.
-            const size_t floor = rendition_costs_[index] + move_floor(run.row, run.col);
-            if (floor > best_cost || (floor == best_cost && index > best)) return;
-            const size_t cost = rendition_costs_[index] + plan_move(run.row, run.col).length;
-            if (cost < best_cost || (cost == best_cost && index < best)) {
-                best_cost = cost;
-                best = index;
+        Pick best{SIZE_MAX, SIZE_MAX, {}, false};
+        for (size_t k = 0; k < classes_.size();) {
+            RunClass& c = classes_[k];
+            while (c.next < c.end && picked_[by_class_[c.next] & 0xFFFF]) ++c.next;
+            if (c.next == c.end) {  // a class with no run left is weighed no more
+                c = classes_.back();
+                classes_.pop_back();
+                continue;
             }
-        };
+            const size_t index = by_class_[c.next] & 0xFFFF;
+            const size_t cost = c.cost + ((by_class_[c.next] >> 16) & 0xFFFF);
+            if (cost < best.cost || (cost == best.cost && index < best.run)) {
+                best.run = index;
+                best.cost = cost;
+            }
+            ++k;
+        }
         if (cur_row_ >= 0 && cur_row_ < rows_ && cur_col_ >= 0) {
-            for (size_t i = row_first_[size_t(cur_row_)]; i < row_first_[size_t(cur_row_) + 1]; ++i) weigh(i);
+            const size_t row = size_t(cur_row_);
+            size_t& first = row_next_[row];
+            while (first < row_first_[row + 1] && picked_[first]) ++first;
+            for (size_t i = first; i < row_first_[row + 1]; ++i) weigh(i, best);
             if (cur_col_ < cols_) {
                 for (size_t k = column_first_[size_t(cur_col_)]; k < column_first_[size_t(cur_col_) + 1]; ++k)
-                    if (runs_[by_column_[k]].row != cur_row_) weigh(by_column_[k]);
+                    if (runs_[by_column_[k]].row != cur_row_) weigh(by_column_[k], best);
             }
             if (cur_row_ + 1 < rows_) {
-                const size_t i = row_first_[size_t(cur_row_) + 1];
-                if (i < row_first_[size_t(cur_row_) + 2] && runs_[i].col == 0) weigh(i);
+                const size_t i = row_first_[row + 1];
+                if (i < row_first_[row + 2] && runs_[i].col == 0) weigh(i, best);
             }
         }
-        picked_[best] = 1;
-        order_.push_back(best);
-        order_plans_.emplace_back();
-        total += pretend_paint(runs_[best], view, term_cols, order_plans_.back());
+        const Run& run = runs_[best.run];
+        picked_[best.run] = 1;
+        order_.push_back(best.run);
+        order_plans_.push_back(best.planned ? best.plan : plan_move(run.row, run.col));
+        total += pretend_paint(run, view, term_cols, order_plans_.back());
     }
     return total;
 }
@@ -578,8 +628,11 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
                                 cells_.begin() + ptrdiff_t(row_start)))
             continue;
         for (int c = 0; c < cols; ++c) {
+            if (!full) {
+                c += int(equal_prefix(&view.cells[row_start + c], &cells_[row_start + c], size_t(cols - c)));
+                if (c == cols) break;
+            }
             const uint16_t cell = view.cells[row_start + c];
-            if (!full && cells_[row_start + c] == cell) continue;  // most cells of a changed row
             if (!full && looks_same(cells_[row_start + c], cell)) {
                 cells_[row_start + c] = cell;
                 continue;
@@ -618,8 +671,10 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
         };
         size_t in_order = 0;
         row_plans_.resize(runs_.size());
-        for (size_t k = 0; k < runs_.size(); ++k)
+        for (size_t k = 0; k < runs_.size(); ++k) {
+            row_plans_[k] = plan_move(runs_[k].row, runs_[k].col);
             in_order += pretend_paint(runs_[k], view, term_cols, row_plans_[k]);
+        }
         restore();
         const size_t fewest = plan_fewest_changes(view, term_cols);
         restore();

@@ -103,7 +103,14 @@ private:
     const std::string& sgr(int from, int to);
     void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
                    const MovePlan* plan = nullptr);
-    size_t pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, MovePlan& plan);
+    size_t pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, const MovePlan& plan);
+    // plan_fewest_changes: the cheapest run to go to next so far, and its move where planned.
+    struct Pick {
+        size_t run, cost;
+        MovePlan plan;
+        bool planned;
+    };
+    void weigh(size_t index, Pick& best) const;
     size_t plan_fewest_changes(const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
     void paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols);
@@ -137,17 +144,27 @@ private:
     std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
-    // plan_fewest_changes: the order; by run, whether it is in the order yet, the look of its
-    // first cell, what its rendition costs from the present one and the length of the absolute
-    // move to it; the runs by row and by column; the runs left ranked by rendition cost and
-    // absolute move (cost << 16 | run).
-    std::vector<size_t> order_;
-    std::vector<uint8_t> picked_, absolute_lengths_;
-    std::vector<int> first_looks_;
-    std::vector<size_t> rendition_costs_;
-    std::vector<size_t> row_first_, column_first_, column_fill_;
+    // plan_fewest_changes: the runs that cost the same rendition change from any present
+    // rendition (see there), each with its runs as [begin, end) of by_class_, the first not yet
+    // picked, and what the rendition change costs from the present one.
+    struct RunClass {
+        uint32_t key;
+        uint16_t id;  // its place in class_costs_
+        size_t begin, end, next;
+        int look;
+        int blank_first;  // the look of the first cell of its runs of blanks; -1: not blanks
+        size_t cost;
+    };
+    std::vector<RunClass> classes_;
+    std::vector<uint64_t> by_class_;  // by class, then absolute move: key << 32 | length << 16 | run
+    std::vector<uint16_t> run_class_;  // by run: its class
+    std::vector<size_t> class_costs_;   // by class: the present rendition change
+    // By run, whether it is in the order yet; the runs by row (and by row the first not in the
+    // order yet) and by column.
+    std::vector<uint8_t> picked_;
+    std::vector<size_t> row_first_, row_next_, column_first_, column_fill_;
     std::vector<uint16_t> by_column_;
-    std::vector<uint32_t> ranked_;
+    std::vector<size_t> order_;
     std::vector<MovePlan> row_plans_, order_plans_;  // the moves of either order, planned once
     std::vector<uint16_t> cells_before_;             // the terminal's cells while orders are weighed
     std::string out_;                                // what update returns
