@@ -314,13 +314,17 @@ void ScreenWriter::move_by(std::string& out, MovePlan plan, int row, int col) {
     cur_col_ = col;
 }
 
-void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
-                             const MovePlan* plan) {
+size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
+                               const MovePlan* plan) {
+    const size_t before = out.size();
     if (plan) move_by(out, *plan, run.row, run.col);
     else move_to(out, run.row, run.col);
     // Blanks need no rendition change where the present one shows them already.
     if (!(run.all_blank && look_ >= 0 && fits(view.cells[size_t(run.row) * cols_ + run.col], look_)))
         set_look(out, run.look);
+    size_t extra = out.size() - before;
+    const Glyph& first = glyph_for(view.cells[size_t(run.row) * cols_ + run.col]);
+    if (acs_ != first.acs) extra += first.acs ? caps_.enter_acs.size() : caps_.leave_acs.size();
     const size_t row_start = size_t(run.row) * cols_;
     int c = run.col;
     while (c < run.end) {
@@ -348,31 +352,39 @@ void ScreenWriter::paint_run(std::string& out, const Run& run, const pc::VideoVi
     } else {
         cur_row_ = cur_col_ = -1;  // at the right margin the terminals disagree
     }
+    return extra;
 }
 
-// What painting `run` from the terminal's present state by `plan` costs beyond its glyphs (the
-// move, the rendition change, a switch of character set before its first glyph), and the state
-// that painting it leaves, without writing anything: the glyphs and the switches among them
-// cost the same in any order.
-size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, const MovePlan& plan) {
-    size_t cost = plan.length;
-    const size_t row_start = size_t(run.row) * cols_;
-    if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
-        cost += sgr_length(look_, run.look);
-        look_ = run.look;
+// What painting the runs in row order would cost beyond their glyphs (the moves, the rendition
+// changes, a switch of character set before each run's first glyph), the state left as it
+// was: the glyphs and the switches among them cost the same in any order. The cells that
+// row order writes again to move are never those of a run, so the terminal's cells stand as
+// they are.
+size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols) {
+    const int row = cur_row_, col = cur_col_, look = look_;
+    const std::optional<bool> acs = acs_;
+    size_t cost = 0;
+    for (const Run& run : runs_) {
+        cost += plan_move(run.row, run.col).length;
+        const size_t row_start = size_t(run.row) * cols_;
+        if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
+            cost += sgr_length(look_, run.look);
+            look_ = run.look;
+        }
+        const Glyph& first = glyph_for(view.cells[row_start + run.col]);
+        if (acs_ != first.acs) cost += first.acs ? caps_.enter_acs.size() : caps_.leave_acs.size();
+        acs_ = glyph_for(view.cells[row_start + run.end - 1]).acs;
+        if (run.end < term_cols) {
+            cur_row_ = run.row;
+            cur_col_ = run.end;
+        } else {
+            cur_row_ = cur_col_ = -1;
+        }
     }
-    const Glyph& first = glyph_for(view.cells[row_start + run.col]);
-    if (acs_ != first.acs) cost += first.acs ? caps_.enter_acs.size() : caps_.leave_acs.size();
-    acs_ = glyph_for(view.cells[row_start + run.end - 1]).acs;
-    std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col),
-              view.cells.begin() + ptrdiff_t(row_start + run.end),
-              cells_.begin() + ptrdiff_t(row_start + run.col));
-    if (run.end < term_cols) {
-        cur_row_ = run.row;
-        cur_col_ = run.end;
-    } else {
-        cur_row_ = cur_col_ = -1;
-    }
+    cur_row_ = row;
+    cur_col_ = col;
+    look_ = look;
+    acs_ = acs;
     return cost;
 }
 
@@ -390,10 +402,9 @@ size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, in
     if (cost < best.cost || (cost == best.cost && index < best.run)) best = Pick{index, cost, plan, true};
 }
 
-// Greedy: next the run that costs the fewest bytes to reach from where the terminal stands,
-// rendition change and move together; the earlier run on a tie. Leaves the order and its moves
-// in `order_` and `order_plans_` and returns what it costs beyond the glyphs (pretend_paint),
-// the state left as it was.
+// Paints the runs in the order that saves bytes, greedily: next the run that costs the fewest
+// bytes to reach from where the terminal stands, rendition change and move together; the
+// earlier run on a tie.
 //
 // Only a run on the cursor's row, in its column, or at the start of the next row can be reached
 // by anything shorter than the absolute move, whose length does not depend on where the cursor
@@ -401,7 +412,7 @@ size_t ScreenWriter::pretend_paint(const Run& run, const pc::VideoView& view, in
 // of blanks the look of its first cell too. So each class keeps its runs sorted by the
 // absolute move, and each pick weighs the first run left of every class against the few runs
 // near the cursor: a pass over the classes, not over the runs.
-size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_cols) {
+size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
     const size_t count = runs_.size();
     const uint32_t looks = uint32_t(looks_.size());
     picked_.assign(count, 0);
@@ -441,12 +452,10 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
     }
 
     class_costs_.resize(classes_.size());
-    order_.clear();
-    order_plans_.clear();
-    size_t total = 0;
     bool costs_known = false;
     int costs_look = -1;
-    while (order_.size() < count) {
+    size_t cost = 0;
+    for (size_t painted = 0; painted < count; ++painted) {
         // What each class's rendition costs from the present one, worked out again only when
         // the rendition changes.
         if (!costs_known || costs_look != look_) {
@@ -491,13 +500,10 @@ size_t ScreenWriter::plan_fewest_changes(const pc::VideoView& view, int term_col
                 if (i < row_first_[row + 2] && runs_[i].col == 0) weigh(i, best);
             }
         }
-        const Run& run = runs_[best.run];
         picked_[best.run] = 1;
-        order_.push_back(best.run);
-        order_plans_.push_back(best.planned ? best.plan : plan_move(run.row, run.col));
-        total += pretend_paint(run, view, term_cols, order_plans_.back());
+        cost += paint_run(out, runs_[best.run], view, term_cols, best.planned ? &best.plan : nullptr);
     }
-    return total;
+    return cost;
 }
 
 void ScreenWriter::show_notice(std::string& out, const std::string& text, int term_rows, int term_cols) {
@@ -653,40 +659,29 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
         }
     }
 
-    // Row order, and where there are few enough runs to weigh, the order that saves rendition
-    // changes: whichever is shorter goes out (the latter on a tie). Both are weighed without
-    // writing, from the same state, and only the one chosen is painted.
+    // Where there are few enough runs to weigh, in the order that saves rendition changes,
+    // unless row order costs fewer bytes still: then that is painted over again. A screen full
+    // of changes goes in row order.
     constexpr size_t MAX_RUNS_TO_WEIGH = 160;
     bool row_order = true;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
+        const size_t in_order = row_order_cost(view, term_cols);
+        const size_t start = out.size();
         const int row = cur_row_, col = cur_col_, look = look_;
         const std::optional<bool> acs = acs_;
-        cells_before_.assign(cells_.begin(), cells_.end());
-        auto restore = [&] {
+        row_order = in_order < paint_fewest_changes(out, view, term_cols);
+        if (row_order) {
+            // Row order never reads the cells of a run to move, so the cells the other order
+            // brought up to date can stand.
+            out.resize(start);
             cur_row_ = row;
             cur_col_ = col;
             look_ = look;
             acs_ = acs;
-            std::copy(cells_before_.begin(), cells_before_.end(), cells_.begin());
-        };
-        size_t in_order = 0;
-        row_plans_.resize(runs_.size());
-        for (size_t k = 0; k < runs_.size(); ++k) {
-            row_plans_[k] = plan_move(runs_[k].row, runs_[k].col);
-            in_order += pretend_paint(runs_[k], view, term_cols, row_plans_[k]);
         }
-        restore();
-        const size_t fewest = plan_fewest_changes(view, term_cols);
-        restore();
-        row_order = in_order < fewest;
     }
-    const bool weighed = runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH;
     if (row_order) {
-        for (size_t k = 0; k < runs_.size(); ++k)
-            paint_run(out, runs_[k], view, term_cols, weighed ? &row_plans_[k] : nullptr);
-    } else {
-        for (size_t k = 0; k < order_.size(); ++k)
-            paint_run(out, runs_[order_[k]], view, term_cols, &order_plans_[k]);
+        for (const Run& run : runs_) paint_run(out, run, view, term_cols);
     }
     painted_ = true;
     update_cursor(out, view);

@@ -101,17 +101,17 @@ private:
     void move_by(std::string& out, MovePlan plan, int row, int col);
     void set_look(std::string& out, int look);
     const std::string& sgr(int from, int to);
-    void paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
-                   const MovePlan* plan = nullptr);
-    size_t pretend_paint(const Run& run, const pc::VideoView& view, int term_cols, const MovePlan& plan);
-    // plan_fewest_changes: the cheapest run to go to next so far, and its move where planned.
+    size_t paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
+                     const MovePlan* plan = nullptr);
+    size_t row_order_cost(const pc::VideoView& view, int term_cols);
+    // paint_fewest_changes: the cheapest run to go to next so far, and its move where planned.
     struct Pick {
         size_t run, cost;
         MovePlan plan;
         bool planned;
     };
     void weigh(size_t index, Pick& best) const;
-    size_t plan_fewest_changes(const pc::VideoView& view, int term_cols);
+    size_t paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
     void paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols);
     void update_cursor(std::string& out, const pc::VideoView& view);
@@ -144,7 +144,7 @@ private:
     std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
-    // plan_fewest_changes: the runs that cost the same rendition change from any present
+    // paint_fewest_changes: the runs that cost the same rendition change from any present
     // rendition (see there), each with its runs as [begin, end) of by_class_, the first not yet
     // picked, and what the rendition change costs from the present one.
     struct RunClass {
@@ -164,9 +164,6 @@ private:
     std::vector<uint8_t> picked_;
     std::vector<size_t> row_first_, row_next_, column_first_, column_fill_;
     std::vector<uint16_t> by_column_;
-    std::vector<size_t> order_;
-    std::vector<MovePlan> row_plans_, order_plans_;  // the moves of either order, planned once
-    std::vector<uint16_t> cells_before_;             // the terminal's cells while orders are weighed
     std::string out_;                                // what update returns
 };
 
