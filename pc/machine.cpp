@@ -220,7 +220,9 @@ void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 uint8_t* Machine::pointer(uint16_t segment, uint16_t offset) {
-    enter();
+    // Making a far pointer is no bus cycle: no tick is due for it (a text library takes one
+    // for every cell it writes), only the pointer before it is done with.
+    memory_->settle_pointers();
     return memory_->pointer(segment, offset);
 }
 

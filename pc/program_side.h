@@ -23,8 +23,8 @@ inline constexpr uint32_t TRANSFER_BUFFER_SIZE = 0x10000;
 inline constexpr uint16_t PSP_SEGMENT = 0x1F00;
 inline constexpr FarAddress RESET_ENTRY{0xF000, 0xFFF0};
 
-// Every entry first delivers the timer ticks that are due while the interrupt flag is set, the
-// way a real interrupt arrives between two instructions.
+// Every entry but `pointer` first delivers the timer ticks that are due while the interrupt
+// flag is set, the way a real interrupt arrives between two instructions.
 class ProgramSide {
 public:
     virtual uint8_t in8(uint16_t port) = 0;

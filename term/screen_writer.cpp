@@ -34,8 +34,8 @@ size_t equal_prefix(const uint16_t* a, const uint16_t* b, size_t count) {
     return n;
 }
 
-// The decimal digits of a count or a position (never negative).
-void append_number(std::string& out, int n) {
+// The decimal digits of a count or a position (never negative) at `at`; how many.
+size_t put_number(char* at, int n) {
     char digits[12];
     char* end = digits + sizeof digits;
     char* p = end;
@@ -44,18 +44,28 @@ void append_number(std::string& out, int n) {
         *--p = char('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    out.append(p, size_t(end - p));
+    const size_t count = size_t(end - p);
+    std::memcpy(at, p, count);
+    return count;
+}
+
+// CSI n <final> at `at`, with the parameter left out where it is the default 1; how many bytes.
+size_t put_csi(char* at, int n, char final) {
+    at[0] = '\x1b';
+    at[1] = '[';
+    size_t size = 2;
+    if (n != 1) size += put_number(at + size, n);
+    at[size++] = final;
+    return size;
+}
+
+void append_csi(std::string& out, int n, char final) {
+    char sequence[16];
+    out.append(sequence, put_csi(sequence, n, final));
 }
 
 size_t digit_count(int n) {
     return 1 + size_t(n >= 10) + size_t(n >= 100) + size_t(n >= 1000);
-}
-
-// CSI n <final>, with the parameter left out where it is the default 1.
-void append_csi(std::string& out, int n, char final) {
-    out += "\x1b[";
-    if (n != 1) append_number(out, n);
-    out += final;
 }
 
 size_t csi_length(int n) {
@@ -172,14 +182,6 @@ inline const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
     return glyphs_[is_blank(cell) ? 0x20 : uint8_t(cell)];
 }
 
-inline void ScreenWriter::put_glyph(std::string& out, const Glyph& glyph) {
-    if (acs_ != glyph.acs) {
-        out += glyph.acs ? caps_.enter_acs : caps_.leave_acs;
-        acs_ = glyph.acs;
-    }
-    out += glyph.view();
-}
-
 void ScreenWriter::leave_acs(std::string& out) {
     if (acs_ != false) out += caps_.leave_acs;
     acs_ = false;
@@ -283,33 +285,38 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
 }
 
 void ScreenWriter::move_by(std::string& out, MovePlan plan, int row, int col) {
+    char sequence[32];
+    size_t size = 0;
     switch (plan.kind) {
         case Move::none: return;
         case Move::absolute:
-            out += "\x1b[";
-            if (row != 0 || col != 0) append_number(out, row + 1);
+            sequence[0] = '\x1b';
+            sequence[1] = '[';
+            size = 2;
+            if (row != 0 || col != 0) size += put_number(sequence + size, row + 1);
             if (col != 0) {
-                out += ';';
-                append_number(out, col + 1);
+                sequence[size++] = ';';
+                size += put_number(sequence + size, col + 1);
             }
-            out += 'H';
+            sequence[size++] = 'H';
             break;
-        case Move::cr: out += '\r'; break;
+        case Move::cr: sequence[size++] = '\r'; break;
         case Move::crlf:
             out += '\r';
             out += caps_.down_one;
             break;
         case Move::lf: out += caps_.down_one; break;
-        case Move::forward: append_csi(out, col - cur_col_, 'C'); break;
+        case Move::forward: size = put_csi(sequence, col - cur_col_, 'C'); break;
         case Move::left_one: out += caps_.left_one; break;
-        case Move::back: append_csi(out, cur_col_ - col, 'D'); break;
-        case Move::column: append_csi(out, col + 1, 'G'); break;
-        case Move::vertical: append_csi(out, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
-        case Move::row: append_csi(out, row + 1, 'd'); break;
+        case Move::back: size = put_csi(sequence, cur_col_ - col, 'D'); break;
+        case Move::column: size = put_csi(sequence, col + 1, 'G'); break;
+        case Move::vertical: size = put_csi(sequence, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
+        case Move::row: size = put_csi(sequence, row + 1, 'd'); break;
         case Move::again:
             for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]).view();
             break;
     }
+    out.append(sequence, size);
     cur_row_ = row;
     cur_col_ = col;
 }
@@ -325,26 +332,44 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
     size_t extra = out.size() - before;
     const Glyph& first = glyph_for(view.cells[size_t(run.row) * cols_ + run.col]);
     if (acs_ != first.acs) extra += first.acs ? caps_.enter_acs.size() : caps_.leave_acs.size();
+    // The glyphs gather here and go out together: one append for the run, not one a glyph.
+    char batch[1024];
+    size_t size = 0;
+    auto emit = [&](const char* bytes, size_t count) {
+        if (size + count > sizeof batch) {
+            out.append(batch, size);
+            size = 0;
+            if (count > sizeof batch) return void(out.append(bytes, count));
+        }
+        std::memcpy(batch + size, bytes, count);
+        size += count;
+    };
     const size_t row_start = size_t(run.row) * cols_;
+    const uint16_t* cells = view.cells.data() + row_start;
     int c = run.col;
     while (c < run.end) {
-        const Glyph& glyph = glyph_for(view.cells[row_start + c]);
+        const uint16_t cell = cells[c];
+        const Glyph& glyph = glyph_for(cell);
+        const uint64_t key = glyph.key();
         int same = 1;
-        while (c + same < run.end) {
-            const Glyph& next = glyph_for(view.cells[row_start + c + same]);
-            if (&next != &glyph && !(next == glyph)) break;
-            ++same;
+        while (c + same < run.end && (cells[c + same] == cell || glyph_for(cells[c + same]).key() == key)) ++same;
+        if (acs_ != glyph.acs) {
+            const std::string& change = glyph.acs ? caps_.enter_acs : caps_.leave_acs;
+            emit(change.data(), change.size());
+            acs_ = glyph.acs;
         }
-        put_glyph(out, glyph);
+        emit(glyph.bytes, glyph.size);
         if (same > 1) {
             if (caps_.repeat && csi_length(same - 1) < glyph.size * size_t(same - 1)) {
-                append_csi(out, same - 1, 'b');
+                char sequence[16];
+                emit(sequence, put_csi(sequence, same - 1, 'b'));
             } else {
-                for (int k = 1; k < same; ++k) out += glyph.view();
+                for (int k = 1; k < same; ++k) emit(glyph.bytes, glyph.size);
             }
         }
         c += same;
     }
+    out.append(batch, size);
     std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col), view.cells.begin() + ptrdiff_t(row_start + run.end),
               cells_.begin() + ptrdiff_t(row_start + run.col));
     if (run.end < term_cols) {
@@ -454,6 +479,10 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
     class_costs_.resize(classes_.size());
     bool costs_known = false;
     int costs_look = -1;
+    // The cheapest run by the absolute move stays the cheapest while it is left and the
+    // rendition stays: taking other runs away cannot make another cheaper.
+    Pick far{};
+    bool far_known = false;
     size_t cost = 0;
     for (size_t painted = 0; painted < count; ++painted) {
         // What each class's rendition costs from the present one, worked out again only when
@@ -468,24 +497,29 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
             }
             costs_known = true;
             costs_look = look_;
+            far_known = false;
         }
-        Pick best{SIZE_MAX, SIZE_MAX, {}, false};
-        for (size_t k = 0; k < classes_.size();) {
-            RunClass& c = classes_[k];
-            while (c.next < c.end && picked_[by_class_[c.next] & 0xFFFF]) ++c.next;
-            if (c.next == c.end) {  // a class with no run left is weighed no more
-                c = classes_.back();
-                classes_.pop_back();
-                continue;
+        if (!far_known) {
+            far = Pick{SIZE_MAX, SIZE_MAX, {}, false};
+            for (size_t k = 0; k < classes_.size();) {
+                RunClass& c = classes_[k];
+                while (c.next < c.end && picked_[by_class_[c.next] & 0xFFFF]) ++c.next;
+                if (c.next == c.end) {  // a class with no run left is weighed no more
+                    c = classes_.back();
+                    classes_.pop_back();
+                    continue;
+                }
+                const size_t index = by_class_[c.next] & 0xFFFF;
+                const size_t reach = c.cost + ((by_class_[c.next] >> 16) & 0xFFFF);
+                if (reach < far.cost || (reach == far.cost && index < far.run)) {
+                    far.run = index;
+                    far.cost = reach;
+                }
+                ++k;
             }
-            const size_t index = by_class_[c.next] & 0xFFFF;
-            const size_t cost = c.cost + ((by_class_[c.next] >> 16) & 0xFFFF);
-            if (cost < best.cost || (cost == best.cost && index < best.run)) {
-                best.run = index;
-                best.cost = cost;
-            }
-            ++k;
+            far_known = true;
         }
+        Pick best = far;
         if (cur_row_ >= 0 && cur_row_ < rows_ && cur_col_ >= 0) {
             const size_t row = size_t(cur_row_);
             size_t& first = row_next_[row];
@@ -501,6 +535,7 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
             }
         }
         picked_[best.run] = 1;
+        if (best.run == far.run) far_known = false;
         cost += paint_run(out, runs_[best.run], view, term_cols, best.planned ? &best.plan : nullptr);
     }
     return cost;

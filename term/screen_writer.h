@@ -15,6 +15,7 @@
 // The writer assumes an ANSI terminal with autowrap off (the front-end turns it off), so that
 // writing the last column never scrolls.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -81,11 +82,15 @@ private:
         uint8_t size = 0;
         bool acs = false;
         std::string_view view() const { return std::string_view(bytes, size); }
-        bool operator==(const Glyph&) const = default;
+        // Equal for equal glyphs: bytes, size and character set in one number.
+        uint64_t key() const {
+            uint32_t packed;
+            std::memcpy(&packed, bytes, sizeof packed);
+            return uint64_t(packed) | uint64_t(size) << 32 | uint64_t(acs) << 40;
+        }
     };
     void prepare_glyphs();
     const Glyph& glyph_for(uint16_t cell) const;
-    void put_glyph(std::string& out, const Glyph& glyph);
     void leave_acs(std::string& out);
     bool is_blank(uint16_t cell) const;
     bool fits(uint16_t cell, int look) const;
