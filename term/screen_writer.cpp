@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
@@ -20,15 +21,20 @@ constexpr auto BLANK_CHAR = [] {
     return blank;
 }();
 
-// How many cells at the start of `a` and `b` are the same, at most `count`: four at a time
-// while they last (most cells of a changed row are).
+// How many cells at the start of `a` and `b` are the same, at most `count`: four at a time,
+// the first that differs found in the four by its lowest differing bit.
 size_t equal_prefix(const uint16_t* a, const uint16_t* b, size_t count) {
     size_t n = 0;
     for (; n + 4 <= count; n += 4) {
         uint64_t x, y;
         std::memcpy(&x, a + n, sizeof x);
         std::memcpy(&y, b + n, sizeof y);
-        if (x != y) break;
+        if (const uint64_t differ = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return n + size_t(std::countr_zero(differ)) / 16;
+            else
+                return n + size_t(std::countl_zero(differ)) / 16;
+        }
     }
     while (n < count && a[n] == b[n]) ++n;
     return n;
@@ -65,7 +71,7 @@ void append_csi(std::string& out, int n, char final) {
 }
 
 size_t digit_count(int n) {
-    return 1 + size_t(n >= 10) + size_t(n >= 100) + size_t(n >= 1000);
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
 }
 
 size_t csi_length(int n) {
@@ -191,21 +197,16 @@ inline bool ScreenWriter::is_blank(uint16_t cell) const {
     return blank_attribute_[cell >> 8] | BLANK_CHAR[uint8_t(cell)];
 }
 
+// Whether a blank cell of look `own` shows in `look` as in its own.
+inline bool ScreenWriter::blank_fits(int own, int look) const {
+    return look >= 0 && blank_key_[size_t(own)] >= 0 && blank_key_[size_t(own)] == blank_key_[size_t(look)];
+}
+
 // Whether the terminal in `look` shows `cell` as the PC does.
 inline bool ScreenWriter::fits(uint16_t cell, int look) const {
     const int own = look_of_[cell >> 8];
     if (own == look) return true;
     return look >= 0 && is_blank(cell) && blank_key_[own] >= 0 && blank_key_[own] == blank_key_[look];
-}
-
-// A change the eye cannot see (00h for 20h, a character under an invisible attribute, a blank
-// in another foreground) needs no bytes.
-inline bool ScreenWriter::looks_same(uint16_t a, uint16_t b) const {
-    if (a == b) return true;
-    const bool blank = is_blank(a);
-    if (blank != is_blank(b)) return false;
-    if (!blank) return uint8_t(a) == uint8_t(b) && look_of_[a >> 8] == look_of_[b >> 8];
-    return fits(a, look_of_[b >> 8]);
 }
 
 const std::string& ScreenWriter::sgr(int from, int to) {
@@ -344,6 +345,15 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
         std::memcpy(batch + size, bytes, count);
         size += count;
     };
+    // A glyph's four bytes copied whole, whatever its size, the size counted.
+    auto put = [&](const Glyph& glyph) {
+        if (size + sizeof glyph.bytes > sizeof batch) {
+            out.append(batch, size);
+            size = 0;
+        }
+        std::memcpy(batch + size, glyph.bytes, sizeof glyph.bytes);
+        size += glyph.size;
+    };
     const size_t row_start = size_t(run.row) * cols_;
     const uint16_t* cells = view.cells.data() + row_start;
     int c = run.col;
@@ -358,13 +368,13 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
             emit(change.data(), change.size());
             acs_ = glyph.acs;
         }
-        emit(glyph.bytes, glyph.size);
+        put(glyph);
         if (same > 1) {
             if (caps_.repeat && csi_length(same - 1) < glyph.size * size_t(same - 1)) {
                 char sequence[16];
                 emit(sequence, put_csi(sequence, same - 1, 'b'));
             } else {
-                for (int k = 1; k < same; ++k) emit(glyph.bytes, glyph.size);
+                for (int k = 1; k < same; ++k) put(glyph);
             }
         }
         c += same;
@@ -668,29 +678,43 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
                                 view.cells.begin() + ptrdiff_t(row_start + cols),
                                 cells_.begin() + ptrdiff_t(row_start)))
             continue;
-        for (int c = 0; c < cols; ++c) {
-            if (!full) {
-                c += int(equal_prefix(&view.cells[row_start + c], &cells_[row_start + c], size_t(cols - c)));
-                if (c == cols) break;
-            }
-            const uint16_t cell = view.cells[row_start + c];
-            if (!full && looks_same(cells_[row_start + c], cell)) {
-                cells_[row_start + c] = cell;
+        const uint16_t* now = view.cells.data() + row_start;
+        uint16_t* shown = cells_.data() + row_start;
+        for (int c = 0; c < cols;) {
+            if (!full && now[c] == shown[c]) {  // most cells of a changed row
+                c += int(equal_prefix(now + c, shown + c, size_t(cols - c)));
                 continue;
             }
-            Run* run = runs_.empty() ? nullptr : &runs_.back();
-            if (run && run->row == r && run->end == c && fits(cell, run->look)) {
-                run->end = c + 1;
-                run->all_blank = run->all_blank && is_blank(cell);
-            } else if (run && run->row == r && run->end == c && run->all_blank &&
-                       fits(view.cells[row_start + run->col], look_of_[cell >> 8])) {
-                // Blanks so far: the look of the first glyph shows them as well.
-                run->look = look_of_[cell >> 8];
-                run->end = c + 1;
-                run->all_blank = is_blank(cell);
-            } else {
-                runs_.push_back(Run{r, c, c + 1, look_of_[cell >> 8], is_blank(cell)});
+            const uint16_t cell = now[c];
+            const int look = look_of_[cell >> 8];
+            const bool blank = is_blank(cell);
+            if (!full) {
+                // A change the eye cannot see (00h for 20h, a character under an invisible
+                // attribute, a blank in another foreground) needs no bytes.
+                const uint16_t was = shown[c];
+                const int was_look = look_of_[was >> 8];
+                if (blank == is_blank(was) &&
+                    (blank ? was_look == look || blank_fits(was_look, look)
+                           : uint8_t(was) == uint8_t(cell) && was_look == look)) {
+                    shown[c] = cell;
+                    ++c;
+                    continue;
+                }
             }
+            Run* run = runs_.empty() ? nullptr : &runs_.back();
+            const bool next_to_run = run && run->row == r && run->end == c;
+            if (next_to_run && (look == run->look || (blank && blank_fits(look, run->look)))) {
+                run->end = c + 1;
+                run->all_blank = run->all_blank && blank;
+            } else if (next_to_run && run->all_blank && fits(now[run->col], look)) {
+                // Blanks so far: the look of the first glyph shows them as well.
+                run->look = look;
+                run->end = c + 1;
+                run->all_blank = blank;
+            } else {
+                runs_.push_back(Run{r, c, c + 1, look, blank});
+            }
+            ++c;
         }
     }
 

@@ -94,7 +94,7 @@ private:
     void leave_acs(std::string& out);
     bool is_blank(uint16_t cell) const;
     bool fits(uint16_t cell, int look) const;
-    bool looks_same(uint16_t a, uint16_t b) const;
+    bool blank_fits(int own, int look) const;
     enum class Move { none, absolute, cr, crlf, lf, forward, left_one, back, column, vertical, row, again };
     struct MovePlan {
         Move kind;
