@@ -97,8 +97,9 @@ public:
         for (;;) {
             const int left =
                 int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+            Clock::time_point arrived;
             if (left <= 0) return got;
-            if (!read_once(got, left)) return got;
+            if (!read_once(got, left, arrived)) return got;
         }
     }
 
@@ -112,8 +113,9 @@ public:
             const int wait =
                 got.size() >= min_bytes ? quiet_ms : std::max(1, limit_ms - int(ms_since(start)));
             const size_t before = got.size();
-            if (!read_once(got, wait)) break;
-            if (got.size() > before) last = Clock::now();
+            Clock::time_point arrived;
+            if (!read_once(got, wait, arrived)) break;
+            if (got.size() > before) last = arrived;
             else if (got.size() >= min_bytes) break;
         }
         return got;
@@ -127,12 +129,15 @@ public:
     bool closed() const { return closed_; }
 
 private:
-    bool read_once(std::string& got, int timeout_ms) {
+    // `arrived`: when the bytes were read, before the model takes them, so that the time of an
+    // answer is not the time the bench spends reading it.
+    bool read_once(std::string& got, int timeout_ms, Clock::time_point& arrived) {
         pollfd p{fd_, POLLIN, 0};
         const int ready = poll(&p, 1, timeout_ms);
         if (ready <= 0) return ready == 0;
         char buf[16384];
         const ssize_t n = read(fd_, buf, sizeof buf);
+        arrived = Clock::now();
         if (n <= 0) {
             closed_ = true;
             return false;

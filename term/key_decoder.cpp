@@ -261,19 +261,19 @@ void KeyDecoder::add_sequence(std::string_view bytes, uint16_t key_word) {
     declared_.push_back(Declared{std::string(bytes), key_word});
 }
 
-std::vector<uint16_t> KeyDecoder::feed(std::string_view bytes, int64_t now_ns) {
-    std::vector<uint16_t> keys;
-    if (!buffer_.empty() && now_ns >= deadline_ns()) decode(keys, true);
+const std::vector<uint16_t>& KeyDecoder::feed(std::string_view bytes, int64_t now_ns) {
+    keys_.clear();
+    if (!buffer_.empty() && now_ns >= deadline_ns()) decode(keys_, true);
     buffer_.append(bytes);
     buffer_since_ns_ = now_ns;
-    decode(keys, false);
-    return keys;
+    decode(keys_, false);
+    return keys_;
 }
 
-std::vector<uint16_t> KeyDecoder::expire(int64_t now_ns) {
-    std::vector<uint16_t> keys;
-    if (!buffer_.empty() && now_ns >= deadline_ns()) decode(keys, true);
-    return keys;
+const std::vector<uint16_t>& KeyDecoder::expire(int64_t now_ns) {
+    keys_.clear();
+    if (!buffer_.empty() && now_ns >= deadline_ns()) decode(keys_, true);
+    return keys_;
 }
 
 int64_t KeyDecoder::deadline_ns() const {

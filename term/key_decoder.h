@@ -35,11 +35,13 @@ public:
     // Declared sequences take precedence over the built-in forms.
     void add_sequence(std::string_view bytes, uint16_t key_word);
 
-    // Bytes read from the terminal at `now_ns`; returns the keys they complete.
-    std::vector<uint16_t> feed(std::string_view bytes, int64_t now_ns);
+    // Bytes read from the terminal at `now_ns`; returns the keys they complete, valid until the
+    // next call (one list for every call: a key costs no allocation).
+    const std::vector<uint16_t>& feed(std::string_view bytes, int64_t now_ns);
 
-    // The keys whose wait is over at `now_ns` (a lone Esc, an Alt+ that never completed).
-    std::vector<uint16_t> expire(int64_t now_ns);
+    // The keys whose wait is over at `now_ns` (a lone Esc, an Alt+ that never completed); valid
+    // until the next call.
+    const std::vector<uint16_t>& expire(int64_t now_ns);
 
     // When `expire` will next have something to do, or -1 when nothing waits.
     int64_t deadline_ns() const;
@@ -61,6 +63,7 @@ private:
     };
     std::vector<Declared> declared_;
     std::string buffer_;
+    std::vector<uint16_t> keys_;  // what feed and expire return
     int64_t buffer_since_ns_ = 0;
     int64_t escape_delay_ns_ = ESC_DELAY_NS;
 };

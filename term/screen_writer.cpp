@@ -125,6 +125,7 @@ void ScreenWriter::prepare_glyphs() {
             }
         }
     }
+    for (int code = 0; code < 256; ++code) glyph_keys_[code] = glyphs_[code].key();
 }
 
 void ScreenWriter::invalidate() {
@@ -184,8 +185,12 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
     painted_ = false;  // every cell may look different now
 }
 
+inline uint8_t ScreenWriter::glyph_code(uint16_t cell) const {
+    return is_blank(cell) ? 0x20 : uint8_t(cell);
+}
+
 inline const ScreenWriter::Glyph& ScreenWriter::glyph_for(uint16_t cell) const {
-    return glyphs_[is_blank(cell) ? 0x20 : uint8_t(cell)];
+    return glyphs_[glyph_code(cell)];
 }
 
 void ScreenWriter::leave_acs(std::string& out) {
@@ -359,10 +364,12 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
     int c = run.col;
     while (c < run.end) {
         const uint16_t cell = cells[c];
-        const Glyph& glyph = glyph_for(cell);
-        const uint64_t key = glyph.key();
+        const uint8_t code = glyph_code(cell);
+        const Glyph& glyph = glyphs_[code];
+        const uint64_t key = glyph_keys_[code];
         int same = 1;
-        while (c + same < run.end && (cells[c + same] == cell || glyph_for(cells[c + same]).key() == key)) ++same;
+        while (c + same < run.end && (cells[c + same] == cell || glyph_keys_[glyph_code(cells[c + same])] == key))
+            ++same;
         if (acs_ != glyph.acs) {
             const std::string& change = glyph.acs ? caps_.enter_acs : caps_.leave_acs;
             emit(change.data(), change.size());

@@ -90,6 +90,7 @@ private:
         }
     };
     void prepare_glyphs();
+    uint8_t glyph_code(uint16_t cell) const;  // the code whose glyph `cell` shows
     const Glyph& glyph_for(uint16_t cell) const;
     void leave_acs(std::string& out);
     bool is_blank(uint16_t cell) const;
@@ -135,7 +136,8 @@ private:
     std::optional<bool> acs_;          // the alternate character set is on
     std::optional<bool> cursor_visible_;
     std::optional<bool> cursor_block_;
-    Glyph glyphs_[256];  // by code: what the terminal's character set makes of it
+    Glyph glyphs_[256];         // by code: what the terminal's character set makes of it
+    uint64_t glyph_keys_[256];  // by code: its glyph's key, equal for equal glyphs
     // The renditions of the 256 attributes for the current monochrome setting, each distinct
     // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
     // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).

@@ -114,6 +114,20 @@ TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
     EXPECT_EQ(count, expected + 3);
 }
 
+// Taking a pointer (a text library takes one for each cell it writes) is no access of the
+// machine's: the due ticks wait for the next port, memory or interrupt access.
+TEST_F(MachineTest, APointerTakesNoTickTheNextAccessDoes) {
+    Machine& pc = make(false);
+    int count = 0;
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) { ++count; }));
+    const int64_t start = pc.time().now_ns(), first = pc.timer().next_tick_ns();
+    pc.time().advance_by(3 * TICK_NS);
+    pc.pointer(0xB800, 0)[0] = 'A';
+    EXPECT_EQ(count, 0);
+    pc.peek8(0, 0);
+    EXPECT_EQ(count, int((start + 3 * TICK_NS - first) / TICK_NS) + 1);
+}
+
 TEST_F(MachineTest, InterruptsDispatchThroughTheVectorTableAndChain) {
     Machine& pc = make(false);
     FarAddress first = pc.install_routine([](Registers& regs) {
