@@ -398,15 +398,16 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
 }
 
 // What painting the runs in row order would cost beyond their glyphs (the moves, the rendition
-// changes, a switch of character set before each run's first glyph), the state left as it
-// was: the glyphs and the switches among them cost the same in any order. The cells that
-// row order writes again to move are never those of a run, so the terminal's cells stand as
-// they are.
-size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols) {
+// changes, a switch of character set before each run's first glyph), or at least `enough`,
+// the state left as it was: the glyphs and the switches among them cost the same in any order.
+// The cells that row order writes again to move are never those of a run, so what the
+// terminal's cells hold of the runs does not matter.
+size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, size_t enough) {
     const int row = cur_row_, col = cur_col_, look = look_;
     const std::optional<bool> acs = acs_;
     size_t cost = 0;
-    for (const Run& run : runs_) {
+    for (size_t k = 0; k < runs_.size() && cost < enough; ++k) {
+        const Run& run = runs_[k];
         cost += plan_move(run.row, run.col).length;
         const size_t row_start = size_t(run.row) * cols_;
         if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
@@ -731,19 +732,24 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
     constexpr size_t MAX_RUNS_TO_WEIGH = 160;
     bool row_order = true;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
-        const size_t in_order = row_order_cost(view, term_cols);
         const size_t start = out.size();
         const int row = cur_row_, col = cur_col_, look = look_;
         const std::optional<bool> acs = acs_;
-        row_order = in_order < paint_fewest_changes(out, view, term_cols);
-        if (row_order) {
-            // Row order never reads the cells of a run to move, so the cells the other order
-            // brought up to date can stand.
-            out.resize(start);
-            cur_row_ = row;
-            cur_col_ = col;
-            look_ = look;
-            acs_ = acs;
+        const size_t fewest = paint_fewest_changes(out, view, term_cols);
+        const int row_after = cur_row_, col_after = cur_col_, look_after = look_;
+        const std::optional<bool> acs_after = acs_;
+        cur_row_ = row;
+        cur_col_ = col;
+        look_ = look;
+        acs_ = acs;
+        row_order = row_order_cost(view, term_cols, fewest) < fewest;
+        if (!row_order) {
+            cur_row_ = row_after;
+            cur_col_ = col_after;
+            look_ = look_after;
+            acs_ = acs_after;
+        } else {
+            out.resize(start);  // and the terminal state is the one before, as row order needs
         }
     }
     if (row_order) {

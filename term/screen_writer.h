@@ -109,7 +109,7 @@ private:
     const std::string& sgr(int from, int to);
     size_t paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
                      const MovePlan* plan = nullptr);
-    size_t row_order_cost(const pc::VideoView& view, int term_cols);
+    size_t row_order_cost(const pc::VideoView& view, int term_cols, size_t enough);
     // paint_fewest_changes: the cheapest run to go to next so far, and its move where planned.
     struct Pick {
         size_t run, cost;
