@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <new>
 
 #include "term/cp437.h"
 
@@ -32,8 +33,7 @@ size_t equal_prefix(const uint16_t* a, const uint16_t* b, size_t count) {
         if (const uint64_t differ = x ^ y) {
             if constexpr (std::endian::native == std::endian::little)
                 return n + size_t(std::countr_zero(differ)) / 16;
-            else
-                return n + size_t(std::countl_zero(differ)) / 16;
+            else return n + size_t(std::countl_zero(differ)) / 16;
         }
     }
     while (n < count && a[n] == b[n]) ++n;
@@ -125,7 +125,15 @@ void ScreenWriter::prepare_glyphs() {
             }
         }
     }
-    for (int code = 0; code < 256; ++code) glyph_keys_[code] = glyphs_[code].key();
+    // Codes with the same glyph share one number: sorted by glyph, numbered in turn.
+    uint64_t by_glyph[256];
+    for (int code = 0; code < 256; ++code) by_glyph[code] = glyphs_[code].key() << 8 | uint64_t(code);
+    std::sort(std::begin(by_glyph), std::end(by_glyph));
+    uint8_t id = 0;
+    for (int k = 0; k < 256; ++k) {
+        if (k > 0 && by_glyph[k] >> 8 != by_glyph[k - 1] >> 8) ++id;
+        glyph_ids_[by_glyph[k] & 0xFF] = id;
+    }
 }
 
 void ScreenWriter::invalidate() {
@@ -161,26 +169,29 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
         blank_attribute_[a] = look.fg == look.bg && !look.underline;
         int& index = look_index[look.fg | look.bg << 4 | int(look.underline) << 8];
         if (index >= 0) {
-            look_of_[a] = index;
+            look_of_[a] = uint8_t(index);
             continue;
         }
         const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
         std::string parameters = r.fg + '|' + r.bg + char('0' + r.bold + 2 * r.underline + 4 * r.reverse);
         const auto [made, added] = by_parameters.try_emplace(std::move(parameters), int(looks_.size()));
-        index = look_of_[a] = made->second;
+        index = made->second;
+        look_of_[a] = uint8_t(index);
         if (!added) continue;
         looks_.push_back(r);
-        int key = -1;
+        int16_t key = -1;
         if (!r.underline) {
             const BlankShows shows{r.reverse, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
             const auto known = std::find(blank_shows.begin(), blank_shows.end(), shows);
-            key = int(known - blank_shows.begin());
+            key = int16_t(known - blank_shows.begin());
             if (known == blank_shows.end()) blank_shows.push_back(shows);
         }
         blank_key_.push_back(key);
     }
     sgr_cache_.clear();
-    sgr_length_.assign((looks_.size() + 1) * looks_.size(), -1);
+    // Zeroed pages from calloc: only the pairs of looks a screen uses are ever touched.
+    sgr_length_.reset(static_cast<uint8_t*>(std::calloc((looks_.size() + 1) * looks_.size(), 1)));
+    if (!sgr_length_) throw std::bad_alloc();
     look_ = -1;
     painted_ = false;  // every cell may look different now
 }
@@ -225,9 +236,9 @@ const std::string& ScreenWriter::sgr(int from, int to) {
 }
 
 inline size_t ScreenWriter::sgr_length(int from, int to) {
-    int16_t& length = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
-    if (length < 0) length = int16_t(sgr(from, to).size());
-    return size_t(length);
+    uint8_t& known = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
+    if (known == 0) known = uint8_t(sgr(from, to).size() + 1);
+    return size_t(known - 1);
 }
 
 void ScreenWriter::set_look(std::string& out, int look) {
@@ -316,7 +327,9 @@ void ScreenWriter::move_by(std::string& out, MovePlan plan, int row, int col) {
         case Move::left_one: out += caps_.left_one; break;
         case Move::back: size = put_csi(sequence, cur_col_ - col, 'D'); break;
         case Move::column: size = put_csi(sequence, col + 1, 'G'); break;
-        case Move::vertical: size = put_csi(sequence, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A'); break;
+        case Move::vertical:
+            size = put_csi(sequence, std::abs(row - cur_row_), row > cur_row_ ? 'B' : 'A');
+            break;
         case Move::row: size = put_csi(sequence, row + 1, 'd'); break;
         case Move::again:
             for (int c = cur_col_; c < col; ++c) out += glyph_for(cells_[size_t(row) * cols_ + c]).view();
@@ -366,9 +379,10 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
         const uint16_t cell = cells[c];
         const uint8_t code = glyph_code(cell);
         const Glyph& glyph = glyphs_[code];
-        const uint64_t key = glyph_keys_[code];
+        const uint8_t id = glyph_ids_[code];
         int same = 1;
-        while (c + same < run.end && (cells[c + same] == cell || glyph_keys_[glyph_code(cells[c + same])] == key))
+        while (c + same < run.end &&
+               (cells[c + same] == cell || glyph_ids_[glyph_code(cells[c + same])] == id))
             ++same;
         if (acs_ != glyph.acs) {
             const std::string& change = glyph.acs ? caps_.enter_acs : caps_.leave_acs;
@@ -387,7 +401,8 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
         c += same;
     }
     out.append(batch, size);
-    std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col), view.cells.begin() + ptrdiff_t(row_start + run.end),
+    std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col),
+              view.cells.begin() + ptrdiff_t(row_start + run.end),
               cells_.begin() + ptrdiff_t(row_start + run.col));
     if (run.end < term_cols) {
         cur_col_ = run.end;
@@ -410,7 +425,8 @@ size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, si
         const Run& run = runs_[k];
         cost += plan_move(run.row, run.col).length;
         const size_t row_start = size_t(run.row) * cols_;
-        if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) && run.look != look_) {
+        if (!(run.all_blank && look_ >= 0 && fits(view.cells[row_start + run.col], look_)) &&
+            run.look != look_) {
             cost += sgr_length(look_, run.look);
             look_ = run.look;
         }
@@ -488,7 +504,8 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         const uint32_t key = uint32_t(by_class_[k] >> 32);
         if (classes_.empty() || classes_.back().key != key) {
             const Run& run = runs_[by_class_[k] & 0xFFFF];
-            classes_.push_back(RunClass{key, uint16_t(classes_.size()), k, k + 1, k, run.look, int(key % (looks + 1)) - 1, 0});
+            classes_.push_back(
+                RunClass{key, uint16_t(classes_.size()), k + 1, k, run.look, int(key % (looks + 1)) - 1, 0});
         }
         classes_.back().end = k + 1;
         run_class_[by_class_[k] & 0xFFFF] = uint16_t(classes_.size() - 1);
@@ -701,9 +718,8 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
                 // attribute, a blank in another foreground) needs no bytes.
                 const uint16_t was = shown[c];
                 const int was_look = look_of_[was >> 8];
-                if (blank == is_blank(was) &&
-                    (blank ? was_look == look || blank_fits(was_look, look)
-                           : uint8_t(was) == uint8_t(cell) && was_look == look)) {
+                if (blank == is_blank(was) && (blank ? was_look == look || blank_fits(was_look, look)
+                                                     : uint8_t(was) == uint8_t(cell) && was_look == look)) {
                     shown[c] = cell;
                     ++c;
                     continue;

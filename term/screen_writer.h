@@ -15,7 +15,9 @@
 // The writer assumes an ANSI terminal with autowrap off (the front-end turns it off), so that
 // writing the last column never scrolls.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -136,42 +138,46 @@ private:
     std::optional<bool> acs_;          // the alternate character set is on
     std::optional<bool> cursor_visible_;
     std::optional<bool> cursor_block_;
-    Glyph glyphs_[256];         // by code: what the terminal's character set makes of it
-    uint64_t glyph_keys_[256];  // by code: its glyph's key, equal for equal glyphs
+    Glyph glyphs_[256];       // by code: what the terminal's character set makes of it
+    uint8_t glyph_ids_[256];  // by code: a number of its glyph's, the same for the same glyph
     // The renditions of the 256 attributes for the current monochrome setting, each distinct
     // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
     // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).
     std::optional<bool> renditions_monochrome_;
     std::vector<Rendition> looks_;
-    std::vector<int> blank_key_;
-    int look_of_[256] = {};
+    std::vector<int16_t> blank_key_;
+    uint8_t look_of_[256] = {};       // by attribute (so there are at most 256 looks)
     bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
     // SGR sequences between looks, made when first needed; keyed (from + 1) << 16 | to.
     std::unordered_map<uint32_t, std::string> sgr_cache_;
-    std::vector<int16_t> sgr_length_;  // their lengths, [(from + 1) * looks + to]; -1: not yet
+    // Their lengths and one, [(from + 1) * looks + to]; 0: not yet known.
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> sgr_length_;
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
     // paint_fewest_changes: the runs that cost the same rendition change from any present
-    // rendition (see there), each with its runs as [begin, end) of by_class_, the first not yet
-    // picked, and what the rendition change costs from the present one.
+    // rendition (see there), each class with the end of its runs in by_class_, the first of them
+    // not yet painted, and what the rendition change costs from the present one.
     struct RunClass {
         uint32_t key;
         uint16_t id;  // its place in class_costs_
-        size_t begin, end, next;
+        size_t end, next;
         int look;
         int blank_first;  // the look of the first cell of its runs of blanks; -1: not blanks
         size_t cost;
     };
     std::vector<RunClass> classes_;
-    std::vector<uint64_t> by_class_;  // by class, then absolute move: key << 32 | length << 16 | run
+    std::vector<uint64_t> by_class_;   // by class, then absolute move: key << 32 | length << 16 | run
     std::vector<uint16_t> run_class_;  // by run: its class
-    std::vector<size_t> class_costs_;   // by class: the present rendition change
-    // By run, whether it is in the order yet; the runs by row (and by row the first not in the
-    // order yet) and by column.
+    std::vector<size_t> class_costs_;  // by class: the present rendition change
+    // By run, whether it is painted yet; the runs by row (and by row the first not painted yet)
+    // and by column.
     std::vector<uint8_t> picked_;
     std::vector<size_t> row_first_, row_next_, column_first_, column_fill_;
     std::vector<uint16_t> by_column_;
-    std::string out_;                                // what update returns
+    std::string out_;  // what update returns
 };
 
 // A terminal larger than the PC's screen shows around it what the PC's screen has around its
