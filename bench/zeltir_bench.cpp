@@ -6,7 +6,11 @@
 //   ZELTIR_BENCH_BINARY=path          another build of ZELTIR to measure (before and after)
 //
 // Every bound is a ratio to a peer or a floor measured in the same run, taken turn about with
-// ZELTIR where they can be, so that a loaded machine slows both alike. The peers are small
+// ZELTIR where they can be, so that a loaded machine slows both alike. The bench, ZELTIR and the
+// peers all run on one CPU, the one the bench starts on: otherwise where the scheduler wakes
+// each process (the bench's own CPU, another, an idle one that must wake first) differs from
+// one process to the next and from run to run, and that is in the ratios, not what the
+// programs do. The peers are small
 // programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
 // clock of seconds and wakes once a second, and a raw echo.
 //
@@ -27,6 +31,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -643,6 +648,19 @@ int instructions_only(const char* zeltir, const fs::path& dir) {
     return !measured ? 2 : ok ? 0 : 1;
 }
 
+// The bench and everything it starts on the CPU it runs on now (see the top).
+void stay_on_one_cpu() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    int cpu = sched_getcpu();
+    for (int c = 0; (cpu < 0 || !CPU_ISSET(cpu, &allowed)) && c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpu = c;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::perror("zeltir_bench: sched_setaffinity");
+}
+
 }  // namespace
 
 //   zeltir_bench [idle seconds]              the whole table
@@ -650,6 +668,7 @@ int instructions_only(const char* zeltir, const fs::path& dir) {
 int main(int argc, char** argv) {
     const char* binary = std::getenv("ZELTIR_BENCH_BINARY");
     const char* zeltir = binary && *binary ? binary : ZELTIR_BINARY;
+    stay_on_one_cpu();
     if (argc > 2 && std::string(argv[1]) == "--instructions") return instructions_only(zeltir, argv[2]);
     int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     if (seconds < 5) seconds = 20;
