@@ -221,8 +221,7 @@ inline bool ScreenWriter::blank_fits(int own, int look) const {
 // Whether the terminal in `look` shows `cell` as the PC does.
 inline bool ScreenWriter::fits(uint16_t cell, int look) const {
     const int own = look_of_[cell >> 8];
-    if (own == look) return true;
-    return look >= 0 && is_blank(cell) && blank_key_[own] >= 0 && blank_key_[own] == blank_key_[look];
+    return own == look || (is_blank(cell) && blank_fits(own, look));
 }
 
 const std::string& ScreenWriter::sgr(int from, int to) {
@@ -418,8 +417,7 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
 // The cells that row order writes again to move are never those of a run, so what the
 // terminal's cells hold of the runs does not matter.
 size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, size_t enough) {
-    const int row = cur_row_, col = cur_col_, look = look_;
-    const std::optional<bool> acs = acs_;
+    const TerminalState start = state();
     size_t cost = 0;
     for (size_t k = 0; k < runs_.size() && cost < enough; ++k) {
         const Run& run = runs_[k];
@@ -440,10 +438,7 @@ size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, si
             cur_row_ = cur_col_ = -1;
         }
     }
-    cur_row_ = row;
-    cur_col_ = col;
-    look_ = look;
-    acs_ = acs;
+    set_state(start);
     return cost;
 }
 
@@ -505,7 +500,7 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         if (classes_.empty() || classes_.back().key != key) {
             const Run& run = runs_[by_class_[k] & 0xFFFF];
             classes_.push_back(
-                RunClass{key, uint16_t(classes_.size()), k + 1, k, run.look, int(key % (looks + 1)) - 1, 0});
+                RunClass{key, uint16_t(classes_.size()), k + 1, k, run.look, int(key % (looks + 1)) - 1});
         }
         classes_.back().end = k + 1;
         run_class_[by_class_[k] & 0xFFFF] = uint16_t(classes_.size() - 1);
@@ -523,12 +518,10 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         // What each class's rendition costs from the present one, worked out again only when
         // the rendition changes.
         if (!costs_known || costs_look != look_) {
-            for (RunClass& c : classes_) {
-                const bool free = c.blank_first >= 0 && look_ >= 0 &&
-                                  (c.blank_first == look_ ||
-                                   (blank_key_[size_t(c.blank_first)] >= 0 &&
-                                    blank_key_[size_t(c.blank_first)] == blank_key_[size_t(look_)]));
-                c.cost = class_costs_[c.id] = free || c.look == look_ ? 0 : sgr_length(look_, c.look);
+            for (const RunClass& c : classes_) {
+                const bool free =
+                    c.blank_first >= 0 && (c.blank_first == look_ || blank_fits(c.blank_first, look_));
+                class_costs_[c.id] = free || c.look == look_ ? 0 : sgr_length(look_, c.look);
             }
             costs_known = true;
             costs_look = look_;
@@ -545,7 +538,7 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
                     continue;
                 }
                 const size_t index = by_class_[c.next] & 0xFFFF;
-                const size_t reach = c.cost + ((by_class_[c.next] >> 16) & 0xFFFF);
+                const size_t reach = class_costs_[c.id] + ((by_class_[c.next] >> 16) & 0xFFFF);
                 if (reach < far.cost || (reach == far.cost && index < far.run)) {
                     far.run = index;
                     far.cost = reach;
@@ -749,23 +742,15 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
     bool row_order = true;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
         const size_t start = out.size();
-        const int row = cur_row_, col = cur_col_, look = look_;
-        const std::optional<bool> acs = acs_;
+        const TerminalState before = state();
         const size_t fewest = paint_fewest_changes(out, view, term_cols);
-        const int row_after = cur_row_, col_after = cur_col_, look_after = look_;
-        const std::optional<bool> acs_after = acs_;
-        cur_row_ = row;
-        cur_col_ = col;
-        look_ = look;
-        acs_ = acs;
+        const TerminalState after = state();
+        set_state(before);
         row_order = row_order_cost(view, term_cols, fewest) < fewest;
-        if (!row_order) {
-            cur_row_ = row_after;
-            cur_col_ = col_after;
-            look_ = look_after;
-            acs_ = acs_after;
+        if (row_order) {
+            out.resize(start);  // the terminal's state is the one before, as row order needs
         } else {
-            out.resize(start);  // and the terminal state is the one before, as row order needs
+            set_state(after);
         }
     }
     if (row_order) {

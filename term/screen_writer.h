@@ -136,6 +136,18 @@ private:
     int cur_row_ = -1, cur_col_ = -1;  // -1: unknown
     int look_ = -1;                    // index into looks_; -1: unknown
     std::optional<bool> acs_;          // the alternate character set is on
+    // The cursor, the rendition and the character set together, to weigh another order from.
+    struct TerminalState {
+        int row, col, look;
+        std::optional<bool> acs;
+    };
+    TerminalState state() const { return {cur_row_, cur_col_, look_, acs_}; }
+    void set_state(const TerminalState& s) {
+        cur_row_ = s.row;
+        cur_col_ = s.col;
+        look_ = s.look;
+        acs_ = s.acs;
+    }
     std::optional<bool> cursor_visible_;
     std::optional<bool> cursor_block_;
     Glyph glyphs_[256];       // by code: what the terminal's character set makes of it
@@ -158,15 +170,14 @@ private:
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
     // paint_fewest_changes: the runs that cost the same rendition change from any present
-    // rendition (see there), each class with the end of its runs in by_class_, the first of them
-    // not yet painted, and what the rendition change costs from the present one.
+    // rendition (see there), each class with the end of its runs in by_class_ and the first of
+    // them not yet painted.
     struct RunClass {
         uint32_t key;
         uint16_t id;  // its place in class_costs_
         size_t end, next;
         int look;
         int blank_first;  // the look of the first cell of its runs of blanks; -1: not blanks
-        size_t cost;
     };
     std::vector<RunClass> classes_;
     std::vector<uint64_t> by_class_;   // by class, then absolute move: key << 32 | length << 16 | run
