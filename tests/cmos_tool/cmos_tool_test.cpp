@@ -559,7 +559,9 @@ TEST_F(CmosToolTest, TheInstalledCommandAnswersAScript)
 }
 
 // Two names of one file (hard links): writers through both exclude each other. Each refusal
-// is exit 2 and says so; every write that says done is in the file.
+// is exit 2 and says so; every write that says done is in the file. How often the two overlap
+// is the scheduler's business; what holds in every round is that one of them gets through,
+// since a refusal means the other holds the lock and finishes.
 TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
 {
     const std::string a = write_image("a.bin", at_image(128));
@@ -587,7 +589,7 @@ TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
         const pid_t one = start({"set", a, first}, err_fd);
         const pid_t other = start({"set", b, second}, err_fd);
         ::close(err_fd);
-        int status_one = 0, status_other = 0;
+        int status_one = 0, status_other = 0, done_this_round = 0;
         waitpid(one, &status_one, 0);
         waitpid(other, &status_other, 0);
         const std::vector<uint8_t> bytes = read_image("a.bin");
@@ -599,6 +601,7 @@ TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
             ASSERT_TRUE(WIFEXITED(status));
             if (WEXITSTATUS(status) == 0) {
                 ++done;
+                ++done_this_round;
                 EXPECT_EQ(bytes[size_t(address)], uint8_t(value)) << "an update said done and was lost";
             } else {
                 ++refused;
@@ -606,10 +609,10 @@ TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
                 EXPECT_NE(errors.find("in use by another ZELTIR"), std::string::npos) << errors;
             }
         }
+        EXPECT_GE(done_this_round, 1) << "both writers were refused";
         EXPECT_EQ(host::stored_checksum(bytes), host::computed_checksum(bytes));
     }
     EXPECT_EQ(fs::hard_link_count(a), 2u);
-    EXPECT_GT(done, 200) << "hardly any write got through";
     std::printf("[ info ] %d writes done, %d refused\n", done, refused);
 }
 
