@@ -23,14 +23,6 @@ inline TerminalModel bench_terminal(int rows, int cols) {
     return TerminalModel(rows, cols, {nullptr, true});
 }
 
-// The bytes of one glyph in every cell: what a paint without any compression would cost in
-// glyphs alone.
-inline size_t glyph_bytes(const TerminalModel& screen) {
-    size_t n = 0;
-    for (const TerminalCell& c : screen.cells()) n += c.glyph.size();
-    return n;
-}
-
 class MinimalStream {
 public:
     // The fewest bytes that take `before` (cursor and rendition included) to show what `after`
