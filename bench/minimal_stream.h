@@ -1,7 +1,8 @@
 #pragma once
 // What the fewest bytes would be that bring the terminal model from one screen to another: the
 // glyphs of the changed cells, the shortest cursor moves between them, the SGR changes their
-// colours need, REP for a run of one glyph, and a clear where it saves.
+// colours need, REP for a run of one ASCII glyph (what every terminal that takes REP repeats),
+// and a clear where it saves.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -22,21 +23,14 @@ inline TerminalModel bench_terminal(int rows, int cols) {
     return TerminalModel(rows, cols, {nullptr, true});
 }
 
-// The bytes of one glyph in every cell: what a paint without any compression would cost in
-// glyphs alone.
-inline size_t glyph_bytes(const TerminalModel& screen) {
-    size_t n = 0;
-    for (const TerminalCell& c : screen.cells()) n += c.glyph.size();
-    return n;
-}
-
 class MinimalStream {
 public:
     // The fewest bytes that take `before` (cursor and rendition included) to show what `after`
     // shows: the changed cells in row order, each run of one glyph in one look as the glyph
-    // and REP or the glyph again, an SGR sequence where the look changes, the shortest of the
-    // usual moves (or the glyphs in between written again) where the cursor is not at the next
-    // changed cell; or a clear in the commonest look of the blanks first, where that is fewer.
+    // and REP (an ASCII glyph) or the glyph again, an SGR sequence where the look changes, the
+    // shortest of the usual moves (or the glyphs in between written again; no line feed down a
+    // row in the column) where the cursor is not at the next changed cell; or a clear in the
+    // commonest look of the blanks first, where that is fewer.
     static size_t bytes(const TerminalModel& before, const TerminalModel& after) {
         const std::vector<TerminalCell>& was = before.cells();
         const size_t direct =
@@ -100,7 +94,11 @@ private:
                     }
                     const int again = last_changed - c;
                     total += cell.glyph.size();
-                    if (again > 0) total += std::min(cell.glyph.size() * size_t(again), csi_length(again));
+                    if (again > 0) {
+                        const bool ascii = cell.glyph.size() == 1 && uint8_t(cell.glyph[0]) < 0x80;
+                        total += ascii ? std::min(size_t(again), csi_length(again))
+                                       : cell.glyph.size() * size_t(again);
+                    }
                     row = r;
                     col = last_changed + 1 < cols ? last_changed + 1 : -1;
                     c = last_changed;
@@ -152,12 +150,13 @@ private:
                 for (int k = col; k < c; ++k) again += screen.at(r, k).glyph.size();
                 best = std::min(best, again);
             }
-        } else if (c == col) {
-            if (r == row + 1) best = 1;
-            best = std::min(best, csi_length(std::abs(r - row)));
-            best = std::min(best, csi_length(r + 1));
-        } else if (r == row + 1 && c == 0) {
-            best = std::min<size_t>(best, 2);
+        } else {
+            // Down a row in the column is no line feed, which a line may turn into CR LF.
+            if (c == col) {
+                best = std::min(best, csi_length(std::abs(r - row)));
+                best = std::min(best, csi_length(r + 1));
+            }
+            if (r == row + 1 && c == 0) best = std::min<size_t>(best, 2);  // CR LF
         }
         return best;
     }

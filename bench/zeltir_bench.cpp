@@ -17,7 +17,7 @@
 // What it does, in order: starts ZELTIR and the welcome peer turn about (exec to first frame,
 // the median of nine starts each; the bytes of the first paint against the fewest that show
 // it), a key to the main screen, a repaint of it all (SIGWINCH: the bytes of a full paint
-// against one glyph per cell), Down to open a pull-down, 200 keys moving from one pull-down to
+// against the fewest that show it), Down to open a pull-down, 200 keys moving from one pull-down to
 // the next, each followed by the same key to the raw echo (the bytes of each answer against
 // the fewest that show the same, and key-to-answer latency against the echo's), lone Esc keys
 // (latency, with ESCDELAY unset and set to 10), then, once ZELTIR has seen its clock pass a
@@ -464,10 +464,11 @@ int run(const char* zeltir, int idle_seconds) {
     term.read_answer(100, 100, 2000, last);
     kill(pid, SIGWINCH);
     const std::string full = term.read_answer(500, 100, 2000, last);
-    const size_t glyphs = bench::glyph_bytes(term.model());
-    add("full paint / one glyph per cell", double(full.size()) / double(glyphs), "%.2f", 0.25, "<= %.2f",
-        double(full.size()) <= 0.25 * double(glyphs));
-    rows.back().value += " (" + std::to_string(full.size()) + " of " + std::to_string(glyphs) + " bytes)";
+    const size_t full_minimal = bench::MinimalStream::bytes(bench::bench_terminal(25, 80), term.model());
+    const double full_ratio = double(full.size()) / double(std::max<size_t>(1, full_minimal));
+    add("full paint / minimal stream", full_ratio, "%.2f", 1.05, "<= %.2f", full_ratio <= 1.05);
+    rows.back().value +=
+        " (" + std::to_string(full.size()) + " of " + std::to_string(full_minimal) + " bytes)";
 
     // Pull-down to pull-down, each key to ZELTIR followed by the same key to the raw echo.
     int echo_master = -1;

@@ -101,6 +101,7 @@ std::string size_notice(int need_cols, int need_rows, int term_cols, int term_ro
 }
 
 ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {
+    if (caps_.down_one.find('\n') == std::string::npos) down_in_column_ = caps_.down_one;
     prepare_glyphs();
 }
 
@@ -125,6 +126,7 @@ void ScreenWriter::prepare_glyphs() {
             }
         }
     }
+    for (Glyph& g : glyphs_) g.repeatable = caps_.repeat && g.size == 1 && uint8_t(g.bytes[0]) < 0x80;
     // Codes with the same glyph share one number: sorted by glyph, numbered in turn.
     uint64_t by_glyph[256];
     for (int code = 0; code < 256; ++code) by_glyph[code] = glyphs_[code].key() << 8 | uint64_t(code);
@@ -276,12 +278,14 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
             consider(Move::back, csi_length(cur_col_ - col));
         }
         if (caps_.column_address) consider(Move::column, csi_length(col + 1));
-    } else if (col == cur_col_) {
-        if (row == cur_row_ + 1 && !caps_.down_one.empty()) consider(Move::lf, caps_.down_one.size());
-        consider(Move::vertical, csi_length(std::abs(row - cur_row_)));
-        if (caps_.row_address) consider(Move::row, csi_length(row + 1));
-    } else if (row == cur_row_ + 1 && col == 0 && !caps_.down_one.empty()) {
-        consider(Move::crlf, 1 + caps_.down_one.size());
+    } else {
+        if (col == cur_col_) {
+            if (row == cur_row_ + 1 && !down_in_column_.empty()) consider(Move::down, down_in_column_.size());
+            consider(Move::vertical, csi_length(std::abs(row - cur_row_)));
+            if (caps_.row_address) consider(Move::row, csi_length(row + 1));
+        }
+        if (row == cur_row_ + 1 && col == 0 && !caps_.down_one.empty())
+            consider(Move::crlf, 1 + caps_.down_one.size());
     }
     return best;
 }
@@ -289,7 +293,14 @@ ScreenWriter::MovePlan ScreenWriter::plan_move(int row, int col) const {
 // No move from where the cursor stands to (row, col) is shorter than this, the cursor known:
 // a CSI sequence is 3 bytes at least, a glyph written again 1.
 inline size_t ScreenWriter::move_floor(int row, int col) const {
-    if (row != cur_row_) return (row == cur_row_ + 1 && (col == cur_col_ || col == 0)) ? 1 : 3;
+    if (row != cur_row_) {
+        size_t floor = 3;
+        if (row == cur_row_ + 1 && col == cur_col_ && !down_in_column_.empty())
+            floor = std::min(floor, down_in_column_.size());
+        if (row == cur_row_ + 1 && col == 0 && !caps_.down_one.empty())
+            floor = std::min(floor, 1 + caps_.down_one.size());
+        return floor;
+    }
     if (col == cur_col_) return 0;
     if (col == 0) return 1;
     if (col > cur_col_) return std::min(size_t(3), size_t(col - cur_col_));
@@ -321,7 +332,7 @@ void ScreenWriter::move_by(std::string& out, MovePlan plan, int row, int col) {
             out += '\r';
             out += caps_.down_one;
             break;
-        case Move::lf: out += caps_.down_one; break;
+        case Move::down: out += down_in_column_; break;
         case Move::forward: size = put_csi(sequence, col - cur_col_, 'C'); break;
         case Move::left_one: out += caps_.left_one; break;
         case Move::back: size = put_csi(sequence, cur_col_ - col, 'D'); break;
@@ -390,7 +401,7 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
         }
         put(glyph);
         if (same > 1) {
-            if (caps_.repeat && csi_length(same - 1) < glyph.size * size_t(same - 1)) {
+            if (glyph.repeatable && csi_length(same - 1) < size_t(same - 1)) {
                 char sequence[16];
                 emit(sequence, put_csi(sequence, same - 1, 'b'));
             } else {

@@ -37,11 +37,15 @@ struct TerminalCaps {
     // Cursor shapes (DECSCUSR); empty where the terminal cannot change the shape.
     std::string block_cursor = "\x1b[1 q";
     std::string underline_cursor = "\x1b[3 q";
-    // REP (CSI n b): the terminal repeats the glyph before it.
+    // REP (CSI n b): the terminal repeats the glyph before it. Sent only after a glyph of one
+    // byte below 80h: terminfo's rep takes its character as one byte, and what claims the
+    // terminal's name may repeat no more than that (tmux does not repeat a UTF-8 glyph).
     bool repeat = true;
     // The terminal's own one-column move left and one-row move down (terminfo's cub1 and cud1;
     // empty where it has none), and whether it has the column and row addresses (hpa, vpa),
-    // which it takes as CSI n G and CSI n d.
+    // which it takes as CSI n G and CSI n d. A cud1 that is a line feed serves only to go to
+    // the start of the next row, after a CR: a line whose far end turns LF into CR LF (a serial
+    // console, whatever our own terminal's output mode) would take the cursor to column 0.
     std::string left_one = "\b";
     std::string down_one = "\n";
     bool column_address = true, row_address = true;
@@ -83,6 +87,7 @@ private:
         char bytes[4] = {};
         uint8_t size = 0;
         bool acs = false;
+        bool repeatable = false;  // REP repeats it
         std::string_view view() const { return std::string_view(bytes, size); }
         // Equal for equal glyphs: bytes, size and character set in one number.
         uint64_t key() const {
@@ -98,7 +103,7 @@ private:
     bool is_blank(uint16_t cell) const;
     bool fits(uint16_t cell, int look) const;
     bool blank_fits(int own, int look) const;
-    enum class Move { none, absolute, cr, crlf, lf, forward, left_one, back, column, vertical, row, again };
+    enum class Move { none, absolute, cr, crlf, down, forward, left_one, back, column, vertical, row, again };
     struct MovePlan {
         Move kind;
         size_t length;
@@ -126,6 +131,7 @@ private:
     void prepare_renditions(bool monochrome);
 
     TerminalCaps caps_;
+    std::string down_in_column_;  // cud1 where it keeps the column; empty where it may not
     // What the terminal shows: valid only when `painted_`.
     bool painted_ = false;
     int rows_ = 0, cols_ = 0, term_rows_ = 0, term_cols_ = 0;

@@ -243,7 +243,8 @@ std::unique_ptr<TerminalFrontend> TerminalFrontend::open(int in_fd, int out_fd) 
     const std::string rep = terminfo_string("rep");
     caps.repeat = rep.find("\x1b[") != std::string::npos && !rep.empty() && rep.back() == 'b';
     // Inside tmux or screen the multiplexer reads our bytes, whatever TERM names (a TERM of
-    // xterm-256color is a common setting there), and neither takes REP: rows would come out short.
+    // xterm-256color is a common setting there): tmux before 2.6 takes no REP at all, nor has
+    // screen's own entry one, and rows would come out short.
     for (const char* multiplexer : {"TMUX", "STY"})
         if (const char* v = std::getenv(multiplexer); v && *v) caps.repeat = false;
 

@@ -4,6 +4,8 @@
 // front-end sends; anything else is counted in `unknown` and told to `TerminalOptions::report`, which
 // the terminal tests turn into a failure. The VT100's line-drawing set is designated with
 // ESC ( 0 / ESC ) 0 and selected with SI / SO; a cell written in it keeps its byte and `acs`.
+// REP is taken as the strictest of the terminals that claim it take it (tmux): it repeats an
+// ASCII glyph and nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -190,8 +192,12 @@ private:
             for (TerminalCell& c : cells_)
                 c = options_.erase_in_rendition ? TerminalCell{" ", sgr_, false} : TerminalCell{};
         } else if (final == 'b' && !priv) {
+            // As tmux does: only a glyph of one ASCII byte is repeated.
             if (last_glyph_.empty()) fail("REP with no glyph before it");
-            for (int k = 0; k < arg(0, 1) && !last_glyph_.empty(); ++k) put(last_glyph_);
+            else if (last_glyph_.size() > 1 || uint8_t(last_glyph_[0]) > 0x7F)
+                fail("REP after a glyph not ASCII");
+            else
+                for (int k = 0; k < arg(0, 1); ++k) put(last_glyph_);
         } else if (final == 'm' && !priv) {
             sgr(n);
         } else if (final == 'q') {
@@ -242,5 +248,17 @@ private:
     std::string last_glyph_;
     bool g0_graphics_ = false, g1_graphics_ = false, shifted_ = false;
 };
+
+// What a line that turns every LF into CR LF (a tty's ONLCR at the far end of a serial line)
+// delivers of `bytes`.
+inline std::string through_onlcr(std::string_view bytes)
+{
+    std::string out;
+    for (const char b : bytes) {
+        if (b == '\n') out += '\r';
+        out += b;
+    }
+    return out;
+}
 
 }  // namespace term::testing_support

@@ -1,6 +1,7 @@
-// ZELTIR itself on a terminal whose locale is not UTF-8, and with NO_COLOR set: the bytes it
-// sends to a pseudo-terminal, read with the small terminal model, and what tmux shows of them.
-// Both wait for the first screen: the backdrop and the framed note at the bottom.
+// ZELTIR itself on a terminal whose locale is not UTF-8, with NO_COLOR set, in tmux under an
+// xterm's name, and behind a serial line: the bytes it sends to a pseudo-terminal, read with the
+// small terminal model, and what tmux shows of them. All wait for the first screen: the
+// backdrop and the framed note at the bottom.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -59,8 +60,8 @@ protected:
     }
 
     // What ZELTIR sends to an 80x25 pseudo-terminal until its first screen stands and the line
-    // has been quiet for a while.
-    std::string first_screen(const Env& env) {
+    // has been quiet for a while, then after each of `keys` until it is quiet again.
+    std::string first_screen(const Env& env, const std::vector<std::string>& keys = {}) {
         int master = -1;
         winsize ws{25, 80, 0, 0};
         const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
@@ -85,6 +86,15 @@ protected:
             if (n <= 0) break;
             out.append(buffer, size_t(n));
             complete = out.find(FIRST_SCREEN_TEXT) != std::string::npos;
+        }
+        for (const std::string& key : keys) {
+            if (write(master, key.data(), key.size()) != ssize_t(key.size())) break;
+            for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 300) > 0;) {
+                char buffer[4096];
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                out.append(buffer, size_t(n));
+            }
         }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -196,9 +206,31 @@ public:
         return lines;
     }
 
+    // The screen once row `row` holds `text` (and tmux has had a moment for the rest of that
+    // write); what it holds after 15 s otherwise.
+    std::vector<std::string> capture_when(size_t row, const std::string& text) const {
+        std::vector<std::string> lines;
+        for (const auto deadline = Clock::now() + std::chrono::seconds(15); Clock::now() < deadline;) {
+            lines = capture();
+            if (lines.size() > row && lines[row].find(text) != std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return capture();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return lines;
+    }
+
 private:
     std::string socket_;
 };
+
+// `count` times `piece`.
+std::string times(int count, const std::string& piece) {
+    std::string out;
+    for (int k = 0; k < count; ++k) out += piece;
+    return out;
+}
 
 TEST_F(CharsetOnATerminal, InTmuxWithoutUtf8TheMainScreenShowsLineDrawing) {
     if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
@@ -207,12 +239,7 @@ TEST_F(CharsetOnATerminal, InTmuxWithoutUtf8TheMainScreenShowsLineDrawing) {
               "-y",          "25",     "-c",        dir_.string(), "env",      "-u",
               "NO_COLOR",    "-u",     "COLORTERM", "LANG=C",      "LC_ALL=C", "TERM=screen",
               ZELTIR_BINARY, "--cmos", cmos_,       "--no-printer"});
-    std::vector<std::string> lines;
-    for (const auto deadline = Clock::now() + std::chrono::seconds(15); Clock::now() < deadline;) {
-        lines = tmux.capture();
-        if (lines.size() >= 25 && lines[22].find(FIRST_SCREEN_TEXT) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const std::vector<std::string> lines = tmux.capture_when(22, FIRST_SCREEN_TEXT);
     ASSERT_GE(lines.size(), 25u);
     EXPECT_EQ(lines[1], std::string(80, 'a'));
     EXPECT_EQ(lines[19], std::string(12, 'a') + "l" + std::string(55, 'q') + "k" + std::string(11, 'a'));
@@ -230,6 +257,63 @@ TEST_F(CharsetOnATerminal, InTmuxWithoutUtf8TheMainScreenShowsLineDrawing) {
     EXPECT_LT(escaped[21].find("\x0f"), escaped[21].find("Use arrow keys"));
     for (const std::string& line : lines) {
         for (const char ch : line) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << line;
+    }
+}
+
+// tmux with TERM=xterm-256color and no TMUX in the environment (ssh from a tmux pane, su -,
+// env -i): tmux reads the bytes, and it repeats no UTF-8 glyph. Every cell of the backdrop and
+// the frames shows, on the first screen and on the main screen.
+TEST_F(CharsetOnATerminal, InTmuxUnderAnXtermNameEveryCellShows) {
+    if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    // clang-format off
+    tmux.run({"new-session", "-d", "-s", "zeltir", "-x", "80", "-y", "25", "-c", dir_.string(),
+              "env", "-u", "TMUX", "-u", "NO_COLOR", "-u", "COLORTERM", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+              "TERM=xterm-256color", ZELTIR_BINARY, "--cmos", cmos_, "--no-printer"});
+    // clang-format on
+    const std::string shade = "▒";
+    std::vector<std::string> lines = tmux.capture_when(22, FIRST_SCREEN_TEXT);
+    ASSERT_GE(lines.size(), 25u);
+    for (int row = 1; row < 19; ++row) EXPECT_EQ(lines[size_t(row)], times(80, shade)) << row;
+    EXPECT_EQ(lines[19], times(12, shade) + "╒" + times(55, "═") + "╕" + times(11, shade));
+    EXPECT_EQ(lines[21], times(12, shade) + "│         Use arrow keys to navigate through menus.     │" +
+                             times(11, shade));
+    EXPECT_EQ(lines[24], times(12, shade) + "╘" + times(55, "═") + "╛" + times(11, shade));
+
+    tmux.run({"send-keys", "-t", "zeltir", "Enter"});
+    lines = tmux.capture_when(19, "CMOS hex dump");
+    ASSERT_GE(lines.size(), 25u);
+    for (int row = 2; row < 19; ++row) EXPECT_EQ(lines[size_t(row)], times(80, shade)) << row;
+    EXPECT_EQ(lines[19], times(12, shade) + "╒" + times(15, "═") + "╡CMOS hex dump (original)╞" +
+                             times(14, "═") + "╕" + times(11, shade));
+    EXPECT_EQ(lines[24], times(12, shade) + "╘" + times(55, "═") + "╛" + times(11, shade));
+}
+
+// A serial console seen through an emulator (QEMU's -nographic): ZELTIR turns its own
+// terminal's output processing off, but the far end of the line still turns every LF into
+// CR LF. No LF goes out but after a CR, and what the line delivers shows what ZELTIR sent: the
+// first screen, the main screen, a pull-down and the byte editor with its cursor going down.
+using OnASerialLine = CharsetOnATerminal;
+
+TEST_F(OnASerialLine, WhatALineThatTurnsLfIntoCrLfDeliversShowsTheSame) {
+    for (const char* term_name : {"vt100", "xterm-256color"}) {
+        SCOPED_TRACE(term_name);
+        const std::string bytes = first_screen(
+            {{"TERM", term_name}, {"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"NO_COLOR", nullptr}},
+            {"\r", "s", "e", "\x1bOB", "\x1bOB", "\x1bOC", "\x1bOB"});
+        for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+            ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << "a bare LF at " << at;
+        VtModel sent(25, 80), delivered(25, 80);
+        sent.feed(bytes);
+        delivered.feed(testing_support::through_onlcr(bytes));
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                ASSERT_EQ(delivered.at(r, c).glyph, sent.at(r, c).glyph) << r << "," << c;
+                ASSERT_TRUE(delivered.at(r, c) == sent.at(r, c)) << "the rendition at " << r << "," << c;
+            }
+        EXPECT_EQ(delivered.row(), sent.row());
+        EXPECT_EQ(delivered.col(), sent.col());
+        EXPECT_NE(sent.at(3, 17).glyph, "▒") << "no pull-down";
     }
 }
 

@@ -128,7 +128,8 @@ size_t count_of(const std::string& text, const std::string& what) {
 }
 
 // One column back is the terminal's cub1 where it has one (a backspace on xterm), one row down
-// its cud1; column and row addresses only where terminfo has hpa and vpa.
+// its cud1 unless that is a line feed; column and row addresses only where terminfo has hpa
+// and vpa.
 TEST(ScreenWriter, MovesAreTheTerminalsOwnCheapestEntries) {
     struct Case {
         const char* what;
@@ -137,9 +138,16 @@ TEST(ScreenWriter, MovesAreTheTerminalsOwnCheapestEntries) {
         std::string back_one, down_a_row, to_column;
     };
     const Case cases[] = {
-        {"xterm", "\b", "\n", true, "\b", "\n", "\x1b[5G"},
+        {"xterm", "\b", "\n", true, "\b", "\x1b[B", "\x1b[5G"},
         {"no cub1 or cud1", "", "", true, "\x1b[D", "\x1b[B", "\x1b[5G"},
-        {"no hpa or vpa", "\b", "\n", false, "\b", "\n", "\x1b[39D"},
+        {"no hpa or vpa", "\b", "\n", false, "\b", "\x1b[B", "\x1b[39D"},
+        {"a cud1 of its own (VT52)", "\b",
+         "\x1b"
+         "B",
+         true, "\b",
+         "\x1b"
+         "B",
+         "\x1b[5G"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,20 +170,43 @@ TEST(ScreenWriter, MovesAreTheTerminalsOwnCheapestEntries) {
     }
 }
 
-TEST(ScreenWriter, RunsOfOneGlyphAreRepeatedWhereTheTerminalCan) {
-    for (const bool repeat : {true, false}) {
-        SCOPED_TRACE(repeat);
-        ScreenWriter writer(TerminalCaps{.depth = ColourDepth::ansi16, .repeat = repeat});
+// REP only after an ASCII glyph: a terminal that claims REP may repeat nothing longer (tmux
+// does not), whatever TERM says. The model fails a REP after any other glyph.
+TEST(ScreenWriter, RunsOfOneAsciiGlyphAreRepeatedWhereTheTerminalCan) {
+    struct Case {
+        const char* what;
+        bool utf8, repeat;
+        uint8_t code;
+        std::string twenty;  // how a run of 20 of them goes out
+    };
+    const std::string shade = "\xE2\x96\x92";
+    std::string shades;
+    for (int k = 0; k < 20; ++k) shades += shade;
+    // clang-format off
+    const Case cases[] = {
+        {"a letter", true, true, 'x', "x\x1b[19b"},
+        {"a letter, no REP", true, false, 'x', std::string(20, 'x')},
+        {"a shade in UTF-8", true, true, 0xB1, shades},
+        {"a shade in the line-drawing set", false, true, 0xB1, "\x1b(0a\x1b[19b"},
+        {"a shade in the line-drawing set, no REP", false, false, 0xB1, "\x1b(0" + std::string(20, 'a')},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalCaps caps = c.utf8 ? TerminalCaps{} : VT100_LINES;
+        caps.depth = ColourDepth::ansi16;
+        caps.repeat = c.repeat;
+        ScreenWriter writer(caps);
         VtModel vt(25, 80);
         pc::VideoView view = make_view();
         vt.feed(writer.update(view, 25, 80));
-        for (int c = 10; c < 30; ++c) set(view, 4, c, 0xB1, 0x07);  // 20 x U+2592, 3 bytes each
-        for (int c = 40; c < 43; ++c) set(view, 4, c, 'x', 0x07);   // too short to gain
+        for (int col = 10; col < 30; ++col) set(view, 4, col, c.code, 0x07);
+        for (int col = 40; col < 43; ++col) set(view, 4, col, 'y', 0x07);  // too short to gain
         const std::string out = writer.update(view, 25, 80);
-        EXPECT_EQ(out.find("\xE2\x96\x92\x1b[19b") != std::string::npos, repeat) << out;
-        EXPECT_NE(out.find("xxx"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.twenty), std::string::npos) << out;
+        EXPECT_NE(out.find("yyy"), std::string::npos) << out;
         vt.feed(out);
-        expect_shows(vt, view, ColourDepth::ansi16);
+        expect_shows(vt, view, ColourDepth::ansi16, caps);
     }
 }
 
@@ -234,7 +265,7 @@ TEST(ScreenWriter, CursorShapeAndVisibility) {
     view.cursor_col = 16;
     EXPECT_EQ(writer.update(view, 25, 80), "\x1b[6C");
     view.cursor_row = 6;
-    EXPECT_EQ(writer.update(view, 25, 80), "\n");
+    EXPECT_EQ(writer.update(view, 25, 80), "\x1b[B");
 
     view.cursor_start = 0;
     EXPECT_EQ(writer.update(view, 25, 80), "\x1b[1 q");
@@ -393,6 +424,57 @@ TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
             vt.feed(writer.update(view, setup.term_rows, setup.term_cols));
             expect_shows(vt, view, setup.depth, caps);
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A serial console seen through an emulator: the far end of the line turns every LF into CR LF
+// (ONLCR), whatever ZELTIR set on its own terminal. No LF goes out but after a CR, and the
+// terminal behind such a line shows what one without it shows, on a VT100 and on xterm.
+TEST(ScreenWriter, ALineThatTurnsLfIntoCrLfShowsTheSameScreen) {
+    TerminalCaps vt100 = VT100_LINES;
+    vt100.depth = ColourDepth::none;
+    vt100.repeat = false;
+    vt100.column_address = vt100.row_address = false;
+    vt100.hide_cursor = vt100.show_cursor = vt100.block_cursor = vt100.underline_cursor = "";
+    const std::pair<const char*, TerminalCaps> setups[] = {
+        {"vt100", vt100}, {"xterm-256color", TerminalCaps{.depth = ColourDepth::xterm256}}};
+    std::mt19937 random(26);
+    for (const auto& [what, caps] : setups) {
+        SCOPED_TRACE(what);
+        ScreenWriter writer(caps);
+        VtModel direct(25, 80), through_line(25, 80);
+        pc::VideoView view = make_view(0x17B1);
+        auto show = [&] {
+            const std::string bytes = writer.update(view, 25, 80);
+            for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+                ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << "a bare LF at " << at;
+            direct.feed(bytes);
+            through_line.feed(testing_support::through_onlcr(bytes));
+            ASSERT_EQ(through_line.cells(), direct.cells());
+            ASSERT_EQ(through_line.row(), direct.row());
+            ASSERT_EQ(through_line.col(), direct.col());
+            if (!caps.hide_cursor.empty()) expect_shows(direct, view, caps.depth, caps);
+        };
+        show();  // the whole screen
+        // A step down: each change straight below where the one before left the cursor.
+        for (int r = 5; r < 12; ++r) set(view, r, 20 + r, uint8_t('A' + r), 0x1F);
+        show();
+        // The cursor a row down in its column, and to the start of the next row.
+        view.cursor_visible = true;
+        view.cursor_start = 6;
+        view.cursor_end = 7;
+        for (const auto& [row, col] : {std::pair{8, 40}, {9, 40}, {10, 40}, {11, 0}, {12, 0}}) {
+            view.cursor_row = row;
+            view.cursor_col = col;
+            show();
+        }
+        for (int frame = 0; frame < 30 && !HasFatalFailure(); ++frame) {
+            for (int k = int(random() % 20); k > 0; --k)
+                set(view, int(random() % 25), int(random() % 80), uint8_t(random()), uint8_t(random()));
+            view.cursor_row = int(random() % 25);
+            view.cursor_col = int(random() % 80);
+            show();
         }
     }
 }
