@@ -80,6 +80,23 @@ int store_emulator_memory(uint8_t* image, int size, uint32_t kilobytes, Emulator
     return 0;
 }
 
+void store_user_disk(uint8_t* image, int letter, int cylinders, int heads, int sectors)
+{
+    const bool c = letter == 'C';
+    const int nibble = CMOS_EXTENDED_TYPE_NIBBLE;
+    image[CMOS_FIXED_DISK_TYPES] = uint8_t(c ? (image[CMOS_FIXED_DISK_TYPES] & 0x0F) | nibble << 4
+                                             : (image[CMOS_FIXED_DISK_TYPES] & 0xF0) | nibble);
+    image[c ? CMOS_EXTENDED_TYPE_C : CMOS_EXTENDED_TYPE_D] = EMU_USER_DISK_TYPE;
+    uint8_t* g = image + (c ? EMU_USER_DISK_C : EMU_USER_DISK_D);
+    const uint32_t none = 0xFFFF;
+    put_word(g, 0, uint32_t(cylinders));
+    g[2] = uint8_t(heads);
+    put_word(g, 3, none);
+    g[5] = uint8_t(heads > 8 ? 0xC8 : 0xC0);
+    put_word(g, 6, uint32_t(cylinders));
+    g[8] = uint8_t(sectors);
+}
+
 int read_boot_order(const uint8_t* image, int devices[EMU_BOOT_DEVICES])
 {
     const int codes[EMU_BOOT_DEVICES] = {image[EMU_BOOT_FIRST_SECOND] & 0x0F,

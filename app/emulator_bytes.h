@@ -40,6 +40,14 @@ inline constexpr int EMU_BOOT_CDROM = 3;
 inline constexpr int EMU_BOOT_NETWORK = 4;
 inline constexpr int EMU_BOOT_DEVICES = 3;
 
+// The user-defined fixed-disk type 47 that both write for every hard disk: the geometry of C: at
+// 1Bh, of D: at 24h, each cylinders (a word), heads, write precompensation (a word, FFFFh none),
+// control byte (C0h, 08h added for more than 8 heads), landing zone (a word), sectors per track.
+inline constexpr int EMU_USER_DISK_TYPE = 47;
+inline constexpr int EMU_USER_DISK_C = 0x1B;
+inline constexpr int EMU_USER_DISK_D = 0x24;
+inline constexpr int EMU_USER_DISK_SIZE = 9;
+
 // The emulators' memory caps, in K and in 64K units.
 inline constexpr uint32_t EMU_BOCHS_EXTENDED_CAP = 0xFC00;
 inline constexpr uint32_t EMU_QEMU_EXTENDED_CAP = 0xFFFF;
@@ -89,6 +97,10 @@ enum EmulatorKind { EMU_BOCHS, EMU_QEMU };
 // Into 15h-18h, 30h-31h, 34h-35h and 5Bh-5Dh (those only when `size` holds them). Returns 0,
 // or 1 when the memory above 4G needs bytes that the image does not have (nothing written).
 int store_emulator_memory(uint8_t* image, int size, uint32_t kilobytes, EmulatorKind kind);
+
+// A type-47 drive 'C' (any other letter D:) of that geometry: the nibble of 12h, the extended
+// type byte and the geometry bytes. The translation of 39h is the caller's.
+void store_user_disk(uint8_t* image, int letter, int cylinders, int heads, int sectors);
 
 // The boot devices in order (up to three, stopping at the first none); returns their number.
 int read_boot_order(const uint8_t* image, int devices[EMU_BOOT_DEVICES]);

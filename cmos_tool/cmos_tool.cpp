@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "app/cmos_bytes.h"
+#include "cmos_tool/cmos_tool_emulator.h"
 #include "host/nvram_device.h"
 #include "host/nvram_layout.h"
 #include "pc/battery_file.h"
@@ -38,8 +39,16 @@ struct Command {
     bool xxd = false;
     bool quiet = false;
     size_t size = 64;
+    bool size_given = false;
+    // new --for and the options that only it takes.
+    EmulatorImageOptions emulator;
+    bool for_emulator = false;
+    std::vector<std::string> emulator_only;  // those options as given, for the refusal without --for
     std::vector<std::string> operands;
 };
+
+// new's options that take a value and shape the image of an emulator.
+constexpr std::string_view EMULATOR_OPTIONS[] = {"--for", "--memory", "--disk-c", "--disk-d", "--boot"};
 
 struct Refusal {
     std::string message;
@@ -285,6 +294,23 @@ Command parse(const std::vector<std::string>& args) {
             c.xxd = true;
         } else if ((option == "-q" || option == "--quiet") && !value) {
             c.quiet = true;
+        } else if (c.name == "new" &&
+                   std::find(std::begin(EMULATOR_OPTIONS), std::end(EMULATOR_OPTIONS), option) !=
+                       std::end(EMULATOR_OPTIONS)) {
+            if (!value) {
+                if (i + 1 == args.size()) throw Refusal{option + " needs a value (see zeltir-cmos help new)"};
+                value = args[++i];
+            }
+            if (option == "--for") {
+                c.emulator.machine = *value;
+                c.for_emulator = true;
+            } else {
+                c.emulator_only.push_back(option);
+                (option == "--memory"   ? c.emulator.memory
+                 : option == "--disk-c" ? c.emulator.disk_c
+                 : option == "--disk-d" ? c.emulator.disk_d
+                                        : c.emulator.boot) = *value;
+            }
         } else if (option == "--size" && c.name == "new") {
             if (!value) {
                 if (i + 1 == args.size()) throw Refusal{"--size needs a value: 64, 128, 256 or 512"};
@@ -295,12 +321,25 @@ Command parse(const std::vector<std::string>& args) {
                 throw Refusal{"--size " + pc::printable_name(*value) +
                               " is refused; an image has 64, 128, 256 or 512 bytes"};
             c.size = *size;
+            c.size_given = true;
         } else {
             throw Refusal{"unknown option " + pc::printable_name(option) + " for " + c.name +
                           " (see zeltir-cmos --help)"};
         }
     }
+    if (!c.emulator_only.empty() && !c.for_emulator)
+        throw Refusal{c.emulator_only[0] + " shapes the image of an emulator: it needs --for bochs or --for qemu"};
+    // An emulator's image has room for its bytes past the AT's unless asked otherwise.
+    c.emulator.size = c.size_given || !c.for_emulator ? c.size : 128;
     return c;
+}
+
+// new --for: the image, or the refusal.
+std::vector<uint8_t> new_emulator_image(const Command& c) {
+    std::string why;
+    std::vector<uint8_t> bytes = emulator_image(c.emulator, pc::host_local_now_ns(), why);
+    if (!why.empty()) throw Refusal{why};
+    return bytes;
 }
 
 void need_files(const Command& c, size_t least, size_t most, const char* what) {
@@ -347,8 +386,13 @@ int write_new_image(const Command& c, std::ostream& out) {
         throw Refusal{
             "new - writes the image's bytes, and standard output is a terminal; "
             "redirect it to a file or a pipe"};
-    std::vector<uint8_t> bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
-    bytes.resize(c.size, 0);
+    std::vector<uint8_t> bytes;
+    if (c.for_emulator) {
+        bytes = new_emulator_image(c);
+    } else {
+        bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
+        bytes.resize(c.size, 0);
+    }
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return TOOL_YES;
 }
@@ -458,6 +502,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         need_files(c, 1, 1, "one FILE");
         const std::string& file = c.operands[0];
         if (file.empty()) throw Refusal{"a file name is empty"};
+        if (c.for_emulator) new_emulator_image(c);  // refused before anything is made
         if (file == "-") return write_new_image(c, out);
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
@@ -467,8 +512,11 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
             // file that appeared meanwhile, and whole: a larger image has zero bytes after the
             // first 64 from the start.
-            pc::BatteryFile image(file, pc::host_local_now_ns(), false, -1, c.size);
+            pc::BatteryFile image(file, pc::host_local_now_ns(), false, -1, c.emulator.size);
+            if (c.for_emulator) image.write(new_emulator_image(c));
         } catch (const pc::StartupError& e) {
+            throw Refusal{e.what()};
+        } catch (const pc::BatteryError& e) {
             throw Refusal{e.what()};
         }
         return TOOL_YES;
@@ -519,6 +567,10 @@ std::string cmos_tool_usage() {
            "  new [--size 64|128|256|512] FILE\n"
            "                              a fresh image of a typical 386 AT; FILE - writes it\n"
            "                              to standard output\n"
+           "  new --for bochs|qemu [--memory SIZE] [--disk-c C/H/S] [--disk-d C/H/S]\n"
+           "      [--boot LIST] [--size N] FILE\n"
+           "                              the image that emulator's BIOS leaves, which boots\n"
+           "                              there the first time (128 bytes unless --size)\n"
            "  help [COMMAND]              this text, or the command's own\n"
            "\n"
            "show, dump, checksum (without --fix) and diff read a FILE of - from standard input,\n"

@@ -41,3 +41,19 @@ uint32_t parse_memory_size(std::string_view text);
 bool parse_boot_list(std::string_view text, std::vector<int>& codes);
 
 }  // namespace host
+
+namespace host {
+
+// new --for bochs|qemu: what that machine's BIOS leaves in its CMOS.
+struct EmulatorImageOptions {
+    std::string machine;  // "bochs" or "qemu"
+    std::string memory;   // "" for the machine's own default (Bochs 32M, QEMU 128M)
+    std::string disk_c;   // C/H/S, "" for none
+    std::string disk_d;
+    std::string boot;     // a boot list, "" for the machine's own default
+    size_t size = 128;
+};
+// The image, or a refusal in `why` (the image then empty). `local_ns` gives the clock bytes.
+std::vector<uint8_t> emulator_image(const EmulatorImageOptions& options, int64_t local_ns, std::string& why);
+
+}  // namespace host

@@ -15,7 +15,7 @@ const ToolCommand COMMANDS[] = {
     {"checksum", {"--fix"}},
     {"set", {}},
     {"diff", {}},
-    {"new", {"--size"}},
+    {"new", {"--size", "--for", "--memory", "--disk-c", "--disk-d", "--boot"}},
 };
 // clang-format on
 
@@ -111,6 +111,8 @@ std::string diff_help() {
 
 std::string new_help() {
     return "Usage: zeltir-cmos new [--size 64|128|256|512] FILE\n"
+           "       zeltir-cmos new --for bochs|qemu [--memory SIZE] [--disk-c C/H/S]\n"
+           "           [--disk-d C/H/S] [--boot LIST] [--size N] FILE\n"
            "\n"
            "A fresh image of the typical 386 AT that zeltir creates for a missing battery file\n"
            "(1.44M A:, 1.2M B:, fixed disk type 17, 640K base and 3072K extended memory, VGA,\n"
@@ -118,7 +120,18 @@ std::string new_help() {
            "existing file is never replaced. A FILE of - writes the image to standard output\n"
            "(not to a terminal): zeltir-cmos new - | xxd.\n"
            "\n"
-           "  --size N          the image's size in bytes (default 64)\n"
+           "  --size N          the image's size in bytes (default 64; 128 with --for)\n"
+           "\n"
+           "  --for bochs|qemu  the image that emulator's BIOS leaves, so that it boots\n"
+           "                    there the first time: one 1.44M drive A:, hard disks as type\n"
+           "                    47 with their geometry, the memory bytes by that emulator's\n"
+           "                    rules and caps, the boot order; Bochs keeps a checksum, QEMU\n"
+           "                    none\n"
+           "  --memory SIZE     the machine's memory: 64M, 4G (Bochs 32M, QEMU 128M)\n"
+           "  --disk-c C/H/S    a hard disk C: (type 47), up to 65535/16/63: 1024/16/63\n"
+           "  --disk-d C/H/S    a hard disk D:, likewise\n"
+           "  --boot LIST       up to three of floppy, disk, cdrom, network, in order\n"
+           "                    (Bochs floppy,disk; QEMU disk,floppy,cdrom)\n"
            "\n"
            "Exit status: 0 made, 2 refused.\n";
 }

@@ -171,3 +171,120 @@ TEST_F(CmosToolTest, SetRefusesWhatA64ByteImageCannotHold)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> fixture(const std::string& name)
+{
+    std::ifstream in(std::string(ZELTIR_TESTS_DIR) + "/cmos_tool/fixtures/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The images the emulators themselves made, started with known memory, processors and boot
+// order (tests/cmos_tool/fixtures/README).
+TEST_F(CmosToolTest, ShowJsonOfTheEmulatorsOwnImagesGivesWhatTheyWereStartedWith)
+{
+    struct Case {
+        const char* file;
+        double kilobytes;
+        std::vector<int> boot;
+        int cpus;
+        const char* memory_text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"qemu-4g-smp4-boot-ad.bin", 4 * 1024 * 1024, {1, 3}, 4,
+         "4096M (640K base, 15M extended, 3056M above 16M, 1G above 4G)"},
+        {"qemu-64m-smp2-boot-cda-disks.bin", 64 * 1024, {2, 3, 1}, 2, "64M (640K base, 15M extended, 48M above 16M)"},
+        {"bochs-256m-bochsbios.bin", 256 * 1024, {1, 2}, 1, "256M (640K base, 15M extended, 240M above 16M)"},
+        {"bochs-64m-disks-seabios.bin", 64 * 1024, {2, 1}, 1, "64M (640K base, 15M extended, 48M above 16M)"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint8_t> bytes = fixture(c.file);
+        ASSERT_EQ(bytes.size(), 128u);
+        std::string file = write_image(c.file, bytes);
+        ASSERT_EQ(run({"show", "--json", file}), 0) << err();
+        JsonValue emulator = JsonReader(out()).document()["emulator"];
+        EXPECT_EQ(emulator["memory"]["kilobytes"].number, c.kilobytes);
+        EXPECT_EQ(emulator["memory"]["text"].string, c.memory_text);
+        std::vector<int> boot;
+        for (const JsonValue& code : emulator["boot_order"]["codes"].array) boot.push_back(int(code.number));
+        EXPECT_EQ(boot, c.boot);
+        EXPECT_EQ(emulator["cpus"].number, c.cpus);
+        EXPECT_EQ(emulator["century"].number, 20);
+    }
+}
+
+// new --for gives the bytes the emulator's BIOS leaves, as measured: the same as its own image
+// of the same machine but for the clock (and QEMU's processor count, which new does not set).
+TEST_F(CmosToolTest, NewForMakesTheEmulatorsOwnImage)
+{
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> options;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"qemu-4g-smp4-boot-ad.bin", {"--for", "qemu", "--memory", "4G", "--boot", "floppy,cdrom"}},
+        {"qemu-64m-smp2-boot-cda-disks.bin", {"--for=qemu", "--memory=64M", "--disk-c=20/16/63",
+                                              "--disk-d=2000/16/63", "--boot=disk,cdrom,floppy"}},
+        {"bochs-256m-bochsbios.bin", {"--for", "bochs", "--memory", "256M"}},
+        {"bochs-64m-disks-seabios.bin", {"--for", "bochs", "--memory", "64", "--disk-c", "20/16/63",
+                                         "--disk-d", "2000/16/63", "--boot", "disk,floppy"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::vector<uint8_t> measured = fixture(c.fixture);
+        ASSERT_EQ(measured.size(), 128u);
+        std::string name = std::string("new-") + c.fixture;
+        std::vector<std::string> args = {"new"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(path(name));
+        ASSERT_EQ(run(args), 0) << err();
+        std::vector<uint8_t> made = read_image(name);
+        ASSERT_EQ(made.size(), 128u);
+        for (size_t address = 0x0A; address < 128; ++address) {
+            if (address == 0x5F) continue;
+            EXPECT_EQ(made[address], measured[address]) << std::hex << address;
+        }
+    }
+}
+
+TEST_F(CmosToolTest, NewForRefusesWhatNoEmulatorTakes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"new", "--for", "86box"}, "--for 86box is refused; it takes bochs or qemu"},
+        {{"new", "--memory", "64M"}, "--memory shapes the image of an emulator: it needs --for bochs or --for qemu"},
+        {{"new", "--for", "bochs", "--disk-c", "1024/17/63"}, "--disk-c 1024/17/63 is refused; it takes CYLINDERS/HEADS/SECTORS"},
+        {{"new", "--for", "bochs", "--disk-d", "1024/16"}, "--disk-d 1024/16 is refused"},
+        {{"new", "--for", "qemu", "--boot", "disk,usb"}, "--boot disk,usb is refused"},
+        {{"new", "--for", "qemu", "--memory", "0M"}, "--memory 0M is refused"},
+        {{"new", "--for", "qemu", "--memory", "8G", "--size", "64"}, "needs bytes 5Bh-5Dh"},
+        {{"new", "--for"}, "--for needs a value"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args.back() != "--for") args.push_back(path("refused.bin"));
+        SCOPED_TRACE(args[1]);
+        EXPECT_EQ(run(args), 2);
+        EXPECT_NE(err().find(c.message), std::string::npos) << err();
+        EXPECT_FALSE(std::filesystem::exists(path("refused.bin")));
+    }
+    // QEMU keeps no checksum; Bochs does.
+    ASSERT_EQ(run({"new", "--for", "qemu", path("qemu.bin")}), 0) << err();
+    EXPECT_EQ(read_image("qemu.bin")[0x2E] | read_image("qemu.bin")[0x2F], 0);
+    ASSERT_EQ(run({"new", "--for", "bochs", "--size", "256", path("bochs.bin")}), 0) << err();
+    EXPECT_EQ(read_image("bochs.bin").size(), 256u);
+    EXPECT_EQ(run({"checksum", path("bochs.bin")}), 0);
+}
+
+}  // namespace

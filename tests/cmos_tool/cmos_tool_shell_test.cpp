@@ -405,6 +405,11 @@ TEST_F(CmosToolTest, CompletionOffersTheToolsOwnWordsForEachPlace)
         {{"new", "--size=1"}, {"--size=128"}},
         {{"new", "--size", "128", ""}, {":file"}},
         {{"new", "fresh.bin", ""}, {}},
+        {{"new", "--for", ""}, {"bochs", "qemu"}},
+        {{"new", "--for=q"}, {"--for=qemu"}},
+        {{"new", "--for", "bochs", "--boot", "d"}, {"disk"}},
+        {{"new", "--for", "bochs", "--disk-c", "1024/16/63", ""}, {":file"}},
+        {{"new", "--for", "bochs", "--d"}, {"--disk-c", "--disk-d"}},
         {{"edit", ""}, {}},
     };
     // clang-format on
