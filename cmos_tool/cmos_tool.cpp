@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "app/cmos_bytes.h"
+#include "cmos_tool/cmos_layout.h"
 #include "cmos_tool/cmos_tool_emulator.h"
 #include "host/nvram_device.h"
 #include "host/nvram_layout.h"
@@ -44,6 +45,7 @@ struct Command {
     EmulatorImageOptions emulator;
     bool for_emulator = false;
     std::vector<std::string> emulator_only;  // those options as given, for the refusal without --for
+    std::string layout;  // --layout FILE of show, dump and diff
     std::vector<std::string> operands;
 };
 
@@ -311,6 +313,12 @@ Command parse(const std::vector<std::string>& args) {
                  : option == "--disk-d" ? c.emulator.disk_d
                                         : c.emulator.boot) = *value;
             }
+        } else if (option == "--layout" && (c.name == "show" || c.name == "dump" || c.name == "diff")) {
+            if (!value) {
+                if (i + 1 == args.size()) throw Refusal{"--layout needs a FILE: a layout file in nvramtool's format"};
+                value = args[++i];
+            }
+            c.layout = *value;
         } else if (option == "--size" && c.name == "new") {
             if (!value) {
                 if (i + 1 == args.size()) throw Refusal{"--size needs a value: 64, 128, 256 or 512"};
@@ -397,11 +405,25 @@ int write_new_image(const Command& c, std::ostream& out) {
     return TOOL_YES;
 }
 
+// --layout FILE, read before any image.
+std::optional<Layout> layout_of(const Command& c) {
+    if (c.layout.empty()) return std::nullopt;
+    try {
+        return read_layout(c.layout);
+    } catch (const LayoutError& e) {
+        throw Refusal{e.what()};
+    }
+}
+
 int run(const Command& c, std::ostream& out, std::ostream& err) {
     int result = TOOL_YES;
+    const std::optional<Layout> layout = layout_of(c);
     if (c.name == "show") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
         each_file(c, out, err, result, [&](const std::string& file, const Loaded& image) {
+            if (layout)
+                return c.json ? describe_with_layout_json(*layout, image.bytes, file)
+                              : describe_with_layout(*layout, image.bytes);
             return c.json ? describe_image_json(image.bytes, file, image.unknown)
                           : describe_image(image.bytes, image.unknown);
         });
@@ -413,7 +435,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
             // of /dev/nvram (or the device) in its 114 bytes.
             if (c.xxd) return dump_image_xxd(image.unknown ? nvram_from_chip(image.bytes) : image.bytes);
-            return dump_image(image.bytes, image.unknown);
+            return dump_image(image.bytes, image.unknown) + (layout ? layout_legend(*layout, image.bytes) : "");
         });
         return result;
     }
@@ -488,6 +510,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         const Loaded a = load(c.operands[0]);
         const Loaded b = load(c.operands[1]);
         std::string lines = diff_images(a.bytes, b.bytes, a.unknown, b.unknown);
+        if (layout) lines += diff_with_layout(*layout, a.bytes, b.bytes);
         out << lines;
         // The bytes one image does not hold are told, but make no difference.
         bool differ = false;
@@ -545,8 +568,11 @@ std::string cmos_tool_usage() {
            "CMOS (Linux's nvram driver, 0Eh-7Fh; the clock from /dev/rtc0), and a file of 114\n"
            "bytes a dump of it; the bytes neither holds are said to be unknown.\n"
            "\n"
-           "  show [--json] FILE...       the decoded settings, then the checksum state\n"
-           "  dump [--xxd] FILE...        every byte in hex; a checksum that does not match in [ ];\n"
+           "  show [--json] [--layout L] FILE...\n"
+           "                              the decoded settings, then the checksum state;\n"
+           "                              --layout: by a layout file in nvramtool's format\n"
+           "  dump [--xxd] [--layout L] FILE...\n"
+           "                              every byte in hex; a checksum that does not match in [ ];\n"
            "                              --xxd: xxd's layout, which xxd -r turns back\n"
            "  checksum [--fix] FILE...    exit 0 when the stored checksum matches, 1 when not;\n"
            "                              a line for each file that does not match; --fix\n"
@@ -563,7 +589,8 @@ std::string cmos_tool_usage() {
            "      memory                  the machine's memory as Bochs writes it: 64M, 4G\n"
            "      skip-floppy-check       yes, no\n"
            "      byte:HH=VV              any byte by its address HH, a value VV 00 to FF (hex)\n"
-           "  diff A B                    the bytes that differ; exit 0 when equal, 1 when not\n"
+           "  diff [--layout L] A B       the bytes that differ (and the layout's entries);\n"
+           "                              exit 0 when equal, 1 when not\n"
            "  new [--size 64|128|256|512] FILE\n"
            "                              a fresh image of a typical 386 AT; FILE - writes it\n"
            "                              to standard output\n"

@@ -34,7 +34,8 @@ void offer_sizes(std::vector<std::string>& out, const std::string& before, std::
 }
 
 // new's options that take a value, and the words of those that take words.
-constexpr std::string_view VALUE_OPTIONS[] = {"--size", "--for", "--memory", "--disk-c", "--disk-d", "--boot"};
+constexpr std::string_view VALUE_OPTIONS[] = {"--size", "--for", "--memory", "--disk-c", "--disk-d", "--boot",
+                                              "--layout"};
 
 bool takes_value(std::string_view option) {
     for (std::string_view o : VALUE_OPTIONS)
@@ -49,6 +50,7 @@ void offer_values(std::vector<std::string>& out, std::string_view option, const 
         for (std::string_view machine : {"bochs", "qemu"}) offer(out, before + std::string(machine), typed);
     if (option == "--boot")
         for (const std::string& word : setting_words("boot")) offer(out, before + word, typed);
+    if (option == "--layout" && before.empty()) out.emplace_back(FILE_NAMES);
 }
 
 // NAME= for each setting (byte: for byte:HH), or NAME=WORD once the name is there.

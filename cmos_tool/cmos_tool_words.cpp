@@ -198,6 +198,10 @@ JsonObject emulator_object(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+std::string json_quoted(std::string_view text) {
+    return json_string(text);
+}
+
 uint16_t computed_checksum(const std::vector<uint8_t>& bytes) {
     load_image(bytes);
     checksum_differs();
