@@ -22,6 +22,7 @@
 #include "cmos_tool/cmos_tool_emulator.h"
 #include "host/nvram_device.h"
 #include "host/nvram_layout.h"
+#include "host/nvram_nvmem.h"
 #include "pc/battery_file.h"
 #include "pc/startup_error.h"
 #include "pc/printable_name.h"
@@ -113,9 +114,10 @@ std::vector<uint8_t> read_stream(const std::string& file) {
     if (done > LARGEST_IMAGE)
         throw Refusal{name + " has more than " + std::to_string(LARGEST_IMAGE) +
                       " bytes; a CMOS image has 64, 128, 256 or 512"};
-    if (!pc::BatteryFile::valid_size(done) && done != NVRAM_SIZE)
+    if (!pc::BatteryFile::valid_size(done) && !pc::BatteryFile::dump_size(done))
         throw Refusal{name + " has " + std::to_string(done) +
-                      " bytes; a CMOS image has 64, 128, 256 or 512, a dump of /dev/nvram 114"};
+                      " bytes; a CMOS image has 64, 128, 256 or 512, a dump of /dev/nvram 114, one of the nvmem "
+                      "file 242"};
     bytes.resize(done);
     return bytes;
 }
@@ -129,7 +131,13 @@ std::vector<uint8_t> read_image(const std::string& file) {
 struct Loaded {
     std::vector<uint8_t> bytes;
     UnknownBytes unknown = 0;
+    bool nvmem = false;  // the nvmem file or a dump of it: 0Eh-FFh
 };
+
+// The chip image of a dump: 114 bytes of /dev/nvram, 242 of the nvmem file.
+std::vector<uint8_t> chip_from_dump(const std::vector<uint8_t>& bytes) {
+    return bytes.size() == NVMEM_SIZE ? chip_from_nvmem(bytes) : chip_from_nvram(bytes);
+}
 
 // The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
 // bytes at their addresses. A command that will write the file takes no stream.
@@ -144,14 +152,23 @@ Loaded load(const std::string& file, bool streams = true) {
             throw Refusal{e.what()};
         }
     }
+    if (is_nvmem_file(file)) {
+        try {
+            return Loaded{chip_from_nvmem(read_nvmem(file)), NVRAM_UNKNOWN, true};
+        } catch (const NvramError& e) {
+            throw Refusal{e.what()};
+        }
+    }
     std::vector<uint8_t> bytes = streams ? read_image(file) : open_image(file)->bytes();
-    if (bytes.size() == NVRAM_SIZE) return Loaded{chip_from_nvram(bytes), NVRAM_UNKNOWN};
+    if (pc::BatteryFile::dump_size(bytes.size()))
+        return Loaded{chip_from_dump(bytes), NVRAM_UNKNOWN, bytes.size() == NVMEM_SIZE};
     return Loaded{bytes, 0};
 }
 
 // A file keeps its own layout: a dump of the device gets its 114 bytes back.
 void write_image(pc::BatteryFile& image, std::vector<uint8_t> bytes) {
     if (image.bytes().size() == NVRAM_SIZE && bytes.size() == NVRAM_CHIP_SIZE) bytes = nvram_from_chip(bytes);
+    if (image.bytes().size() == NVMEM_SIZE && bytes.size() == NVMEM_CHIP_SIZE) bytes = nvmem_from_chip(bytes);
     if (bytes == image.bytes()) return;
     try {
         image.write(bytes);
@@ -258,6 +275,42 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
                           now[address], chip[address]);
             throw Refusal{pc::quoted_name(file) + line};
         }
+    } catch (const NvramError& e) {
+        throw Refusal{std::string(e.what()) + "; nothing written"};
+    }
+}
+
+// set and checksum --fix on the nvmem file: the changed bytes written in place, the AT's checksum
+// computed here (the file keeps none), 00h-0Dh never reached; then read back.
+void nvmem_write(const std::string& file, const std::vector<std::string>& assignments, bool fix_only,
+                 std::ostream& out) {
+    try {
+        const std::vector<uint8_t> held = read_nvmem(file);
+        std::vector<uint8_t> chip = chip_from_nvmem(held);
+        bool named_checksum = false;
+        for (const std::string& assignment : assignments)
+            if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
+                throw Refusal{why + "; nothing written"};
+        for (const std::string& assignment : assignments)
+            if (names_clock_byte(assignment))
+                throw Refusal{pc::quoted_name(file) + " holds the bytes of 0Eh-FFh, not the clock's; nothing written"};
+        const uint16_t stored = stored_checksum(chip), sum = computed_checksum(chip);
+        if (fix_only && stored == sum) return;
+        if (!named_checksum) repair_checksum(chip);
+        const std::vector<uint8_t> wanted = nvmem_from_chip(chip);
+        const std::vector<uint8_t> written = write_nvmem_changes(file, held, wanted);
+        const std::vector<uint8_t> now = read_nvmem(file);
+        for (size_t offset = 0; offset < NVMEM_SIZE; ++offset) {
+            if (now[offset] == wanted[offset]) continue;
+            char line[96];
+            std::snprintf(line, sizeof line, ": %.2Xh reads %.2X after %.2X was written",
+                          unsigned(offset + NVRAM_FIRST_ADDRESS), now[offset], wanted[offset]);
+            throw Refusal{pc::quoted_name(file) + line};
+        }
+        if (fix_only)
+            out << pc::printable_name(file) << ": stored " << hex_word(stored) << ", computed " << hex_word(sum)
+                << ", fixed\n";
+        (void)written;
     } catch (const NvramError& e) {
         throw Refusal{std::string(e.what()) + "; nothing written"};
     }
@@ -405,6 +458,13 @@ int write_new_image(const Command& c, std::ostream& out) {
     return TOOL_YES;
 }
 
+// The nvmem file of a chip of 128 bytes reads FFh above 7Fh: those bytes are none of the chip's.
+std::string unbacked_note(const Loaded& image) {
+    return image.nvmem && upper_half_unbacked(image.bytes)
+               ? "Not backed - 80h-FFh read FFh: the chip has 128 bytes\n"
+               : "";
+}
+
 // --layout FILE, read before any image.
 std::optional<Layout> layout_of(const Command& c) {
     if (c.layout.empty()) return std::nullopt;
@@ -425,7 +485,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                 return c.json ? describe_with_layout_json(*layout, image.bytes, file)
                               : describe_with_layout(*layout, image.bytes);
             return c.json ? describe_image_json(image.bytes, file, image.unknown)
-                          : describe_image(image.bytes, image.unknown);
+                          : describe_image(image.bytes, image.unknown) + unbacked_note(image);
         });
         return result;
     }
@@ -434,8 +494,12 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         each_file(c, out, err, result, [&](const std::string&, const Loaded& image) {
             // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
             // of /dev/nvram (or the device) in its 114 bytes.
-            if (c.xxd) return dump_image_xxd(image.unknown ? nvram_from_chip(image.bytes) : image.bytes);
-            return dump_image(image.bytes, image.unknown) + (layout ? layout_legend(*layout, image.bytes) : "");
+            if (c.xxd)
+                return dump_image_xxd(image.nvmem     ? nvmem_from_chip(image.bytes)
+                                      : image.unknown ? nvram_from_chip(image.bytes)
+                                                      : image.bytes);
+            return dump_image(image.bytes, image.unknown) + unbacked_note(image) +
+                   (layout ? layout_legend(*layout, image.bytes) : "");
         });
         return result;
     }
@@ -448,6 +512,10 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                     if (!device_checksum(file, c.fix, out)) mismatch = true;
                     continue;
                 }
+                if (c.fix && is_nvmem_file(file)) {
+                    nvmem_write(file, {}, true, out);
+                    continue;
+                }
                 if (c.fix) need_writable(file, "checksum --fix");
                 // Read first: only a file whose checksum needs writing takes the lock.
                 std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
@@ -456,7 +524,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                 if (c.fix) {
                     image = open_image(file, true);
                     bytes = image->bytes();
-                    if (bytes.size() == NVRAM_SIZE) bytes = chip_from_nvram(bytes);
+                    if (pc::BatteryFile::dump_size(bytes.size())) bytes = chip_from_dump(bytes);
                     if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 }
                 char line[80];
@@ -484,11 +552,15 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             device_set(c.operands[0], assignments);
             return TOOL_YES;
         }
+        if (is_nvmem_file(c.operands[0])) {
+            nvmem_write(c.operands[0], assignments, false, out);
+            return TOOL_YES;
+        }
         need_writable(c.operands[0], "set");
         std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
-        const bool dump = bytes.size() == NVRAM_SIZE;
-        if (dump) bytes = chip_from_nvram(bytes);
+        const bool dump = pc::BatteryFile::dump_size(bytes.size());
+        if (dump) bytes = chip_from_dump(bytes);
         bool named_checksum = false;
         // Every assignment is checked before anything is written.
         for (const std::string& assignment : assignments)
@@ -498,7 +570,9 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             if (dump && names_clock_byte(assignment))
                 throw Refusal{
                     pc::quoted_name(c.operands[0]) +
-                    " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; "
+                    (image->bytes().size() == NVMEM_SIZE
+                         ? " is a dump of the nvmem file, which holds 0Eh-FFh: the clock's bytes are not in it; "
+                         : " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; ") +
                     "nothing written"};
         // A checksum byte set by hand is what the user wants in the file.
         if (!named_checksum) repair_checksum(bytes);
@@ -566,7 +640,8 @@ std::string cmos_tool_usage() {
            "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
            "64, 128, 256 or 512 bytes), in ZELTIR's own words. /dev/nvram is the machine's own\n"
            "CMOS (Linux's nvram driver, 0Eh-7Fh; the clock from /dev/rtc0), and a file of 114\n"
-           "bytes a dump of it; the bytes neither holds are said to be unknown.\n"
+           "bytes a dump of it; so is the RTC's nvmem file in /sys (0Eh-FFh), and a file of 242\n"
+           "bytes a dump of that. The bytes none holds are said to be unknown.\n"
            "\n"
            "  show [--json] [--layout L] FILE...\n"
            "                              the decoded settings, then the checksum state;\n"
