@@ -18,8 +18,11 @@
 #include <ostream>
 
 #include "app/cmos_bytes.h"
+#include "cmos_tool/cmos_layout.h"
+#include "cmos_tool/cmos_tool_emulator.h"
 #include "host/nvram_device.h"
 #include "host/nvram_layout.h"
+#include "host/nvram_nvmem.h"
 #include "pc/battery_file.h"
 #include "pc/startup_error.h"
 #include "pc/printable_name.h"
@@ -38,8 +41,17 @@ struct Command {
     bool xxd = false;
     bool quiet = false;
     size_t size = 64;
+    bool size_given = false;
+    // new --for and the options that only it takes.
+    EmulatorImageOptions emulator;
+    bool for_emulator = false;
+    std::vector<std::string> emulator_only;  // those options as given, for the refusal without --for
+    std::string layout;  // --layout FILE of show, dump and diff
     std::vector<std::string> operands;
 };
+
+// new's options that take a value and shape the image of an emulator.
+constexpr std::string_view EMULATOR_OPTIONS[] = {"--for", "--memory", "--disk-c", "--disk-d", "--boot"};
 
 struct Refusal {
     std::string message;
@@ -102,9 +114,10 @@ std::vector<uint8_t> read_stream(const std::string& file) {
     if (done > LARGEST_IMAGE)
         throw Refusal{name + " has more than " + std::to_string(LARGEST_IMAGE) +
                       " bytes; a CMOS image has 64, 128, 256 or 512"};
-    if (!pc::BatteryFile::valid_size(done) && done != NVRAM_SIZE)
+    if (!pc::BatteryFile::valid_size(done) && !pc::BatteryFile::dump_size(done))
         throw Refusal{name + " has " + std::to_string(done) +
-                      " bytes; a CMOS image has 64, 128, 256 or 512, a dump of /dev/nvram 114"};
+                      " bytes; a CMOS image has 64, 128, 256 or 512, a dump of /dev/nvram 114, one of the nvmem "
+                      "file 242"};
     bytes.resize(done);
     return bytes;
 }
@@ -118,7 +131,13 @@ std::vector<uint8_t> read_image(const std::string& file) {
 struct Loaded {
     std::vector<uint8_t> bytes;
     UnknownBytes unknown = 0;
+    bool nvmem = false;  // the nvmem file or a dump of it: 0Eh-FFh
 };
+
+// The chip image of a dump: 114 bytes of /dev/nvram, 242 of the nvmem file.
+std::vector<uint8_t> chip_from_dump(const std::vector<uint8_t>& bytes) {
+    return bytes.size() == NVMEM_SIZE ? chip_from_nvmem(bytes) : chip_from_nvram(bytes);
+}
 
 // The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
 // bytes at their addresses. A command that will write the file takes no stream.
@@ -133,14 +152,23 @@ Loaded load(const std::string& file, bool streams = true) {
             throw Refusal{e.what()};
         }
     }
+    if (is_nvmem_file(file)) {
+        try {
+            return Loaded{chip_from_nvmem(read_nvmem(file)), NVRAM_UNKNOWN, true};
+        } catch (const NvramError& e) {
+            throw Refusal{e.what()};
+        }
+    }
     std::vector<uint8_t> bytes = streams ? read_image(file) : open_image(file)->bytes();
-    if (bytes.size() == NVRAM_SIZE) return Loaded{chip_from_nvram(bytes), NVRAM_UNKNOWN};
+    if (pc::BatteryFile::dump_size(bytes.size()))
+        return Loaded{chip_from_dump(bytes), NVRAM_UNKNOWN, bytes.size() == NVMEM_SIZE};
     return Loaded{bytes, 0};
 }
 
 // A file keeps its own layout: a dump of the device gets its 114 bytes back.
 void write_image(pc::BatteryFile& image, std::vector<uint8_t> bytes) {
     if (image.bytes().size() == NVRAM_SIZE && bytes.size() == NVRAM_CHIP_SIZE) bytes = nvram_from_chip(bytes);
+    if (image.bytes().size() == NVMEM_SIZE && bytes.size() == NVMEM_CHIP_SIZE) bytes = nvmem_from_chip(bytes);
     if (bytes == image.bytes()) return;
     try {
         image.write(bytes);
@@ -252,6 +280,42 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
     }
 }
 
+// set and checksum --fix on the nvmem file: the changed bytes written in place, the AT's checksum
+// computed here (the file keeps none), 00h-0Dh never reached; then read back.
+void nvmem_write(const std::string& file, const std::vector<std::string>& assignments, bool fix_only,
+                 std::ostream& out) {
+    try {
+        const std::vector<uint8_t> held = read_nvmem(file);
+        std::vector<uint8_t> chip = chip_from_nvmem(held);
+        bool named_checksum = false;
+        for (const std::string& assignment : assignments)
+            if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
+                throw Refusal{why + "; nothing written"};
+        for (const std::string& assignment : assignments)
+            if (names_clock_byte(assignment))
+                throw Refusal{pc::quoted_name(file) + " holds the bytes of 0Eh-FFh, not the clock's; nothing written"};
+        const uint16_t stored = stored_checksum(chip), sum = computed_checksum(chip);
+        if (fix_only && stored == sum) return;
+        if (!named_checksum) repair_checksum(chip);
+        const std::vector<uint8_t> wanted = nvmem_from_chip(chip);
+        const std::vector<uint8_t> written = write_nvmem_changes(file, held, wanted);
+        const std::vector<uint8_t> now = read_nvmem(file);
+        for (size_t offset = 0; offset < NVMEM_SIZE; ++offset) {
+            if (now[offset] == wanted[offset]) continue;
+            char line[96];
+            std::snprintf(line, sizeof line, ": %.2Xh reads %.2X after %.2X was written",
+                          unsigned(offset + NVRAM_FIRST_ADDRESS), now[offset], wanted[offset]);
+            throw Refusal{pc::quoted_name(file) + line};
+        }
+        if (fix_only)
+            out << pc::printable_name(file) << ": stored " << hex_word(stored) << ", computed " << hex_word(sum)
+                << ", fixed\n";
+        (void)written;
+    } catch (const NvramError& e) {
+        throw Refusal{std::string(e.what()) + "; nothing written"};
+    }
+}
+
 std::optional<size_t> image_size(std::string_view text) {
     for (size_t size : NEW_IMAGE_SIZES)
         if (text == std::to_string(size)) return size;
@@ -285,6 +349,29 @@ Command parse(const std::vector<std::string>& args) {
             c.xxd = true;
         } else if ((option == "-q" || option == "--quiet") && !value) {
             c.quiet = true;
+        } else if (c.name == "new" &&
+                   std::find(std::begin(EMULATOR_OPTIONS), std::end(EMULATOR_OPTIONS), option) !=
+                       std::end(EMULATOR_OPTIONS)) {
+            if (!value) {
+                if (i + 1 == args.size()) throw Refusal{option + " needs a value (see zeltir-cmos help new)"};
+                value = args[++i];
+            }
+            if (option == "--for") {
+                c.emulator.machine = *value;
+                c.for_emulator = true;
+            } else {
+                c.emulator_only.push_back(option);
+                (option == "--memory"   ? c.emulator.memory
+                 : option == "--disk-c" ? c.emulator.disk_c
+                 : option == "--disk-d" ? c.emulator.disk_d
+                                        : c.emulator.boot) = *value;
+            }
+        } else if (option == "--layout" && (c.name == "show" || c.name == "dump" || c.name == "diff")) {
+            if (!value) {
+                if (i + 1 == args.size()) throw Refusal{"--layout needs a FILE: a layout file in nvramtool's format"};
+                value = args[++i];
+            }
+            c.layout = *value;
         } else if (option == "--size" && c.name == "new") {
             if (!value) {
                 if (i + 1 == args.size()) throw Refusal{"--size needs a value: 64, 128, 256 or 512"};
@@ -295,12 +382,25 @@ Command parse(const std::vector<std::string>& args) {
                 throw Refusal{"--size " + pc::printable_name(*value) +
                               " is refused; an image has 64, 128, 256 or 512 bytes"};
             c.size = *size;
+            c.size_given = true;
         } else {
             throw Refusal{"unknown option " + pc::printable_name(option) + " for " + c.name +
                           " (see zeltir-cmos --help)"};
         }
     }
+    if (!c.emulator_only.empty() && !c.for_emulator)
+        throw Refusal{c.emulator_only[0] + " shapes the image of an emulator: it needs --for bochs or --for qemu"};
+    // An emulator's image has room for its bytes past the AT's unless asked otherwise.
+    c.emulator.size = c.size_given || !c.for_emulator ? c.size : 128;
     return c;
+}
+
+// new --for: the image, or the refusal.
+std::vector<uint8_t> new_emulator_image(const Command& c) {
+    std::string why;
+    std::vector<uint8_t> bytes = emulator_image(c.emulator, pc::host_local_now_ns(), why);
+    if (!why.empty()) throw Refusal{why};
+    return bytes;
 }
 
 void need_files(const Command& c, size_t least, size_t most, const char* what) {
@@ -347,19 +447,45 @@ int write_new_image(const Command& c, std::ostream& out) {
         throw Refusal{
             "new - writes the image's bytes, and standard output is a terminal; "
             "redirect it to a file or a pipe"};
-    std::vector<uint8_t> bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
-    bytes.resize(c.size, 0);
+    std::vector<uint8_t> bytes;
+    if (c.for_emulator) {
+        bytes = new_emulator_image(c);
+    } else {
+        bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
+        bytes.resize(c.size, 0);
+    }
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return TOOL_YES;
 }
 
+// The nvmem file of a chip of 128 bytes reads FFh above 7Fh: those bytes are none of the chip's.
+std::string unbacked_note(const Loaded& image) {
+    return image.nvmem && upper_half_unbacked(image.bytes)
+               ? "Not backed - 80h-FFh read FFh: the chip has 128 bytes\n"
+               : "";
+}
+
+// --layout FILE, read before any image.
+std::optional<Layout> layout_of(const Command& c) {
+    if (c.layout.empty()) return std::nullopt;
+    try {
+        return read_layout(c.layout);
+    } catch (const LayoutError& e) {
+        throw Refusal{e.what()};
+    }
+}
+
 int run(const Command& c, std::ostream& out, std::ostream& err) {
     int result = TOOL_YES;
+    const std::optional<Layout> layout = layout_of(c);
     if (c.name == "show") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
         each_file(c, out, err, result, [&](const std::string& file, const Loaded& image) {
+            if (layout)
+                return c.json ? describe_with_layout_json(*layout, image.bytes, file)
+                              : describe_with_layout(*layout, image.bytes);
             return c.json ? describe_image_json(image.bytes, file, image.unknown)
-                          : describe_image(image.bytes, image.unknown);
+                          : describe_image(image.bytes, image.unknown) + unbacked_note(image);
         });
         return result;
     }
@@ -368,8 +494,12 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         each_file(c, out, err, result, [&](const std::string&, const Loaded& image) {
             // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
             // of /dev/nvram (or the device) in its 114 bytes.
-            if (c.xxd) return dump_image_xxd(image.unknown ? nvram_from_chip(image.bytes) : image.bytes);
-            return dump_image(image.bytes, image.unknown);
+            if (c.xxd)
+                return dump_image_xxd(image.nvmem     ? nvmem_from_chip(image.bytes)
+                                      : image.unknown ? nvram_from_chip(image.bytes)
+                                                      : image.bytes);
+            return dump_image(image.bytes, image.unknown) + unbacked_note(image) +
+                   (layout ? layout_legend(*layout, image.bytes) : "");
         });
         return result;
     }
@@ -382,6 +512,10 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                     if (!device_checksum(file, c.fix, out)) mismatch = true;
                     continue;
                 }
+                if (c.fix && is_nvmem_file(file)) {
+                    nvmem_write(file, {}, true, out);
+                    continue;
+                }
                 if (c.fix) need_writable(file, "checksum --fix");
                 // Read first: only a file whose checksum needs writing takes the lock.
                 std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
@@ -390,7 +524,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
                 if (c.fix) {
                     image = open_image(file, true);
                     bytes = image->bytes();
-                    if (bytes.size() == NVRAM_SIZE) bytes = chip_from_nvram(bytes);
+                    if (pc::BatteryFile::dump_size(bytes.size())) bytes = chip_from_dump(bytes);
                     if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 }
                 char line[80];
@@ -418,11 +552,15 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             device_set(c.operands[0], assignments);
             return TOOL_YES;
         }
+        if (is_nvmem_file(c.operands[0])) {
+            nvmem_write(c.operands[0], assignments, false, out);
+            return TOOL_YES;
+        }
         need_writable(c.operands[0], "set");
         std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
-        const bool dump = bytes.size() == NVRAM_SIZE;
-        if (dump) bytes = chip_from_nvram(bytes);
+        const bool dump = pc::BatteryFile::dump_size(bytes.size());
+        if (dump) bytes = chip_from_dump(bytes);
         bool named_checksum = false;
         // Every assignment is checked before anything is written.
         for (const std::string& assignment : assignments)
@@ -432,7 +570,9 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             if (dump && names_clock_byte(assignment))
                 throw Refusal{
                     pc::quoted_name(c.operands[0]) +
-                    " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; "
+                    (image->bytes().size() == NVMEM_SIZE
+                         ? " is a dump of the nvmem file, which holds 0Eh-FFh: the clock's bytes are not in it; "
+                         : " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; ") +
                     "nothing written"};
         // A checksum byte set by hand is what the user wants in the file.
         if (!named_checksum) repair_checksum(bytes);
@@ -444,6 +584,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         const Loaded a = load(c.operands[0]);
         const Loaded b = load(c.operands[1]);
         std::string lines = diff_images(a.bytes, b.bytes, a.unknown, b.unknown);
+        if (layout) lines += diff_with_layout(*layout, a.bytes, b.bytes);
         out << lines;
         // The bytes one image does not hold are told, but make no difference.
         bool differ = false;
@@ -458,6 +599,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         need_files(c, 1, 1, "one FILE");
         const std::string& file = c.operands[0];
         if (file.empty()) throw Refusal{"a file name is empty"};
+        if (c.for_emulator) new_emulator_image(c);  // refused before anything is made
         if (file == "-") return write_new_image(c, out);
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
@@ -467,8 +609,11 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
             // file that appeared meanwhile, and whole: a larger image has zero bytes after the
             // first 64 from the start.
-            pc::BatteryFile image(file, pc::host_local_now_ns(), false, -1, c.size);
+            pc::BatteryFile image(file, pc::host_local_now_ns(), false, -1, c.emulator.size);
+            if (c.for_emulator) image.write(new_emulator_image(c));
         } catch (const pc::StartupError& e) {
+            throw Refusal{e.what()};
+        } catch (const pc::BatteryError& e) {
             throw Refusal{e.what()};
         }
         return TOOL_YES;
@@ -495,10 +640,14 @@ std::string cmos_tool_usage() {
            "The CMOS images that zeltir opens with --cmos (battery files and emulators' images of\n"
            "64, 128, 256 or 512 bytes), in ZELTIR's own words. /dev/nvram is the machine's own\n"
            "CMOS (Linux's nvram driver, 0Eh-7Fh; the clock from /dev/rtc0), and a file of 114\n"
-           "bytes a dump of it; the bytes neither holds are said to be unknown.\n"
+           "bytes a dump of it; so is the RTC's nvmem file in /sys (0Eh-FFh), and a file of 242\n"
+           "bytes a dump of that. The bytes none holds are said to be unknown.\n"
            "\n"
-           "  show [--json] FILE...       the decoded settings, then the checksum state\n"
-           "  dump [--xxd] FILE...        every byte in hex; a checksum that does not match in [ ];\n"
+           "  show [--json] [--layout L] FILE...\n"
+           "                              the decoded settings, then the checksum state;\n"
+           "                              --layout: by a layout file in nvramtool's format\n"
+           "  dump [--xxd] [--layout L] FILE...\n"
+           "                              every byte in hex; a checksum that does not match in [ ];\n"
            "                              --xxd: xxd's layout, which xxd -r turns back\n"
            "  checksum [--fix] FILE...    exit 0 when the stored checksum matches, 1 when not;\n"
            "                              a line for each file that does not match; --fix\n"
@@ -510,11 +659,20 @@ std::string cmos_tool_usage() {
            "      extended-memory         a size in K, 0 to 65535\n"
            "      video                   ega-vga, cga40, cga80, mda\n"
            "      fpu                     yes, no\n"
+           "      boot                    up to three of floppy, disk, cdrom, network: disk,cdrom\n"
+           "      cpus                    1 to 256, in an image of 128 bytes or more\n"
+           "      memory                  the machine's memory as Bochs writes it: 64M, 4G\n"
+           "      skip-floppy-check       yes, no\n"
            "      byte:HH=VV              any byte by its address HH, a value VV 00 to FF (hex)\n"
-           "  diff A B                    the bytes that differ; exit 0 when equal, 1 when not\n"
+           "  diff [--layout L] A B       the bytes that differ (and the layout's entries);\n"
+           "                              exit 0 when equal, 1 when not\n"
            "  new [--size 64|128|256|512] FILE\n"
            "                              a fresh image of a typical 386 AT; FILE - writes it\n"
            "                              to standard output\n"
+           "  new --for bochs|qemu [--memory SIZE] [--disk-c C/H/S] [--disk-d C/H/S]\n"
+           "      [--boot LIST] [--size N] FILE\n"
+           "                              the image that emulator's BIOS leaves, which boots\n"
+           "                              there the first time (128 bytes unless --size)\n"
            "  help [COMMAND]              this text, or the command's own\n"
            "\n"
            "show, dump, checksum (without --fix) and diff read a FILE of - from standard input,\n"

@@ -1,6 +1,6 @@
 // zeltir-cmos --complete WORD...: what the shell's completion offers, from the tool's own
-// tables (the commands and their options, set's settings and their words, new's sizes), so
-// that the completion script keeps no copy of them.
+// tables (the commands and their options, set's settings and their words, new's sizes and
+// machines), so that the completion script keeps no copy of them.
 #include <string>
 
 #include "cmos_tool/cmos_tool.h"
@@ -31,6 +31,26 @@ bool takes_option(const ToolCommand& command, std::string_view option) {
 
 void offer_sizes(std::vector<std::string>& out, const std::string& before, std::string_view typed) {
     for (size_t size : NEW_IMAGE_SIZES) offer(out, before + std::to_string(size), typed);
+}
+
+// new's options that take a value, and the words of those that take words.
+constexpr std::string_view VALUE_OPTIONS[] = {"--size", "--for", "--memory", "--disk-c", "--disk-d", "--boot",
+                                              "--layout"};
+
+bool takes_value(std::string_view option) {
+    for (std::string_view o : VALUE_OPTIONS)
+        if (o == option) return true;
+    return false;
+}
+
+void offer_values(std::vector<std::string>& out, std::string_view option, const std::string& before,
+                  std::string_view typed) {
+    if (option == "--size") offer_sizes(out, before, typed);
+    if (option == "--for")
+        for (std::string_view machine : {"bochs", "qemu"}) offer(out, before + std::string(machine), typed);
+    if (option == "--boot")
+        for (const std::string& word : setting_words("boot")) offer(out, before + word, typed);
+    if (option == "--layout" && before.empty()) out.emplace_back(FILE_NAMES);
 }
 
 // NAME= for each setting (byte: for byte:HH), or NAME=WORD once the name is there.
@@ -78,17 +98,19 @@ std::vector<std::string> complete_words(const std::vector<std::string>& words) {
             ++operands;
         } else if (word == "--") {
             options_end = true;
-        } else if (word == "--size" && takes_option(*command, word)) {
+        } else if (takes_value(word) && takes_option(*command, word)) {
             if (i + 2 == words.size()) {
-                offer_sizes(out, "", typed);
+                offer_values(out, word, "", typed);
                 return out;
             }
             ++i;
         }
     }
     if (!options_end && typed.starts_with('-')) {
-        if (typed.starts_with("--size=") && takes_option(*command, "--size")) {
-            offer_sizes(out, "--size=", typed);
+        const size_t equals = typed.find('=');
+        const std::string option = typed.substr(0, equals);
+        if (equals != std::string::npos && takes_value(option) && takes_option(*command, option)) {
+            offer_values(out, option, option + "=", typed);
             return out;
         }
         for (std::string_view option : command->options) offer(out, option, typed);

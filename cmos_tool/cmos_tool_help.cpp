@@ -10,12 +10,12 @@ namespace {
 
 // clang-format off
 const ToolCommand COMMANDS[] = {
-    {"show", {"--json"}},
-    {"dump", {"--xxd"}},
+    {"show", {"--json", "--layout"}},
+    {"dump", {"--xxd", "--layout"}},
     {"checksum", {"--fix"}},
     {"set", {}},
-    {"diff", {}},
-    {"new", {"--size"}},
+    {"diff", {"--layout"}},
+    {"new", {"--size", "--for", "--memory", "--disk-c", "--disk-d", "--boot"}},
 };
 // clang-format on
 
@@ -29,7 +29,7 @@ constexpr const char* STREAMS =
 
 std::string show_help() {
     return std::string(
-               "Usage: zeltir-cmos show [--json] [-q] FILE...\n"
+               "Usage: zeltir-cmos show [--json] [--layout LAYOUT] [-q] FILE...\n"
                "\n"
                "The decoded settings, one per line, as ZELTIR's CMOS data view and misc data view\n"
                "word them: diskette and fixed-disk drives, memory, video adapter, coprocessor, time\n"
@@ -38,7 +38,10 @@ std::string show_help() {
                "files each block starts with the file's name.\n"
                "\n"
                "  --json            one JSON object per file, each on a line of its own, with the\n"
-               "                    raw values beside the words (man zeltir-cmos has the keys)\n") +
+               "                    raw values beside the words (man zeltir-cmos has the keys)\n"
+               "  --layout LAYOUT   the image by a layout file in nvramtool's format (coreboot's\n"
+               "                    cmos.layout): NAME = VALUE for each entry, then each\n"
+               "                    checksum's state; the image is never resized\n") +
            QUIET_OPTION + "\n" + STREAMS +
            "\n"
            "Exit status: 0 shown, 2 when a FILE is refused (the others are still shown).\n";
@@ -46,14 +49,16 @@ std::string show_help() {
 
 std::string dump_help() {
     return std::string(
-               "Usage: zeltir-cmos dump [--xxd] [-q] FILE...\n"
+               "Usage: zeltir-cmos dump [--xxd] [--layout LAYOUT] [-q] FILE...\n"
                "\n"
                "Every byte in hex, 16 to a line after the line's first address, as the hex dump\n"
                "panel lays them out. When the stored checksum does not match, bytes 2Eh and 2Fh\n"
                "stand in brackets and a last line gives both values.\n"
                "\n"
                "  --xxd             xxd's layout instead, with the ASCII column: xxd -r turns it\n"
-               "                    back into the image, byte for byte\n") +
+               "                    back into the image, byte for byte\n"
+               "  --layout LAYOUT   after the rows, each entry of a layout file in nvramtool's\n"
+               "                    format with its bits and value, and each checksum's state\n") +
            QUIET_OPTION + "\n" + STREAMS +
            "\n"
            "Exit status: 0 dumped, 2 when a FILE is refused (the others are still dumped).\n";
@@ -95,13 +100,15 @@ std::string set_help() {
 
 std::string diff_help() {
     return std::string(
-               "Usage: zeltir-cmos diff [-q] A B\n"
+               "Usage: zeltir-cmos diff [--layout LAYOUT] [-q] A B\n"
                "\n"
                "The bytes that differ, one per line: the address, the value in A, the value in B\n"
                "and the byte editor's description of the address (\"Beyond the AT's 64 bytes\" from\n"
                "40h on). Images of two sizes are compared as far as both go, and a last line names\n"
                "the rest.\n"
-               "\n") +
+               "\n"
+               "  --layout LAYOUT   then NAME: A-VALUE -> B-VALUE for each entry of a layout file\n"
+               "                    in nvramtool's format that differs\n") +
            QUIET_OPTION + "\n" +
            "A or B may be - for standard input, and a pipe is read like it:\n"
            "zeltir-cmos diff saved.bin <(ssh host cat cmos.bin).\n"
@@ -111,6 +118,8 @@ std::string diff_help() {
 
 std::string new_help() {
     return "Usage: zeltir-cmos new [--size 64|128|256|512] FILE\n"
+           "       zeltir-cmos new --for bochs|qemu [--memory SIZE] [--disk-c C/H/S]\n"
+           "           [--disk-d C/H/S] [--boot LIST] [--size N] FILE\n"
            "\n"
            "A fresh image of the typical 386 AT that zeltir creates for a missing battery file\n"
            "(1.44M A:, 1.2M B:, fixed disk type 17, 640K base and 3072K extended memory, VGA,\n"
@@ -118,7 +127,18 @@ std::string new_help() {
            "existing file is never replaced. A FILE of - writes the image to standard output\n"
            "(not to a terminal): zeltir-cmos new - | xxd.\n"
            "\n"
-           "  --size N          the image's size in bytes (default 64)\n"
+           "  --size N          the image's size in bytes (default 64; 128 with --for)\n"
+           "\n"
+           "  --for bochs|qemu  the image that emulator's BIOS leaves, so that it boots\n"
+           "                    there the first time: one 1.44M drive A:, hard disks as type\n"
+           "                    47 with their geometry, the memory bytes by that emulator's\n"
+           "                    rules and caps, the boot order; Bochs keeps a checksum, QEMU\n"
+           "                    none\n"
+           "  --memory SIZE     the machine's memory: 64M, 4G (Bochs 32M, QEMU 128M)\n"
+           "  --disk-c C/H/S    a hard disk C: (type 47), up to 65535/16/63: 1024/16/63\n"
+           "  --disk-d C/H/S    a hard disk D:, likewise\n"
+           "  --boot LIST       up to three of floppy, disk, cdrom, network, in order\n"
+           "                    (Bochs floppy,disk; QEMU disk,floppy,cdrom)\n"
            "\n"
            "Exit status: 0 made, 2 refused.\n";
 }

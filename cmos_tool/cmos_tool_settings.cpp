@@ -12,6 +12,7 @@
 #include "app/cmos_bytes.h"
 #include "app/setup_bytes.h"
 #include "cmos_tool/cmos_tool.h"
+#include "cmos_tool/cmos_tool_emulator.h"
 #include "pc/printable_name.h"
 
 namespace host {
@@ -102,7 +103,8 @@ const Setting SETTINGS[] = {
 // clang-format on
 
 constexpr const char* SETTING_NAMES =
-    "diskette-a, diskette-b, disk-c, disk-d, base-memory, extended-memory, video, fpu and byte:HH";
+    "diskette-a, diskette-b, disk-c, disk-d, base-memory, extended-memory, video, fpu, boot, cpus, "
+    "memory, skip-floppy-check and byte:HH";
 
 std::string quoted(std::string_view text) {
     return pc::quoted_name(text);
@@ -148,12 +150,14 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
         std::copy_n(cmos_image.bytes, CMOS_IMAGE_SIZE, bytes.begin());
         return {};
     }
+    if (is_emulator_setting(name)) return apply_emulator_setting(bytes, name, value);
     return "unknown setting " + quoted(name) + "; the settings are " + SETTING_NAMES;
 }
 
 std::vector<std::string> setting_names() {
     std::vector<std::string> names;
     for (const Setting& setting : SETTINGS) names.emplace_back(setting.name);
+    for (const std::string& name : emulator_setting_names()) names.push_back(name);
     names.emplace_back("byte:");
     return names;
 }
@@ -163,6 +167,7 @@ std::vector<std::string> setting_words(std::string_view name) {
     for (const Setting& setting : SETTINGS)
         if (same_text(name, setting.name))
             for (const Word& w : setting.words) words.emplace_back(w.text);
+    for (const std::string& word : emulator_setting_words(name)) words.push_back(word);
     return words;
 }
 
@@ -173,6 +178,7 @@ std::string settings_help() {
         std::snprintf(line, sizeof line, "  %-17s %s\n", setting.name, setting.accepted);
         text += line;
     }
+    text += emulator_settings_help();
     return text + "  byte:HH=VV        any byte by its address HH, a value VV from 00 to FF (hex)\n";
 }
 

@@ -2,6 +2,7 @@
 // descriptions. Each operation puts the image's first 64 bytes into cmos_image and lets the
 // program's own operations read them.
 #include "cmos_tool/cmos_tool.h"
+#include "cmos_tool/cmos_tool_emulator.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/cmos_bytes.h"
+#include "app/emulator_bytes.h"
 #include "app/field_decoding.h"
 #include "app/field_texts.h"
 #include "lib/entry/number_routines.h"
@@ -127,6 +129,11 @@ public:
     JsonObject& text(const char* key, std::string_view value) { return raw(key, json_string(value)); }
     JsonObject& object(const char* key, const JsonObject& value) { return raw(key, value.str()); }
     JsonObject& null(const char* key) { return raw(key, "null"); }
+    JsonObject& numbers(const char* key, const int* values, int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i) list += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+        return raw(key, "[" + list + "]");
+    }
     std::string str() const { return "{" + members_ + "}"; }
 
 private:
@@ -162,7 +169,38 @@ unsigned image_word(int address) {
     return cmos_image.bytes[address] | cmos_image.bytes[address + 1] << 8;
 }
 
+// The emulators' settings as show --json gives them, the raw values beside the words.
+JsonObject emulator_object(const std::vector<uint8_t>& bytes) {
+    const uint8_t* b = bytes.data();
+    EmulatorMemory memory;
+    read_emulator_memory(b, &memory);
+    int devices[EMU_BOOT_DEVICES];
+    const int count = read_boot_order(b, devices);
+    return JsonObject()
+        .object("memory", JsonObject()
+                              .number("kilobytes", long(memory.total))
+                              .number("base_kilobytes", long(memory.base))
+                              .number("extended_kilobytes", long(memory.extended))
+                              .number("above_16m_kilobytes", long(memory.above_16m))
+                              .number("above_4g_kilobytes", long(memory.above_4g))
+                              .number("above_16m_units", memory.above_16m_units)
+                              .number("above_4g_units", long(memory.above_4g_units))
+                              .text("text", emulator_memory_text(bytes)))
+        .object("boot_order", JsonObject().numbers("codes", devices, count).text("text", boot_order_text(bytes)))
+        .number("cpus", b[EMU_CPUS_LESS_ONE] + 1)
+        .number("century", bcd_to_int(b[EMU_CENTURY]))
+        .boolean("skip_floppy_check", (b[EMU_BOOT_THIRD] & EMU_SKIP_FLOPPY_CHECK) != 0)
+        .number("translation", b[EMU_TRANSLATION])
+        .number("translation_high", b[EMU_TRANSLATION_HIGH])
+        .boolean("boot_a_first", (b[EMU_BOOT_FLAGS_BOCHS] & EMU_BOOT_A_FIRST) != 0)
+        .boolean("fast_boot", (b[EMU_FAST_BOOT] & EMU_FAST_BOOT_BIT) != 0);
+}
+
 }  // namespace
+
+std::string json_quoted(std::string_view text) {
+    return json_string(text);
+}
 
 uint16_t computed_checksum(const std::vector<uint8_t>& bytes) {
     load_image(bytes);
@@ -215,6 +253,8 @@ std::string describe_image(const std::vector<uint8_t>& bytes, UnknownBytes unkno
     for (const FlagLine& flag : STATUS_B_LINES)
         line(std::string(flag.label) +
              (is_unknown(unknown, CMOS_STATUS_B) ? UNKNOWN_WORD : flag_words(flag, status_b)));
+
+    if (holds_emulator_bytes(bytes)) out += describe_emulator_bytes(bytes);
 
     if (unknown != 0) line("Unknown bytes - " + unknown_ranges(unknown) + ", not in this image");
     line(checksum_line(bytes));
@@ -283,6 +323,7 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
     image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[CMOS_DIAGNOSTIC_STATUS]));
     if (is_unknown(unknown, CMOS_STATUS_B)) image.null("register_b");
     else image.object("register_b", flags_object(STATUS_B_LINES, b[CMOS_STATUS_B]));
+    if (holds_emulator_bytes(bytes)) image.object("emulator", emulator_object(bytes));
 
     uint16_t stored = stored_checksum(bytes);
     uint16_t computed = computed_checksum(bytes);
@@ -317,6 +358,7 @@ std::string dump_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown) 
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     }
+    if (holds_emulator_bytes(bytes)) out += emulator_legend(bytes);
     if (unknown != 0) out += "?? " + unknown_ranges(unknown) + " unknown, not in this image\n";
     if (marked)
         out += "[2Eh-2Fh] checksum " + hex_word(stored_checksum(bytes)) + " does not match the sum " +
@@ -334,8 +376,8 @@ std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t
         if (a[address] == b[address] || is_unknown(unknown, address)) continue;
         const char* description =
             address < size_t(CMOS_IMAGE_SIZE) ? CMOS_BYTE_DESCRIPTIONS[address] : "Beyond the AT's 64 bytes";
-        out +=
-            format("%.*Xh  %.2X  %.2X  %s\n", digits, unsigned(address), a[address], b[address], description);
+        out += format("%.*Xh  %.2X  %.2X  %s", digits, unsigned(address), a[address], b[address], description) +
+               emulator_description(address) + "\n";
     }
     if (unknown != 0) {
         const char* where = unknown_a == 0 ? "B" : unknown_b == 0 ? "A" : "A or B";

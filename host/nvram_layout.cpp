@@ -18,6 +18,22 @@ std::vector<uint8_t> nvram_from_chip(const std::vector<uint8_t>& chip) {
     return std::vector<uint8_t>(chip.begin() + NVRAM_FIRST_ADDRESS, chip.begin() + NVRAM_CHIP_SIZE);
 }
 
+std::vector<uint8_t> chip_from_nvmem(const std::vector<uint8_t>& nvmem) {
+    std::vector<uint8_t> chip = chip_from_nvram(nvmem);
+    chip.resize(NVMEM_CHIP_SIZE, 0xFF);
+    std::copy_n(nvmem.begin(), std::min(nvmem.size(), NVMEM_SIZE), chip.begin() + NVRAM_FIRST_ADDRESS);
+    return chip;
+}
+
+std::vector<uint8_t> nvmem_from_chip(const std::vector<uint8_t>& chip) {
+    return std::vector<uint8_t>(chip.begin() + NVRAM_FIRST_ADDRESS, chip.begin() + NVMEM_CHIP_SIZE);
+}
+
+bool upper_half_unbacked(const std::vector<uint8_t>& chip) {
+    return chip.size() == NVMEM_CHIP_SIZE &&
+           std::all_of(chip.begin() + NVRAM_CHIP_SIZE, chip.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
 std::string unknown_ranges(UnknownBytes unknown) {
     std::string text;
     for (size_t first = 0; first < 16; ++first) {

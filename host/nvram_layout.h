@@ -30,6 +30,16 @@ std::vector<uint8_t> chip_from_nvram(const std::vector<uint8_t>& nvram);
 // The 114 bytes of 0Eh-7Fh of a chip image of at least 128 bytes.
 std::vector<uint8_t> nvram_from_chip(const std::vector<uint8_t>& chip);
 
+// The kernel's nvmem file of the RTC (rtc-cmos: /sys/bus/nvmem/devices/cmos_nvram0/nvmem) holds
+// 0Eh-FFh, 242 bytes, offset 0 being 0Eh; on a chip of 128 bytes 80h-FFh read FFh. It and its
+// dumps are read into a 256-byte chip image, 00h-0Dh unknown as for /dev/nvram.
+inline constexpr size_t NVMEM_SIZE = 242;
+inline constexpr size_t NVMEM_CHIP_SIZE = 256;
+std::vector<uint8_t> chip_from_nvmem(const std::vector<uint8_t>& nvmem);
+std::vector<uint8_t> nvmem_from_chip(const std::vector<uint8_t>& chip);
+// Whether 80h-FFh of a 256-byte chip image all read FFh: what a chip of 128 bytes answers there.
+bool upper_half_unbacked(const std::vector<uint8_t>& chip);
+
 // "00h-0Dh" or "0Ah-0Dh, 01h": the unknown addresses as ranges, for messages.
 std::string unknown_ranges(UnknownBytes unknown);
 

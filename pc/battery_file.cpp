@@ -99,11 +99,11 @@ void refuse_unusable(const fs::path& path, const struct stat& st, bool nvram_dum
     if (!S_ISREG(st.st_mode))
         throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
     const uintmax_t size = uintmax_t(st.st_size);
-    if (nvram_dumps && size == BatteryFile::NVRAM_DUMP_SIZE) return;
+    if (nvram_dumps && BatteryFile::dump_size(size)) return;
     if (!BatteryFile::valid_size(size))
         throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
                            " bytes; a CMOS image has 64, 128, 256 or 512" +
-                           (nvram_dumps ? " (or 114, a dump of /dev/nvram)" : ""));
+                           (nvram_dumps ? " (or 114, a dump of /dev/nvram, or 242, of the nvmem file)" : ""));
 }
 
 std::string mode_text(const struct stat& st) {
@@ -372,7 +372,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
             if (::fstat(fd, &st) != 0) error = errno;
         }
         const bool usable_size =
-            valid_size(uintmax_t(st.st_size)) || (nvram_dumps_ && uintmax_t(st.st_size) == NVRAM_DUMP_SIZE);
+            valid_size(uintmax_t(st.st_size)) || (nvram_dumps_ && dump_size(uintmax_t(st.st_size)));
         if (error == 0 && S_ISREG(st.st_mode) && usable_size) {
             std::vector<uint8_t> bytes(size_t(st.st_size));
             size_t done = 0;
@@ -469,7 +469,7 @@ void BatteryFile::take_lock(int held_lock) {
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
     if (read_only())
         throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
-    if (!valid_size(bytes.size()) && !(nvram_dumps_ && bytes.size() == NVRAM_DUMP_SIZE))
+    if (!valid_size(bytes.size()) && !(nvram_dumps_ && dump_size(bytes.size())))
         throw BatteryError("refusing to write " + std::to_string(bytes.size()) +
                            " bytes to the battery file " + quoted(path_));
     struct stat old {};

@@ -101,6 +101,9 @@ public:
 
     static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256 || size == 512; }
     static constexpr uintmax_t NVRAM_DUMP_SIZE = 114;
+    // A dump of the kernel's nvmem file of the RTC (0Eh-FFh).
+    static constexpr uintmax_t NVMEM_DUMP_SIZE = 242;
+    static bool dump_size(uintmax_t size) { return size == NVRAM_DUMP_SIZE || size == NVMEM_DUMP_SIZE; }
 
     // The lock file and the temporary beside `path`: ".NAME.lock" and ".NAME.new", with NAME
     // shortened (and a hash of the whole name added) where that would not fit a file name.

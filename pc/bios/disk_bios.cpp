@@ -54,11 +54,13 @@ void Bios::fixed_disk_service(Registers& regs) {
                 break;
             }
             // The AT's BIOS keeps the table's last cylinder for its diagnostics and counts from
-            // 0: the highest cylinder is two below the count. Ten bits: larger drives stop at 1023.
-            const int max_cylinder = std::clamp(disk->cylinders - 2, 0, 1023);
+            // 0: the highest cylinder is two below the count (SeaBIOS's answer; Bochs's own BIOS
+            // gives one below). A disk of more than 1024 cylinders is answered translated.
+            const DiskType addressed = translated_geometry(*disk);
+            const int max_cylinder = std::clamp(addressed.cylinders - 2, 0, 1023);
             regs.set_ch(uint8_t(max_cylinder));
-            regs.set_cl(uint8_t((disk->sectors & 0x3F) | ((max_cylinder >> 2) & 0xC0)));
-            regs.set_dh(uint8_t(disk->heads - 1));
+            regs.set_cl(uint8_t((addressed.sectors & 0x3F) | ((max_cylinder >> 2) & 0xC0)));
+            regs.set_dh(uint8_t(addressed.heads - 1));
             regs.set_dl(uint8_t(count));
             break;
         }

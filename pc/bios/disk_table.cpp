@@ -1,5 +1,7 @@
 #include "pc/bios/disk_table.h"
 
+#include <algorithm>
+
 #include "pc/memory.h"
 
 namespace pc {
@@ -85,6 +87,27 @@ void write_disk_table(Memory& memory) {
         const uint32_t at = Memory::linear(DISK_TABLE_SEGMENT, disk_entry_offset(type));
         for (int i = 0; i < DISK_ENTRY_SIZE; ++i) memory.write8(at + i, entry[i]);
     }
+}
+
+DiskType translated_geometry(const DiskType& disk) {
+    constexpr int ADDRESSABLE_CYLINDERS = 1024;
+    constexpr int MOST_DOUBLED_HEADS = 128;
+    constexpr int LARGEST_HEADS = 255;
+    DiskType t = disk;
+    int cylinders = disk.cylinders;
+    int heads = disk.heads;
+    while (cylinders > ADDRESSABLE_CYLINDERS && heads > 0 && heads * 2 <= MOST_DOUBLED_HEADS) {
+        cylinders /= 2;
+        heads *= 2;
+    }
+    if (cylinders > ADDRESSABLE_CYLINDERS && disk.sectors > 0) {
+        const long sectors = long(disk.cylinders) * disk.heads * disk.sectors;
+        heads = LARGEST_HEADS;
+        cylinders = int(std::min<long>(sectors / (long(LARGEST_HEADS) * disk.sectors), ADDRESSABLE_CYLINDERS));
+    }
+    t.cylinders = uint16_t(cylinders);
+    t.heads = uint8_t(heads);
+    return t;
 }
 
 }  // namespace pc

@@ -39,6 +39,12 @@ inline uint16_t disk_entry_offset(int type) {
     return uint16_t(DISK_TABLE_OFFSET + (type - 1) * DISK_ENTRY_SIZE);
 }
 
+// The geometry INT 13h addresses a disk by, as Bochs's BIOS and SeaBIOS translate it: up to
+// 1024 cylinders the disk's own; above, the heads doubled (up to 128) and the cylinders halved
+// until they fit, and a disk still too large gets 255 heads and the cylinders its sectors fill
+// (at most 1024). DOS takes its device parameters from the same answer.
+DiskType translated_geometry(const DiskType& disk);
+
 // Write the whole table into ROM.
 void write_disk_table(Memory& memory);
 

@@ -37,7 +37,13 @@ void Dos::boot() {
     // DOS learns the diskette drives from the BIOS at boot, as the CMOS says.
     std::vector<uint8_t> cmos = machine_.cmos_bytes();
     dos.drives.set_diskette_types(cmos.size() > 0x10 ? cmos[0x10] : 0);
-    dos.drives.set_fixed_disks(machine_.bios().fixed_disk(0), machine_.bios().fixed_disk(1));
+    // DOS knows its disks by what INT 13h answers: a large disk's translated geometry.
+    const auto addressed = [this](int index) -> std::optional<DiskType> {
+        const std::optional<DiskType>& disk = machine_.bios().fixed_disk(index);
+        if (!disk) return std::nullopt;
+        return translated_geometry(*disk);
+    };
+    dos.drives.set_fixed_disks(addressed(0), addressed(1));
 
     machine_.install_native(INT20_ENTRY, [this](Registers& regs) { int20(regs); });
     machine_.install_native(INT21_ENTRY, [this](Registers& regs) { int21(regs); });

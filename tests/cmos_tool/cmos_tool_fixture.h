@@ -68,6 +68,12 @@ protected:
         return path(name);
     }
 
+    std::string write_text(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(path(name), std::ios::binary) << text;
+        return path(name);
+    }
+
     std::vector<uint8_t> read_image(const std::string& name) const
     {
         std::ifstream in(path(name), std::ios::binary);

@@ -97,7 +97,12 @@ TEST_F(CmosToolTest, ShowSpeaksLineForLineAsBothViewsOnScreen)
         std::string copy = write_image("copy.bin", s.battery());
         ASSERT_EQ(run({"show", copy}), 0) << err();
         std::vector<std::string> shown = output_lines(out());
-        ASSERT_EQ(shown.size(), screen.size() + 1) << out();
+        // The screens keep 34h-3Fh reserved; the tool adds the emulators' bytes of a larger image.
+        const size_t emulator_lines = size >= 128 ? 7 : 0;
+        ASSERT_EQ(shown.size(), screen.size() + emulator_lines + 1) << out();
+        if (emulator_lines != 0) {
+            EXPECT_EQ(shown[screen.size()], "Bochs and QEMU/SeaBIOS bytes:");
+        }
         EXPECT_EQ(shown.back().substr(0, 15), "CMOS checksum -");
         for (size_t i = 0; i < screen.size(); ++i) {
             SCOPED_TRACE(screen[i]);

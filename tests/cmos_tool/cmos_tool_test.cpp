@@ -115,10 +115,11 @@ TEST_F(CmosToolTest, ShowOfSeveralFilesHeadsEachAndGoesOnPastARefusal)
     std::string c = write_image("c.nvr", std::vector<uint8_t>(100, 0));
     EXPECT_EQ(run({"show", a, c, b}), 2);
     std::vector<std::string> lines = lines_of(out());
-    ASSERT_EQ(lines.size(), 2u + 26 + 1 + 26);
+    // 26 lines of the AT's bytes, 7 of the emulators', in each block.
+    ASSERT_EQ(lines.size(), 2u + 33 + 1 + 33);
     EXPECT_EQ(lines[0], a + ":");
-    EXPECT_EQ(lines[27], "");
-    EXPECT_EQ(lines[28], b + ":");
+    EXPECT_EQ(lines[34], "");
+    EXPECT_EQ(lines[35], b + ":");
     EXPECT_EQ(lines.back(), "CMOS checksum - stored 0215h, computed 0214h, does not match");
     EXPECT_NE(err().find(c), std::string::npos) << err();
     EXPECT_NE(err().find("100 bytes"), std::string::npos) << err();
@@ -207,7 +208,8 @@ TEST_F(CmosToolTest, DumpShowsEveryByteInThePanelsLayout)
         std::string file = write_image("image.bin", at_image(size));
         ASSERT_EQ(run({"dump", file}), 0) << err();
         std::vector<std::string> lines = lines_of(out());
-        ASSERT_EQ(lines.size(), size / 16);
+        // A larger image's rows are followed by the emulators' bytes, a heading and ten lines.
+        ASSERT_EQ(lines.size(), size / 16 + (size > 64 ? 11 : 0));
         std::string indent = size > 256 ? "0" : "";
         EXPECT_EQ(lines[0], indent + "00: 00 00 00 00 12 00 05 17 03 94 26 02 00 80 00 00");
         EXPECT_EQ(lines[1], indent + "10: 42 00 F0 00 43 80 02 00 0C 11 00 00 00 00 00 00");
@@ -328,7 +330,8 @@ TEST_F(CmosToolTest, ARefusedSettingNamesWhatIsAcceptedAndWritesNothing)
     // clang-format off
     const Case cases[] = {
         {"floppy=1.44M", "unknown setting \"floppy\"; the settings are diskette-a, diskette-b, disk-c, disk-d, "
-                         "base-memory, extended-memory, video, fpu and byte:HH"},
+                         "base-memory, extended-memory, video, fpu, boot, cpus, memory, skip-floppy-check "
+                         "and byte:HH"},
         {"diskette-a", "is not NAME=VALUE"},
         {"diskette-a=2.88M", "diskette-a=2.88M is refused; diskette-a takes none, 360K, 1.2M, 720K or 1.44M"},
         {"disk-c=256", "disk-c takes a type from 0 (none) to 255"},
@@ -341,6 +344,16 @@ TEST_F(CmosToolTest, ARefusedSettingNamesWhatIsAcceptedAndWritesNothing)
         {"byte:80=00", "names no byte of this image; byte:HH takes an address from 0 to 7F in hex"},
         {"byte:10=100", "a byte takes a value from 00 to FF in hex"},
         {"byte:=1", "unknown setting \"byte:\""},
+        {"boot=floppy,disk,cdrom,network", "boot takes up to three, in order: floppy,disk,cdrom"},
+        {"boot=disk,disk", "boot=disk,disk is refused"},
+        {"boot=", "boot= is refused"},
+        {"boot=usb", "boot=usb is refused"},
+        {"cpus=0", "cpus takes a number of processors from 1 to 256"},
+        {"cpus=257", "cpus=257 is refused"},
+        {"memory=512K", "memory takes a size, 1M to 1024G"},
+        {"memory=1025G", "memory=1025G is refused"},
+        {"memory=4T", "memory=4T is refused"},
+        {"skip-floppy-check=maybe", "skip-floppy-check takes yes or no"},
     };
     // clang-format on
     std::vector<uint8_t> bytes = at_image(128);

@@ -25,7 +25,8 @@ ALLOWED = {
     "term/": ["term/", "pc/"],
     # zeltir-cmos sees the CMOS decoding of app/ and nothing of its screens.
     "cmos_tool/": ["cmos_tool/", "app/cmos_map.h", "app/cmos_bytes.h", "app/field_texts.h",
-                   "app/field_decoding.h", "app/setup_bytes.h", "lib/entry/text_routines.h",
+                   "app/field_decoding.h", "app/setup_bytes.h", "app/emulator_bytes.h",
+                   "lib/entry/text_routines.h",
                    "lib/entry/number_routines.h", "host/nvram_", "pc/"],
 }
 

@@ -54,6 +54,21 @@ std::vector<uint8_t> cmos_with_type_47_disks()
     return b;
 }
 
+// Type 47 above 1024 cylinders, as Bochs and QEMU store their larger disks: C: 2000/16/63, D:
+// 4161/16/63.
+std::vector<uint8_t> cmos_with_large_type_47_disks()
+{
+    std::vector<uint8_t> b = cmos_with_disks(0xFF, 47, 47);
+    const uint8_t c[9] = {0xD0, 0x07, 16, 0xFF, 0xFF, 0xC8, 0xD0, 0x07, 63};
+    const uint8_t d[9] = {0x41, 0x10, 16, 0xFF, 0xFF, 0xC8, 0x41, 0x10, 63};
+    for (int i = 0; i < 9; ++i) {
+        b[size_t(0x1B + i)] = c[i];
+        b[size_t(0x24 + i)] = d[i];
+    }
+    store_cmos_checksum(b);
+    return b;
+}
+
 // Past the welcome, with the View pull-down open.
 std::unique_ptr<Scenario> in_view_menu(const ScenarioOptions& options = {})
 {
@@ -240,6 +255,33 @@ TEST(BiosDiskView, TwoType47Disks)
         << s->now().row_text(14);
     EXPECT_NE(s->now().row_text(15).find("Heads           : 4 "), std::string::npos);
     EXPECT_NE(s->now().row_text(16).find("Sectors/track   : 17 "), std::string::npos);
+}
+
+// Disks above 1024 cylinders: the BIOS answers their translated geometry (the heads doubled
+// until the cylinders fit), and DOS knows them by the same, so both views tell one disk: DOS the
+// cylinders' count, the BIOS the highest (two below it).
+TEST(DiskViews, BiosAndDosAgreeOnDisksAbove1024Cylinders)
+{
+    ScenarioOptions o = with_drive_d();
+    o.battery = cmos_with_large_type_47_disks();
+    auto s = in_view_menu(o);
+    s->key("o");
+    EXPECT_NE(s->now().row_text(8).find("Cylinders     : 1000"), std::string::npos) << s->now().row_text(8);
+    EXPECT_NE(s->now().row_text(9).find("Heads         : 32"), std::string::npos) << s->now().row_text(9);
+    EXPECT_NE(s->now().row_text(10).find("Sectors/track : 63"), std::string::npos) << s->now().row_text(10);
+    EXPECT_NE(s->now().row_text(13).find("Cylinders     : 0520"), std::string::npos) << s->now().row_text(13);
+    EXPECT_NE(s->now().row_text(14).find("Heads         : 128"), std::string::npos) << s->now().row_text(14);
+    EXPECT_NE(s->now().row_text(15).find("Sectors/track : 63"), std::string::npos) << s->now().row_text(15);
+    s->key("x");
+
+    s->key("v");
+    s->key("b");
+    EXPECT_NE(s->now().row_text(9).find("Cylinders       : 998 "), std::string::npos) << s->now().row_text(9);
+    EXPECT_NE(s->now().row_text(10).find("Heads           : 32 "), std::string::npos);
+    EXPECT_NE(s->now().row_text(11).find("Sectors/track   : 63 "), std::string::npos);
+    EXPECT_NE(s->now().row_text(14).find("Cylinders       : 518 "), std::string::npos) << s->now().row_text(14);
+    EXPECT_NE(s->now().row_text(15).find("Heads           : 128 "), std::string::npos);
+    EXPECT_NE(s->now().row_text(16).find("Sectors/track   : 63 "), std::string::npos);
 }
 
 TEST(BiosDiskView, NoDiskInTheCmos)

@@ -40,6 +40,8 @@ expect_zeltir() {
     else fail "zeltir $* exited $code, wanted $want with '$text'"; fi
 }
 as_user() { su user -s /bin/sh -c "$*"; }
+# rtc-cmos's nvmem file, built into the kernel: 0Eh-FFh
+NVMEM=/sys/bus/nvmem/devices/cmos_nvram0/nvmem
 # the device's 114 bytes in hex, for the host to compare across the reboot
 device_bytes() { echo "VM bytes $1: $(od -An -tx1 -v /dev/nvram | tr -d ' \n')"; }
 proc_nvram() {
@@ -92,6 +94,11 @@ if [ $boot = 1 ]; then
     expect 2 "the CMOS checksum is wrong" zeltir-cmos show /dev/nvram
     expect 2 "the CMOS checksum is wrong" zeltir-cmos dump /dev/nvram
     expect 1 "the CMOS checksum is wrong" zeltir-cmos checksum /dev/nvram
+    # The kernel's nvmem file reads where /dev/nvram gives EIO.
+    [ -f "$NVMEM" ] && ok "the kernel has $NVMEM" || fail "no $NVMEM"
+    expect 0 "CMOS checksum - stored 0000h" zeltir-cmos show "$NVMEM"
+    expect 0 "Not backed - 80h-FFh read FFh: the chip has 128 bytes" zeltir-cmos show "$NVMEM"
+    expect 1 "does not match" zeltir-cmos checksum "$NVMEM"
     expect 2 "the CMOS checksum is wrong" zeltir-cmos set /dev/nvram diskette-b=720K
     expect_zeltir 2 "the CMOS checksum is wrong" --cmos /dev/nvram
     ls -l /dev/nvram
@@ -123,6 +130,23 @@ if [ $boot = 1 ]; then
     grep -q "^Checksum status: valid" /proc/driver/nvram && ok "the checksum stays valid" || fail "checksum invalid after set"
     expect 0 "Diskette drive B:      - 720K 3.5 inch" zeltir-cmos show /dev/nvram
     expect 0 "Extended memory        - 15360K" zeltir-cmos show /dev/nvram
+
+    # After the repair: the nvmem file holds what /dev/nvram does, and a set through it (which
+    # writes the checksum itself) reads back through both.
+    head -c 114 "$NVMEM" | cmp -s - /dev/nvram && ok "nvmem's 0Eh-7Fh are /dev/nvram's" || fail "nvmem differs from /dev/nvram"
+    expect 0 ", OK" zeltir-cmos show "$NVMEM"
+    cat "$NVMEM" >/tmp/nvmem.bin
+    [ "$(wc -c </tmp/nvmem.bin)" = 242 ] && ok "a dump of nvmem has 242 bytes" || fail "nvmem dump of $(wc -c </tmp/nvmem.bin) bytes"
+    expect 0 "Unknown bytes - 00h-0Dh, not in this image" zeltir-cmos show /tmp/nvmem.bin
+    expect 0 "" zeltir-cmos set "$NVMEM" diskette-b=1.44M
+    [ "$(proc_field "Floppy 1 type")" = "3.5'' 1.44M" ] && ok "the driver reads diskette B: 1.44M" || fail "diskette B: $(proc_field "Floppy 1 type")"
+    grep -q "^Checksum status: valid" /proc/driver/nvram && ok "the checksum nvmem's set wrote is valid" || fail "checksum invalid after a set through nvmem"
+    expect 0 "Diskette drive B:      - 1.44M 3.5 inch" zeltir-cmos show /dev/nvram
+    expect 0 "Diskette drive B:      - 1.44M 3.5 inch" zeltir-cmos show "$NVMEM"
+    expect 0 "" zeltir-cmos checksum "$NVMEM"
+    expect 2 "not the clock's" zeltir-cmos set "$NVMEM" byte:0A=20
+    expect 0 "" zeltir-cmos set "$NVMEM" diskette-b=720K
+    head -c 114 "$NVMEM" | cmp -s - /dev/nvram && ok "nvmem and /dev/nvram agree after the sets" || fail "nvmem differs after the sets"
 
     run_zeltir read-only --cmos /dev/nvram
     cmp -s /tmp/before.bin /tmp/after.bin && ok "zeltir without --write-cmos leaves the device as it was" || fail "the device changed without --write-cmos"

@@ -84,7 +84,7 @@ TEST_F(DiskBiosTest, Type47DrivesAnswerFromTheirCmosGeometry) {
         const char* what;
         UserGeometry c, d;
         int count;
-        uint16_t cx_c;  // highest cylinder (count less 2, at most 1023) and sectors, as for the table
+        uint16_t cx_c;  // highest cylinder (count less 2) and sectors, of the translated geometry
         uint8_t dh_c;
         uint16_t cx_d;
         uint8_t dh_d;
@@ -92,8 +92,11 @@ TEST_F(DiskBiosTest, Type47DrivesAnswerFromTheirCmosGeometry) {
     // clang-format off
     const Case cases[] = {
         {"1024/16/63 and 615/4/17", {1024, 16, 63}, {615, 4, 17}, 2, 0xFEFF, 15, 0x6591, 3},
-        {"16383 cylinders stop at 1023", {16383, 16, 63}, {306, 4, 17}, 2, 0xFFFF, 15, 0x3051, 3},
-        {"D: without a geometry", {4161, 16, 63}, {0, 0, 0}, 1, 0xFFFF, 15, 0, 0},
+        // Above 1024 cylinders, translated: the heads doubled until the cylinders fit.
+        {"2000/16/63 as 1000/32, 1024/16/63", {2000, 16, 63}, {1024, 16, 63}, 2, 0xE6FF, 31, 0xFEFF, 15},
+        {"16383/16/63 as 1024/255", {16383, 16, 63}, {306, 4, 17}, 2, 0xFEFF, 254, 0x3051, 3},
+        {"D: without a geometry; 4161/16/63 as 520/128", {4161, 16, 63}, {0, 0, 0}, 1, 0x06BF, 127, 0, 0},
+        {"1025 cylinders as 512/32", {1025, 16, 17}, {1023, 15, 17}, 2, 0xFE51, 31, 0xFDD1, 14},
         {"C: without heads is no drive, nor is D: behind it", {1024, 0, 63}, {615, 4, 17}, 0, 0, 0, 0, 0},
         {"C: without sectors is no drive", {1024, 16, 0}, {615, 4, 17}, 0, 0, 0, 0, 0},
     };
