@@ -77,7 +77,10 @@ void store_dos_date(CmosImage* destination)
     RegisterBlock regs{};
     regs.ax = 0x2A00;
     call_interrupt(0x21, &regs, &regs);
-    destination->bytes[CMOS_DAY_OF_WEEK] = uint8_t(regs.ax & 0xFF);
+    // DOS counts the days of the week from 0 = Sunday, the chip (and every BIOS that reads it)
+    // from 1 = Sunday: DOS's day as it stands would put Saturday down as Friday and Sunday as
+    // 00h, which the chip never holds.
+    destination->bytes[CMOS_DAY_OF_WEEK] = uint8_t((regs.ax & 0xFF) + 1);
     destination->bytes[CMOS_DAY_OF_MONTH] = clock_byte(destination, regs.dx & 0xFF);
     destination->bytes[CMOS_MONTH] = clock_byte(destination, regs.dx >> 8);
     destination->bytes[CMOS_YEAR] = clock_byte(destination, regs.cx % 100);

@@ -29,8 +29,8 @@ void read_cmos_into_image();
 // into source, writes 00h-3Eh of source to the chip and redraws the dump.
 void write_image_to_cmos(CmosImage* source);
 
-// DOS date into 06h-09h (day of week 0 = Sunday, unconverted) and its century into 32h, DOS
-// time into 00h/02h/04h, in the form the destination's register B selects (BCD or binary, 24- or
-// 12-hour with PM in bit 7).
+// DOS date into 06h-09h (the day of the week as the chip counts it, 1 = Sunday, where DOS says
+// 0) and its century into 32h, DOS time into 00h/02h/04h, in the form the destination's
+// register B selects (BCD or binary, 24- or 12-hour with PM in bit 7).
 void store_dos_date(CmosImage* destination);
 void store_dos_time(CmosImage* destination);

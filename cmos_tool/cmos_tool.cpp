@@ -65,8 +65,8 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
     try {
         std::error_code ec;
         if (!writing || !fs::exists(fs::symlink_status(file, ec)))
-            return std::make_unique<pc::BatteryFile>(file, 0, true, -1, 64, true);
-        return std::make_unique<pc::BatteryFile>(file, 0, false, -1, 64, true);
+            return std::make_unique<pc::BatteryFile>(file, 0, true, pc::BatteryLocks{}, 64, true);
+        return std::make_unique<pc::BatteryFile>(file, 0, false, pc::BatteryLocks{}, 64, true);
     } catch (const pc::StartupError& e) {
         // The launcher's way round a lock file that cannot be made is no way for a write here.
         std::string message = e.what();
@@ -609,7 +609,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
             // file that appeared meanwhile, and whole: a larger image has zero bytes after the
             // first 64 from the start.
-            pc::BatteryFile image(file, pc::host_local_now_ns(), false, -1, c.emulator.size);
+            pc::BatteryFile image(file, pc::host_local_now_ns(), false, {}, c.emulator.size);
             if (c.for_emulator) image.write(new_emulator_image(c));
         } catch (const pc::StartupError& e) {
             throw Refusal{e.what()};

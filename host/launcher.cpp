@@ -252,9 +252,10 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
 }
 
 // A reset: the PC is built again, in this process, from the same options, and carries on
-// with the old one's clock and chip. The battery file's lock goes from the old PC to the new
-// one, so the path has an owner all the while; the terminal stays raw and showing the PC, so
-// keys typed meanwhile wait in its input and neither echo nor end the run.
+// with the old one's clock and chip. The battery file's locks go from the old PC to the new
+// one, the lock file's and the file's own, so the path has an owner and the file a writer all
+// the while; the terminal stays raw and showing the PC, so keys typed meanwhile wait in its
+// input and neither echo nor end the run.
 int restart(LaunchOptions& options, Session& s) {
     pc::Machine& old = *s.machine;
     Restart carried;
@@ -263,7 +264,7 @@ int restart(LaunchOptions& options, Session& s) {
     if (old.battery().read_only() && old.rtc().dirty()) carried.cmos = old.rtc().bytes();
     s.restart = std::move(carried);
     options.config.time.start_local_seconds = s.restart->local_ns / pc::NS_PER_SECOND;
-    options.config.battery_lock_fd = old.battery().hand_over_lock();
+    options.config.battery_locks = old.battery().hand_over_locks();
     s.machine.reset();
     s.own_cmos.reset();
     if (int code = make_machine(options, s)) return code;

@@ -255,7 +255,7 @@ bool BatteryFile::owns(int dir_fd, const std::string& name) const {
 BatteryFile::BatteryFile(fs::path name, std::vector<uint8_t> bytes, std::string read_only_reason)
     : path_(std::move(name)), bytes_(std::move(bytes)), read_only_reason_(std::move(read_only_reason)) {}
 
-BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, int held_lock,
+BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, BatteryLocks held,
                          size_t new_size, bool nvram_dumps)
     : nvram_dumps_(nvram_dumps) {
     bool default_location = path.empty();
@@ -298,27 +298,33 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
                 throw StartupError("cannot create the directory " + quoted(path.parent_path()) +
                                    " for the battery file: " + ec.message());
         }
-        take_lock(held_lock);
-        held_lock = -1;
+        take_lock(held.lock_file);
+        held.lock_file = -1;
         // A PC killed between naming its new file and renaming it leaves that name behind.
         ::unlink(temporary_path(path).c_str());
     }
 
-    if (held_lock >= 0) ::close(held_lock);  // a read-only file takes no lock
+    if (held.lock_file >= 0) ::close(held.lock_file);  // a read-only file takes no lock
+    // Kept until the file it locks is the one opened, so that it is never let go in between.
+    int held_file_lock = this->read_only() ? -1 : std::exchange(held.battery_file, -1);
+    if (held.battery_file >= 0) ::close(held.battery_file);
     try {
-        open_or_create(creation_local_ns, new_size);
+        open_or_create(creation_local_ns, new_size, held_file_lock);
     } catch (...) {
+        if (held_file_lock >= 0) ::close(held_file_lock);
         set_file_lock(-1);
         release_lock();
         throw;
     }
+    if (held_file_lock >= 0) ::close(held_file_lock);  // it locked a file no longer there
 }
 
-int BatteryFile::hand_over_lock() {
-    return std::exchange(lock_fd_, -1);
+BatteryLocks BatteryFile::hand_over_locks() {
+    handed_over_ = true;
+    return BatteryLocks{std::exchange(lock_fd_, -1), std::exchange(file_lock_fd_, -1)};
 }
 
-void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
+void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int& held_file_lock) {
     const fs::path& path = path_;
     struct stat st {};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -356,7 +362,12 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
             return;
         }
         int error = ::fstat(fd, &st) == 0 ? 0 : errno;
-        if (error == 0 && S_ISREG(st.st_mode) && !this->read_only()) {
+        // The lock that the PC a reset replaced held on this very file is ours already.
+        struct stat held {};
+        const bool held_already = error == 0 && held_file_lock >= 0 && ::fstat(held_file_lock, &held) == 0 &&
+                                  held.st_dev == st.st_dev && held.st_ino == st.st_ino &&
+                                  ::flock(held_file_lock, LOCK_EX | LOCK_NB) == 0;
+        if (error == 0 && S_ISREG(st.st_mode) && !this->read_only() && !held_already) {
             // Writers exclude each other by the file itself, so that two hard links of one
             // file (two lock files) never write it at once. Read under the lock, so that no
             // write of another lands between the read and the lock.
@@ -384,7 +395,11 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size) {
             }
             bytes_ = std::move(bytes);
         }
-        if (error == 0 && !this->read_only() && S_ISREG(st.st_mode) && usable_size) {
+        const bool locked = error == 0 && !this->read_only() && S_ISREG(st.st_mode) && usable_size;
+        if (locked && held_already) {
+            set_file_lock(std::exchange(held_file_lock, -1));
+            ::close(fd);
+        } else if (locked) {
             set_file_lock(fd);
         } else {
             ::close(fd);
@@ -467,6 +482,8 @@ void BatteryFile::take_lock(int held_lock) {
 }
 
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
+    if (handed_over_)
+        throw BatteryError("the battery file " + quoted(path_) + " was handed over to the PC built again");
     if (read_only())
         throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
     if (!valid_size(bytes.size()) && !(nvram_dumps_ && dump_size(bytes.size())))

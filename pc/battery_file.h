@@ -10,7 +10,7 @@
 // the file itself. One file has one writer: the owner also holds an exclusive flock on the
 // battery file itself, taken before it reads it and moved to each new file before that is
 // renamed into place, so two names of one file (hard links, each with its own lock file)
-// exclude each other. Before each
+// exclude each other; a reset hands that one over too. Before each
 // write the owner checks that the file on disk is still the one it read or wrote last (device,
 // inode, size, modification time); when another program has replaced, changed or removed it,
 // it is left alone and the write fails.
@@ -39,6 +39,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/machine_config.h"
+
 namespace pc {
 
 // Ends the refusal of a lock file that cannot be made: the launcher's way round it.
@@ -53,14 +55,14 @@ class BatteryFile {
 public:
     // Open `path`; empty = default_path(), whose directory is created. A missing file is
     // created with default_cmos(creation_local_ns) (not when read-only). Throws StartupError.
-    // `held_lock` is a descriptor of the lock file that the PC a reset replaced handed over
-    // with its lock (hand_over_lock); it is kept when it is that lock file, else closed.
+    // `held`: the locks that the PC a reset replaced handed over (hand_over_locks); each is
+    // kept when it is still on this path's lock file or battery file, else closed.
     // `new_size`: the size of a file created here (64, 128, 256 or 512), zeros after the
     // first 64 bytes, written in one step.
     // `nvram_dumps`: a file of 114 bytes (Linux's /dev/nvram, the bytes of 0Eh-7Fh) is taken
     // too, for the shell tool; a PC runs on chip images only.
     BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false,
-                int held_lock = -1, size_t new_size = 64, bool nvram_dumps = false);
+                BatteryLocks held = {}, size_t new_size = 64, bool nvram_dumps = false);
     // Bytes that come from elsewhere (the machine's own CMOS, read by the launcher): never
     // written, no file touched; `name` is what messages call it.
     BatteryFile(std::filesystem::path name, std::vector<uint8_t> bytes, std::string read_only_reason);
@@ -86,10 +88,10 @@ public:
     // directory. DOS refuses to write them, so that only the PC changes what it owns.
     bool owns(int dir_fd, const std::string& name) const;
 
-    // For the PC built again on this file after a reset: the lock's descriptor, left open and
-    // the lock file in place, so the path has an owner all the while (-1 when no lock is
-    // held). The BatteryFile no longer holds it.
-    int hand_over_lock();
+    // For the PC built again on this file after a reset: the descriptors of both locks, left
+    // open and the lock file in place, so the path has an owner and the file a writer all the
+    // while (-1 for a lock not held). The BatteryFile no longer holds them, and writes no more.
+    BatteryLocks hand_over_locks();
 
     // $XDG_DATA_HOME/zeltir/cmos.bin, else ~/.local/share/zeltir/cmos.bin.
     static std::filesystem::path default_path();
@@ -123,7 +125,7 @@ private:
 
     void take_lock(int held_lock);
     void release_lock();
-    void open_or_create(int64_t creation_local_ns, size_t new_size);
+    void open_or_create(int64_t creation_local_ns, size_t new_size, int& held_file_lock);
     void set_file_lock(int fd);
     void create(std::vector<uint8_t> bytes);
     void replace(const std::vector<uint8_t>& bytes, const struct stat& old);
@@ -136,6 +138,7 @@ private:
     Identity identity_;
     std::string read_only_reason_;
     bool nvram_dumps_ = false;
+    bool handed_over_ = false;
 };
 
 }  // namespace pc

@@ -118,7 +118,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
                                                  config_.chip_bytes_reason);
     else
         battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(),
-                                                 config_.battery_read_only, config_.battery_lock_fd);
+                                                 config_.battery_read_only, config_.battery_locks);
     // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged.
     const std::vector<uint8_t>& image = battery_->bytes();
     rtc_ = std::make_unique<Rtc>(

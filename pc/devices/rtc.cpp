@@ -48,15 +48,29 @@ void Rtc::start_clock(int64_t now, int64_t chip_ns) {
     base_ns_ = now - t.nanosecond;
 }
 
+namespace {
+
+// The chip's time stays within the years its century byte can say, 1900 to 2199, so that no
+// offset and no bytes, however wild, make a sum that overflows.
+constexpr int FIRST_CENTURY = 1900, LAST_CENTURY = 2100;
+const int64_t EARLIEST_SECOND = days_from_civil(FIRST_CENTURY, 1, 1) * 86400;
+const int64_t LATEST_SECOND = days_from_civil(LAST_CENTURY + 100, 1, 1) * 86400 - 1;
+
+}  // namespace
+
 void Rtc::set_offset_ns(int64_t offset) {
-    // The chip's time stays within the years its century byte can say, so that no offset,
-    // however wild, makes a sum that overflows.
-    static const int64_t EARLIEST = days_from_civil(1900, 1, 1) * NS_PER_DAY;
-    static const int64_t LATEST = days_from_civil(2200, 1, 1) * NS_PER_DAY - 1;
+    const int64_t earliest = EARLIEST_SECOND * NS_PER_SECOND;
+    const int64_t latest = LATEST_SECOND * NS_PER_SECOND + NS_PER_SECOND - 1;
     const int64_t now = now_ns();
     int64_t chip = 0;
-    if (__builtin_add_overflow(now, offset, &chip)) chip = offset > 0 ? LATEST : EARLIEST;
-    start_clock(now, std::clamp(chip, EARLIEST, LATEST));
+    if (__builtin_add_overflow(now, offset, &chip)) chip = offset > 0 ? latest : earliest;
+    start_clock(now, std::clamp(chip, earliest, latest));
+}
+
+void Rtc::set_century(int year) {
+    // The hundreds of `year`; the chip keeps no century, so one beyond those its century byte
+    // can say is as good as the nearest of them.
+    century_ = std::clamp(year - ((year % 100) + 100) % 100, FIRST_CENTURY, LAST_CENTURY);
 }
 
 void Rtc::attach(PortBus& ports) {
@@ -119,8 +133,15 @@ Rtc::Clock Rtc::counted(const Clock& from, int64_t seconds) const {
     if (seconds <= 0) return from;
     int64_t start = compose_time(from.year, from.month, from.day, from.hour, from.minute, from.second);
     int64_t to = start + seconds;
-    LocalTime t = split_time(to * NS_PER_SECOND);
-    Clock c{t.year, t.month, t.day, t.hour, t.minute, t.second, from.day_of_week};
+    // Split in seconds: bytes that are no date (month 255 of year 2355) lie beyond the years
+    // that nanoseconds since 1970 can hold.
+    Clock c;
+    civil_from_days(floor_div(to, 86400), c.year, c.month, c.day);
+    const int64_t within = to - floor_div(to, 86400) * 86400;
+    c.hour = int(within / 3600);
+    c.minute = int(within / 60 % 60);
+    c.second = int(within % 60);
+    c.day_of_week = from.day_of_week;
     // The day-of-week counter advances once at each midnight, whatever it was set to; a value
     // out of 1-7 goes to 1 at its first midnight.
     int64_t midnights = floor_div(to, 86400) - floor_div(start, 86400);
@@ -134,7 +155,7 @@ Rtc::Clock Rtc::counted(const Clock& from, int64_t seconds) const {
 void Rtc::store(const Clock& c) {
     for (uint8_t a : {REG_SECONDS, REG_MINUTES, REG_HOURS, REG_DAY_OF_WEEK, REG_DAY, REG_MONTH, REG_YEAR})
         ram_[a] = clock_register(c, a);
-    century_ = c.year - ((c.year % 100) + 100) % 100;
+    set_century(c.year);
 }
 
 uint8_t Rtc::clock_byte(uint8_t address, int64_t now) const {
@@ -157,7 +178,7 @@ int64_t Rtc::chip_time_ns() const {
     Clock c = counted(fields(), elapsed);
     int64_t seconds = compose_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
     int64_t phase = set_ ? 0 : now - base_ns_ - elapsed * NS_PER_SECOND;
-    return seconds * NS_PER_SECOND + phase;
+    return std::clamp(seconds, EARLIEST_SECOND, LATEST_SECOND) * NS_PER_SECOND + phase;
 }
 
 bool Rtc::update_in_progress() const {
@@ -220,7 +241,7 @@ void Rtc::write(uint8_t address, uint8_t value) {
             int best = century_ + within;
             for (int candidate : {century_ - 100 + within, century_ + 100 + within})
                 if (std::abs(candidate - year) < std::abs(best - year)) best = candidate;
-            century_ = best - within;
+            century_ = std::clamp(best - within, FIRST_CENTURY, LAST_CENTURY);
         }
         ram_[address] = value;
         dirty_ = true;

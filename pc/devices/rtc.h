@@ -16,7 +16,10 @@
 // Register A: bit 7 UIP reads 1 during the 244 us before each second of the chip's clock; bits
 // 0-6 are RAM. C reads 00h (no interrupt flags), D reads 80h (valid RAM and time); writes to
 // both are ignored. The alarms, B and 0Eh onwards are RAM. The year register 09h is the year
-// within its century; the century byte 32h is plain RAM.
+// within its century; the century byte 32h is plain RAM. Whatever bytes are written (BCD
+// nibbles above 9, a year of 255, a year written again and again to walk the century away),
+// the chip's time as the PC sees it (chip_time_ns, offset_ns) stays within 1900-2199, the
+// years a century byte can say.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -105,6 +108,7 @@ private:
     Clock fields() const;                                     // the time bytes in the current format
     Clock counted(const Clock& from, int64_t seconds) const;  // `from` carried on
     void store(const Clock& clock);                           // the time bytes of `clock`
+    void set_century(int year);
     uint8_t clock_byte(uint8_t address, int64_t now) const;
     void rebase(int64_t now);  // the time bytes as they stand now, keeping the phase
     bool is_clock_register(uint8_t address) const;

@@ -93,7 +93,7 @@ TEST_F(CmosImageTest, WritingRepairsTheChecksumAndStampsDosDateAndTime)
     // Tuesday 5 March 2024, 14:07:09.
     // clang-format off
     const std::vector<std::pair<int, int>> stamped = {
-        {0x00, 0x09}, {0x02, 0x07}, {0x04, 0x14}, {0x06, 0x02},
+        {0x00, 0x09}, {0x02, 0x07}, {0x04, 0x14}, {0x06, 0x03},
         {0x07, 0x05}, {0x08, 0x03}, {0x09, 0x24}, {0x2E, 0x1D}, {0x2F, 0xE2}};
     auto bytes = chip();
     for (auto [address, value] : stamped) {
@@ -132,7 +132,7 @@ TEST_F(CmosImageTest, TheStampFollowsTheImagesRegisterB)
                                image.bytes[0x07], image.bytes[0x08], image.bytes[0x09]};
         const uint8_t want[] = {c.seconds, c.minutes, c.hours, c.day, c.month, c.year};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], want[i]) << c.mode << ", field " << i;
-        EXPECT_EQ(image.bytes[0x06], 0x02) << c.mode << ": the day of the week is the same";
+        EXPECT_EQ(image.bytes[0x06], 3) << c.mode << ": the day of the week is the same";
     }
 }
 
@@ -145,6 +145,9 @@ protected:
     }
 };
 
+// Meant so: every date stamp takes the century byte with it. The chip counts only the year
+// within its century and the BIOS takes the hundreds from 32h, so a 2026 stamp beside a 19h left
+// there would read as 1926.
 TEST_F(CenturyStampTest, TheCenturyByteIsStampedBesideTheYearInRegisterBsFormat)
 {
     struct Case {
@@ -170,6 +173,8 @@ TEST_F(CenturyStampTest, TheCenturyByteIsStampedBesideTheYearInRegisterBsFormat)
     }
 }
 
+// Meant so: the century goes to the chip with the year it belongs to, and 32h, outside the
+// checksummed bytes, leaves the checksum as it was.
 TEST_F(CenturyStampTest, WritingTakesTheCenturyToTheChipAndLeavesTheChecksumAlone)
 {
     read_cmos_into_image();
@@ -191,16 +196,24 @@ protected:
     void SetUp() override { start_machine(at_time(2024, 3, 10, 0, 0, 5)); }
 };
 
-TEST_F(SundayStampTest, SundayIsStoredAsDayZero)
+// The chip counts the days of the week 1 = Sunday to 7 = Saturday, as every BIOS reads them;
+// DOS's own count starts at 0, which the chip never holds.
+TEST_F(SundayStampTest, TheDayOfTheWeekIsStoredAsTheChipCountsItSundayFirst)
 {
-    CmosImage image{};
-    image.bytes[0x0B] = 0x02;  // BCD, 24 hours, as an AT keeps it
-    store_dos_date(&image);
-    store_dos_time(&image);
-    EXPECT_EQ(image.bytes[0x06], 0);
-    EXPECT_EQ(image.bytes[0x07], 0x10);
-    EXPECT_EQ(image.bytes[0x04], 0x00);
-    EXPECT_EQ(image.bytes[0x00], 0x05);
+    for (int day = 0; day < 7; ++day) {  // Sunday 10 March 2024 to Saturday the 16th
+        SCOPED_TRACE(day);
+        CmosImage image{};
+        image.bytes[0x0B] = 0x02;  // BCD, 24 hours, as an AT keeps it
+        store_dos_date(&image);
+        store_dos_time(&image);
+        EXPECT_EQ(image.bytes[0x06], day + 1);
+        EXPECT_EQ(image.bytes[0x07], 0x10 + day);
+        if (day == 0) {  // five seconds past midnight
+            EXPECT_EQ(image.bytes[0x04], 0x00);
+            EXPECT_EQ(image.bytes[0x00], 0x05);
+        }
+        machine().time().advance_by(int64_t(24) * 3600 * 1'000'000'000);
+    }
 }
 
 TEST_F(SundayStampTest, TwelveHourClockCountsMidnightAndNoonAsTwelve)

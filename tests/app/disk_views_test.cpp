@@ -89,6 +89,10 @@ protected:
 using Values = std::vector<std::string>;
 const Values ZEROS = {"0000", "00", "00", "0000", "000000"};
 
+// Meant so: the test of 100-2048 cylinders, 2-16 heads and 10 sectors or more tells the table's
+// drive types from its reserved and empty entries, which hold anything; a type-47 entry that
+// POST built for a larger disk shows zeros here too, and its geometry in the BIOS's and DOS's
+// disk views.
 TEST_F(DiskViewsTest, AnEntryShowsItsValuesOrZerosWhenItIsNotADisk)
 {
     struct Case {

@@ -63,6 +63,8 @@ TEST_F(FieldDecodingTest, DecodedTexts)
         {"nibble 0 is no drive, whatever the extended byte", {{0x12, 0x00}, {0x1A, 9}}, disk('D'),
          "Fixed disk drive D:    - None", 0},
 
+        // Meant so: the memory words are sizes and read unsigned, or a 64 MB machine's FC00h
+        // would show as -1024K.
         {"base memory 280h", {{0x15, 0x80}, {0x16, 0x02}}, memory('B'), "640K", 640},
         {"extended memory 0", {{0x15, 0x80}, {0x16, 0x02}}, memory('E'), "0K", 0},
         {"FFFFh is the largest size", {{0x17, 0xFF}, {0x18, 0xFF}}, memory('E'), "65535K", 65535},

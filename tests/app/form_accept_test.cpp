@@ -53,6 +53,9 @@ struct Case {
     Expected expected;
 };
 
+// Meant so: bit 0 and bits 6-7 of 14h come from both diskette nibbles, since the BIOS counts
+// the drives from the equipment byte alone (bit 0: any drive at all, bits 6-7: how many less
+// one): a B: without an A: is still one drive, and an A: alone is no second one.
 // clang-format off
 const Case CASES[] = {
     {"the starting values keep only equipment bits 2 and 3 and the detected coprocessor",

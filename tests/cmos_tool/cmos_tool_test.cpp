@@ -149,7 +149,7 @@ TEST_F(CmosToolTest, ShowJsonIsOneObjectPerFileWithTheRawValuesBesideTheWords)
     bytes[0x0E] = 0xC0;
     bytes[0x15] = 0xFF;  // base memory FFFFh: the largest size a word holds
     bytes[0x16] = 0xFF;
-    bytes[0x17] = 0x00;  // a 64 MB machine's extended memory, past the signed range
+    bytes[0x17] = 0x00;  // a 64 MB machine's extended memory, past the signed range: a size, unsigned
     bytes[0x18] = 0xFC;
     std::string file = write_image("odd \"name\".bin", bytes);
     std::vector<uint8_t> not_bcd = at_image();

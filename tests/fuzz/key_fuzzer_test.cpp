@@ -88,3 +88,32 @@ TEST(KeyFuzzer, CatchesABadBatteryWriteAndShrinksToTheKeysThatMakeIt) {
     EXPECT_TRUE(again.failed);
     EXPECT_EQ(again.check, "battery");
 }
+
+// A failure of the sanitizer build's campaign, cut down to its 42 steps: the data file and the
+// original written to the chip in turn (Write file to CMOS, Restore original CMOS), each with
+// the year stamped in its own register B's format while the chip counts in the other's, walked
+// the century the chip took itself to be in by fifty years at a time, until near 1594 its count
+// in nanoseconds overflowed. The walk must pass, and the chip read back the date Restore
+// stamped last, Thursday 17 March 1994, in its format.
+TEST(KeyFuzzer, TheYearWrittenInTurnsInTwoFormatsKeepsTheChipsArithmetic) {
+    const Config config = fuzz::config_for_seed(171878680479779u);
+    // clang-format off
+    const std::vector<Step> steps = {
+        lapse(700), key("Esc"), lapse(700), key("Esc"), lapse(700), key("w"), lapse(700), key("Enter"),
+        lapse(700), key("Right"), key("Right"), key("Right"), key("Enter"), key("Esc"), key("Enter"),
+        lapse(700), key("Enter"), key("Right"), key("Right"), key("Right"), key("r"), lapse(700),
+        key("Esc"), lapse(700), key("Enter"), key("PgDn"), lapse(700), key("Right"), key("Right"),
+        key("Right"), key("r"), key("Esc"), lapse(700), key("Enter"), key("PgUp"), lapse(700),
+        lapse(700), key("Right"), key("Right"), key("Right"), key("r"), lapse(700)};
+    // clang-format on
+    fuzz::Session session(config);
+    for (const Step& s : steps) {
+        const auto failure = session.step(s);
+        ASSERT_FALSE(failure) << failure->first << ": " << failure->second;
+    }
+    const scenario::Report& r = *session.screen();
+    const bool binary = r.cmos[0x0B] & 0x04;
+    EXPECT_EQ(r.cmos[0x07], binary ? 17 : 0x17) << r.golden_text();
+    EXPECT_EQ(r.cmos[0x08], binary ? 3 : 0x03);
+    EXPECT_EQ(r.cmos[0x09], binary ? 94 : 0x94);
+}

@@ -337,15 +337,22 @@ TEST(Launcher, AReadOnlyChipKeepsItsChangesAcrossAReset) {
     }
 }
 
-// A reset hands the battery file's lock to the restarted process: the lock file is the same
-// one before and after, and nobody else can take it at any moment in between.
+// A reset hands the battery file's locks to the restarted process: the lock file is the same
+// one before and after, and nobody else can take its lock or the battery file's own at any
+// moment in between. The watch looks at every close() of the run, the only moments a lock can
+// be let go; the first it finds either free is after the third start, at the end.
 TEST(Launcher, TheBatteryFilesLockIsHeldAcrossAReset) {
+    TempDir d;
     std::vector<uint8_t> cmos = sample_cmos(128);
     cmos[0x40] = 0;
     scenario::ScenarioOptions options;
     options.program_args = {"reset"};
     options.battery = cmos;
     options.binary = LAUNCHER_PROBE;
+    // A sanitizer's runtime would have to come first among the preloaded libraries.
+    options.env = {{"LD_PRELOAD", LOCK_WATCH_LIBRARY},
+                   {"LOCK_WATCH_LOG", (d / "watch.log").string()},
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
     scenario::Scenario s(options);
     const fs::path battery = s.battery_path();
     const fs::path lock = battery.parent_path() / ("." + battery.filename().string() + ".lock");
@@ -369,6 +376,7 @@ TEST(Launcher, TheBatteryFilesLockIsHeldAcrossAReset) {
     ASSERT_TRUE(s.exited());
     EXPECT_EQ(s.exit_code(), 42);
     EXPECT_FALSE(fs::exists(lock)) << "removed at the end";
+    EXPECT_EQ(read_all(d / "watch.log").rfind("after start 3: ", 0), 0u) << read_all(d / "watch.log");
 }
 
 TEST(Launcher, AFailingProgramLeavesItsScreenOnStandardError) {

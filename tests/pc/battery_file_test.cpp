@@ -1,7 +1,9 @@
 #include "pc/battery_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <grp.h>
@@ -556,6 +558,86 @@ TEST(BatteryFileTest, TwoNamesOfOneFileHaveOneWriter) {
     EXPECT_NE(refusal(a).find("is in use by another ZELTIR"), std::string::npos) << refusal(a);
 }
 
+// Whether another open file could take the flock on `path` now; a file not there is held by
+// nobody.
+bool held_by_someone(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+size_t open_descriptors() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A reset hands both locks from one BatteryFile to the next: at every step between them the
+// lock file's flock and the battery file's own are held, for a file replaced at each write and
+// for one of two names written in place; each lock is the one descriptor it always was, and
+// none is left open at the end.
+TEST(BatteryFileTest, AResetHandsOverBothLocksWithoutLettingGo) {
+    for (bool two_names : {false, true}) {
+        SCOPED_TRACE(two_names ? "written in place" : "replaced");
+        TempDir dir;
+        const fs::path path = dir.path / "cmos.bin", lock = BatteryFile::lock_path(path);
+        write_file(path, BatteryFile::default_cmos(CREATED));
+        if (two_names) fs::create_hard_link(path, dir.path / "other.bin");
+        const size_t descriptors = open_descriptors();
+        auto both_held = [&](const char* step) {
+            EXPECT_TRUE(held_by_someone(path)) << step;
+            EXPECT_TRUE(held_by_someone(lock)) << step;
+        };
+        auto first = std::make_unique<BatteryFile>(path, CREATED);
+        first->write(std::vector<uint8_t>(64, 0x31));
+        both_held("running");
+        const BatteryLocks locks = first->hand_over_locks();
+        both_held("handed over");
+        EXPECT_NE(write_error(*first, std::vector<uint8_t>(64, 0x33)), "") << "it writes no more";
+        first.reset();
+        both_held("between the two");
+        {
+            BatteryFile second(path, CREATED, false, locks);
+            both_held("taken over");
+            EXPECT_EQ(second.bytes(), std::vector<uint8_t>(64, 0x31));
+            EXPECT_EQ(open_descriptors(), descriptors + 2) << "the two descriptors handed over, no more";
+            EXPECT_NE(::fcntl(locks.lock_file, F_GETFD), -1);
+            EXPECT_NE(::fcntl(locks.battery_file, F_GETFD), -1);
+            second.write(std::vector<uint8_t>(64, 0x32));
+            both_held("written");
+        }
+        EXPECT_FALSE(held_by_someone(path));
+        EXPECT_FALSE(fs::exists(lock));
+        EXPECT_EQ(open_descriptors(), descriptors);
+    }
+}
+
+// Locks handed over for a file that another program has replaced meanwhile lock nothing of the
+// file there now: the new file is locked afresh and the old descriptors are closed; a read-only
+// file takes none.
+TEST(BatteryFileTest, HandedOverLocksOfAnotherFileAreLetGo) {
+    TempDir dir;
+    const fs::path path = dir.path / "cmos.bin";
+    write_file(path, BatteryFile::default_cmos(CREATED));
+    const size_t descriptors = open_descriptors();
+    for (bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "read-only" : "replaced");
+        auto first = std::make_unique<BatteryFile>(path, CREATED);
+        const BatteryLocks locks = first->hand_over_locks();
+        first.reset();
+        if (!read_only) {
+            write_file(dir.path / "new.bin", std::vector<uint8_t>(64, 0x44));
+            fs::rename(dir.path / "new.bin", path);
+        }
+        {
+            BatteryFile second(path, CREATED, read_only, locks);
+            EXPECT_EQ(held_by_someone(path), !read_only);
+            EXPECT_EQ(open_descriptors(), descriptors + (read_only ? 0 : 2));
+        }
+        EXPECT_EQ(open_descriptors(), descriptors);
+    }
+}
+
 // A lock file that is no regular file is refused at once, and left as it is.
 TEST(BatteryFileTest, ALockFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
     struct Case {
@@ -586,7 +668,7 @@ TEST(BatteryFileTest, ANewFileOfAnySizeIsMadeInOneStep) {
     TempDir dir;
     const fs::path path = dir.path / "new.bin";
     {
-        BatteryFile file(path, CREATED, false, -1, 512);
+        BatteryFile file(path, CREATED, false, {}, 512);
         ASSERT_EQ(file.bytes().size(), 512u);
     }
     std::vector<uint8_t> expected = BatteryFile::default_cmos(CREATED);

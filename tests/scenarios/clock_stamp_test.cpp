@@ -51,8 +51,8 @@ TEST(ClockStamp, UpdateOnABinaryChipKeepsItsTime)
     EXPECT_EQ(file[0x09], 94);
 }
 
-// The chip counts the year within its century; the century byte beside it must follow the stamp,
-// or a 2026 stamp beside a 19h reads as 1926.
+// Meant so: the chip counts the year within its century; the century byte beside it must
+// follow the stamp, or a 2026 stamp beside a 19h reads as 1926.
 TEST(ClockStamp, UpdateStampsTheCenturyByteInTheFormatOfRegisterB)
 {
     struct Case {
@@ -88,6 +88,36 @@ TEST(ClockStamp, UpdateStampsTheCenturyByteInTheFormatOfRegisterB)
         EXPECT_EQ(r.cmos[0x09], c.year);
         EXPECT_TRUE(r.contains(c.dump_row)) << "the panel shows the stamped century";
         EXPECT_EQ(s.battery()[0x32], c.century);
+    }
+}
+
+// Meant so: Restore original CMOS and the byte editor's Enter stamp the date too, so they stamp
+// its century with it, whatever the image they write held in 32h.
+TEST(ClockStamp, RestoreAndTheByteEditorStampTheCenturyToo)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> keys;
+    };
+    const Case cases[] = {
+        {"Restore original CMOS", {"c", "r"}},
+        {"the byte editor's Enter", {"s", "e", "Enter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioOptions options;
+        std::vector<uint8_t> battery =
+            pc::BatteryFile::default_cmos(pc::compose_time(2026, 12, 26, 9, 30, 0) * pc::NS_PER_SECOND);
+        battery[0x32] = 0x19;
+        options.battery = battery;
+        options.time = "2026-12-26T09:30:00";
+        Scenario s(options);
+        s.advance_ms(3500);
+        for (const char* key : c.keys) s.key(key);
+        s.advance_ms(1000);
+        EXPECT_EQ(s.now().cmos[0x32], 0x20);
+        EXPECT_EQ(s.now().cmos[0x09], 0x26);
+        EXPECT_EQ(s.battery()[0x32], 0x20);
     }
 }
 

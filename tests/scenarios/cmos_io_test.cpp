@@ -81,7 +81,7 @@ TEST(CmosIo, UpdateWritesTheRepairedChecksumAndTheTimeToChipAndBattery)
     EXPECT_EQ(dump_cell(r, 0x00), "03");
     EXPECT_EQ(dump_cell(r, 0x02), "00");
     EXPECT_EQ(dump_cell(r, 0x04), "12");
-    EXPECT_EQ(dump_cell(r, 0x06), "04") << "Thursday, as DOS numbers it";
+    EXPECT_EQ(dump_cell(r, 0x06), "05") << "Thursday, as the chip counts it";
     EXPECT_EQ(dump_cell(r, 0x07), "17");
     EXPECT_EQ(dump_cell(r, 0x08), "03");
     EXPECT_EQ(dump_cell(r, 0x09), "94");

@@ -188,6 +188,9 @@ TEST(DataFile, ADriveThatCannotBeReadIsReportedBeforeAnyFileIsTouched)
     }
 }
 
+// Meant so: Esc in the name field abandons the command, as Esc does in every other box of the
+// program; going on with the name as it stood would load, save over or write what the user
+// has just said no to.
 TEST(DataFile, EscAbandonsTheCommand)
 {
     auto s = in_file_menu();
@@ -326,8 +329,8 @@ TEST(DataFile, WriteFileToCmosRepairsTheChecksumAndStampsTheTime)
         EXPECT_EQ(r.cmos[i], expected[i]) << std::hex << i;
         EXPECT_EQ(battery[i], expected[i]) << std::hex << i;
     }
-    // Thursday 17 March 1994, just after 12:00, as DOS tells it.
-    const int stamped[][2] = {{0x02, 0x00}, {0x04, 0x12}, {0x06, 0x04},
+    // Thursday 17 March 1994 (day 5 of the chip's week), just after 12:00, as DOS tells it.
+    const int stamped[][2] = {{0x02, 0x00}, {0x04, 0x12}, {0x06, 0x05},
                               {0x07, 0x17}, {0x08, 0x03}, {0x09, 0x94}};
     Bytes dump = dump_bytes(r);
     for (const auto& [address, value] : stamped) {

@@ -150,6 +150,28 @@ TEST(DiskTableView, TheType47PageShowsTheEntriesBuiltFromCmos)
     EXPECT_NE(s->now().row_text(16).find("Size (Kb) : 516096    Size (Kb) : 020910"), std::string::npos);
 }
 
+// Meant so: the view judges a type-47 entry by the same test as the table's types, so a disk
+// of more cylinders than the AT's types have (an emulator's 4096) shows zeros on its page; the
+// DOS disk data view shows its geometry.
+TEST(DiskTableView, AType47EntryOfMoreThan2048CylindersShowsZeros)
+{
+    ScenarioOptions o;
+    std::vector<uint8_t> b = cmos_with_type_47_disks();
+    b[0x1B] = 0x00;  // C: 4096 cylinders
+    b[0x1C] = 0x10;
+    store_cmos_checksum(b);
+    o.battery = b;
+    auto s = in_view_menu(o);
+    s->key("d");
+    for (int i = 0; i < 15; ++i) s->key("PgDn");
+    EXPECT_NE(s->now().row_text(12).find("Cylinders : 0000      Cylinders : 0615"), std::string::npos)
+        << s->now().golden_text();
+    EXPECT_NE(s->now().row_text(16).find("Size (Kb) : 000000    Size (Kb) : 020910"), std::string::npos);
+    s->key("Esc");
+    s->key("o");
+    EXPECT_TRUE(s->now().contains("Cylinders     : 4096")) << s->now().golden_text();
+}
+
 TEST(DosDiskView, TwoType47Disks)
 {
     ScenarioOptions o = with_drive_d();

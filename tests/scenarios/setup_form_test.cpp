@@ -192,7 +192,8 @@ TEST(SetupForm, EnterRebuildsTheImageAndUpdateCmosWritesIt)
 }
 
 // Bit 0 of the equipment byte says that there are diskette drives, bits 6-7 how many less one:
-// a B: alone is one drive.
+// a B: alone is one drive. Meant so: the BIOS counts the drives from these bits alone, so they
+// follow both diskette nibbles.
 TEST(SetupForm, ADriveBWithoutADriveAIsOneDisketteDrive)
 {
     auto s = in_form();

@@ -137,7 +137,7 @@ TEST(Views, UnusualBytesAreTakenAtFaceValue)
 }
 
 // A 64 MB machine as an emulator writes it: 63 MB of extended memory is FC00h, past the signed
-// range of a word.
+// range of a word. Meant so: a size is never negative, so the words read unsigned.
 TEST(Views, TheDataViewShowsTheMemoryOfLargeMachinesAsSizes)
 {
     ScenarioOptions o;

@@ -209,6 +209,90 @@ TEST_F(RtcTest, YearTakesTheCenturyNearestTheClock) {
     EXPECT_EQ(split_time(rtc->chip_time_ns()).year, 2005);
 }
 
+// Whatever a program writes, the chip's arithmetic stays defined (the sanitizer build checks
+// it) and the chip counts the bytes into a date: every year byte in each format, the century
+// walked as far down or up as writes of the year can take it, beside bytes that are valid,
+// out of range or no BCD at all. The last second of a year turns into the next one whatever
+// the century.
+TEST_F(RtcTest, BytesFarFromThePcsTimeAreCountedIntoADate) {
+    struct Format {
+        const char* name;
+        uint8_t b;
+    };
+    const Format formats[] = {{"BCD, 24 hours", 0x02},
+                              {"binary, 24 hours", 0x06},
+                              {"BCD, 12 hours", 0x00},
+                              {"binary, 12 hours", 0x04}};
+    struct Rest {
+        const char* name;
+        bool year_end;  // the last second of a year, in the format's bytes; else these bytes
+        uint8_t seconds, minutes, hours, day, month;
+    };
+    // clang-format off
+    const Rest rests[] = {
+        {"the last second of a year", true, 0, 0, 0, 0, 0},
+        {"no BCD anywhere", false, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+        {"day and month zero", false, 0x00, 0x00, 0x00, 0x00, 0x00},
+        {"nibbles past 9", false, 0x6A, 0xA0, 0x3C, 0x4F, 0x1D},
+    };
+    // clang-format on
+    const int64_t earliest = at(1900, 1, 1, 0, 0, 0), latest = at(2200, 1, 1, 0, 0, 0);
+    for (const Format& f : formats) {
+        const bool binary = f.b & 0x04, hours_24 = f.b & 0x02;
+        auto decode = [&](uint8_t v) { return binary ? int(v) : (v >> 4) * 10 + (v & 0x0F); };
+        auto encode = [&](int v) { return uint8_t(binary ? v : (v / 10) << 4 | v % 10); };
+        auto valid = [&](uint8_t v, int low, int high) {
+            return (binary || ((v & 0x0F) <= 9 && (v >> 4) <= 9)) && decode(v) >= low && decode(v) <= high;
+        };
+        // 49 years down (a year 51 on, whose nearest is in the century below) or up.
+        for (int walk : {0, -1, 1}) {
+            for (const Rest& rest : rests) {
+                for (int year = 0; year <= 0xFF; ++year) {
+                    SCOPED_TRACE(testing::Message() << f.name << ", walk " << walk << ", " << rest.name
+                                                    << ", year byte " << year);
+                    time = TimeSource::make_virtual(compose_time(2024, 3, 5, 14, 7, 9));
+                    std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+                    bytes[0x0B] = f.b;
+                    make_chip(bytes);
+                    for (int i = 0; walk != 0 && i < 12; ++i)
+                        set_reg(0x09, encode((decode(reg(0x09)) % 100 + (walk < 0 ? 51 : 49)) % 100));
+                    const uint8_t last_hour = hours_24 ? encode(23) : uint8_t(0x80 | encode(11));
+                    const uint8_t written[] = {
+                        rest.year_end ? encode(59) : rest.seconds, rest.year_end ? encode(59) : rest.minutes,
+                        rest.year_end ? last_hour : rest.hours,    rest.year_end ? encode(31) : rest.day,
+                        rest.year_end ? encode(12) : rest.month,   uint8_t(year)};
+                    const uint8_t registers[] = {0x00, 0x02, 0x04, 0x07, 0x08, 0x09};
+                    for (int i = 0; i < 6; ++i) set_reg(registers[i], written[i]);
+                    for (int step = 0; step < 3; ++step) {
+                        EXPECT_GE(rtc->chip_time_ns(), earliest);
+                        EXPECT_LT(rtc->chip_time_ns(), latest);
+                        EXPECT_EQ(rtc->offset_ns(), rtc->chip_time_ns() - time.now_ns());
+                        EXPECT_EQ(rtc->bytes().size(), 64u);
+                        time.advance_by(step == 0 ? NS_PER_SECOND : NS_PER_DAY);
+                        const std::vector<uint8_t> c = clock();
+                        EXPECT_TRUE(valid(c[0], 0, 59)) << int(c[0]);
+                        EXPECT_TRUE(valid(c[1], 0, 59)) << int(c[1]);
+                        if (hours_24) EXPECT_TRUE(valid(c[2], 0, 23)) << int(c[2]);
+                        else EXPECT_TRUE(valid(c[2] & 0x7F, 1, 12)) << int(c[2]);
+                        EXPECT_TRUE(c[3] >= 1 && c[3] <= 7) << int(c[3]);
+                        EXPECT_TRUE(valid(c[5], 1, 12)) << int(c[5]);
+                        EXPECT_TRUE(valid(c[6], 0, 99)) << int(c[6]);
+                        EXPECT_TRUE(valid(c[4], 1, days_in_month(2000 + decode(c[6]), decode(c[5]))))
+                            << int(c[4]) << " of month " << int(c[5]);
+                        if (rest.year_end && step == 0) {
+                            const uint8_t midnight = hours_24 ? encode(0) : encode(12);
+                            EXPECT_EQ(c, (std::vector<uint8_t>{encode(0), encode(0), midnight, 4, encode(1),
+                                                               encode(1),
+                                                               encode((decode(uint8_t(year)) + 1) % 100)}));
+                        }
+                    }
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RtcTest, SetBitFreezesTheClockAndStartsItFromWhatWasWritten) {
     set_reg(0x0B, 0x82);
     time.advance_by(5 * NS_PER_SECOND);
