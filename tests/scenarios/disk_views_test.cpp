@@ -152,7 +152,7 @@ TEST(DiskTableView, TheType47PageShowsTheEntriesBuiltFromCmos)
 
 // Meant so: the view judges a type-47 entry by the same test as the table's types, so a disk
 // of more cylinders than the AT's types have (an emulator's 4096) shows zeros on its page; the
-// DOS disk data view shows its geometry.
+// DOS disk data view shows it, in the geometry the BIOS translates it to (64 heads of 1024).
 TEST(DiskTableView, AType47EntryOfMoreThan2048CylindersShowsZeros)
 {
     ScenarioOptions o;
@@ -169,7 +169,8 @@ TEST(DiskTableView, AType47EntryOfMoreThan2048CylindersShowsZeros)
     EXPECT_NE(s->now().row_text(16).find("Size (Kb) : 000000    Size (Kb) : 020910"), std::string::npos);
     s->key("Esc");
     s->key("o");
-    EXPECT_TRUE(s->now().contains("Cylinders     : 4096")) << s->now().golden_text();
+    EXPECT_TRUE(s->now().contains("Cylinders     : 1024")) << s->now().golden_text();
+    EXPECT_TRUE(s->now().contains("Heads         : 64")) << s->now().golden_text();
 }
 
 TEST(DosDiskView, TwoType47Disks)
