@@ -42,7 +42,8 @@ protected:
     void expect_safe(const Case& c)
     {
         std::string shown;
-        for (const std::string& arg : c.args) shown += (shown.empty() ? "" : " ") + pc::printable_name(arg);
+        // Appended: GCC 12 at -O3 warns (-Wrestrict) on " " + std::string.
+        for (const std::string& arg : c.args) shown.append(" ").append(pc::printable_name(arg));
         SCOPED_TRACE(shown);
         run(c.args);
         EXPECT_NE((out() + err()).find(c.message), std::string::npos) << out() << err();

@@ -984,7 +984,8 @@ TEST(Launcher, NoMessageLetsAControlByteOfItsInputReachTheTerminal) {
     // clang-format on
     for (const Case& c : cases) {
         std::string shown;
-        for (const std::string& arg : c.args) shown += " " + pc::printable_name(arg);
+        // Appended: GCC 12 at -O3 warns (-Wrestrict) on " " + std::string.
+        for (const std::string& arg : c.args) shown.append(" ").append(pc::printable_name(arg));
         SCOPED_TRACE(shown);
         RunSpec spec;
         spec.binary = c.binary;
