@@ -57,6 +57,11 @@ struct Refusal {
     std::string message;
 };
 
+Refusal unknown_command(const std::string& name) {
+    return Refusal{"unknown command " + pc::quoted_name(name) +
+                   "; the commands are show, dump, checksum, set, diff, new and help"};
+}
+
 // Opens an image through the battery file's rules. Reading takes no lock, so a file that a
 // running ZELTIR holds can be looked into; writing takes the lock, which refuses such a file. A
 // missing file is refused either way (only `new` makes files): the battery file would create one.
@@ -65,8 +70,8 @@ std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writin
     try {
         std::error_code ec;
         if (!writing || !fs::exists(fs::symlink_status(file, ec)))
-            return std::make_unique<pc::BatteryFile>(file, 0, true, pc::BatteryLocks{}, 64, true);
-        return std::make_unique<pc::BatteryFile>(file, 0, false, pc::BatteryLocks{}, 64, true);
+            return std::make_unique<pc::BatteryFile>(file, 0, true, pc::BatteryLocks{}, 64, pc::FileRole::image);
+        return std::make_unique<pc::BatteryFile>(file, 0, false, pc::BatteryLocks{}, 64, pc::FileRole::image);
     } catch (const pc::StartupError& e) {
         // The launcher's way round a lock file that cannot be made is no way for a write here.
         std::string message = e.what();
@@ -326,6 +331,11 @@ std::optional<size_t> image_size(std::string_view text) {
 Command parse(const std::vector<std::string>& args) {
     Command c;
     c.name = args[0];
+    // Its options are the command's: an unknown command has none to tell.
+    const std::span<const ToolCommand> commands = cmos_tool_commands();
+    if (std::none_of(commands.begin(), commands.end(),
+                     [&](const ToolCommand& k) { return c.name == k.name; }))
+        throw unknown_command(c.name);
     bool options_end = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -384,8 +394,8 @@ Command parse(const std::vector<std::string>& args) {
             c.size = *size;
             c.size_given = true;
         } else {
-            throw Refusal{"unknown option " + pc::printable_name(option) + " for " + c.name +
-                          " (see zeltir-cmos --help)"};
+            throw Refusal{"unknown option " + pc::printable_name(option) + " for " +
+                          pc::printable_name(c.name) + " (see zeltir-cmos --help)"};
         }
     }
     if (!c.emulator_only.empty() && !c.for_emulator)
@@ -433,11 +443,6 @@ void each_file(const Command& c, std::ostream& out, std::ostream& err, int& resu
             result = TOOL_REFUSED;
         }
     }
-}
-
-Refusal unknown_command(const std::string& name) {
-    return Refusal{"unknown command " + pc::quoted_name(name) +
-                   "; the commands are show, dump, checksum, set, diff and new"};
 }
 
 // new -: the fresh image on standard output, for a pipe or a redirection.
@@ -609,7 +614,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
             // file that appeared meanwhile, and whole: a larger image has zero bytes after the
             // first 64 from the start.
-            pc::BatteryFile image(file, pc::host_local_now_ns(), false, {}, c.emulator.size);
+            pc::BatteryFile image(file, pc::host_local_now_ns(), false, {}, c.emulator.size, pc::FileRole::image);
             if (c.for_emulator) image.write(new_emulator_image(c));
         } catch (const pc::StartupError& e) {
             throw Refusal{e.what()};

@@ -132,8 +132,7 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
                    hex_limit(bytes.size()) + " in hex";
         std::optional<unsigned> byte = number(value, 16, 0xFF);
         if (!byte)
-            return std::string(name) + "=" + std::string(value) +
-                   " is refused; a byte takes a value from 00 to FF in hex";
+            return pc::printable_name(assignment) + " is refused; a byte takes a value from 00 to FF in hex";
         bytes[*address] = uint8_t(*byte);
         if (*address == CMOS_CHECKSUM_HIGH || *address == CMOS_CHECKSUM_LOW) named_checksum = true;
         return {};
@@ -143,8 +142,8 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
         if (!same_text(name, setting.name)) continue;
         std::optional<int> code = setting.read(value);
         if (!code)
-            return std::string(setting.name) + "=" + std::string(value) + " is refused; " + setting.name +
-                   " takes " + setting.accepted;
+            return pc::printable_name(assignment) + " is refused; " + setting.name + " takes " +
+                   setting.accepted;
         std::copy_n(bytes.begin(), CMOS_IMAGE_SIZE, cmos_image.bytes);
         setting.store(*code);
         std::copy_n(cmos_image.bytes, CMOS_IMAGE_SIZE, bytes.begin());

@@ -178,8 +178,8 @@ int make_machine(LaunchOptions& options, Session& s) {
         s.own_cmos = OwnCmos::open(options.config, options.write_cmos);
         if (options.write_cmos && !s.own_cmos)
             throw pc::StartupError(
-                "--write-cmos writes through to the machine's own CMOS only (--cmos /dev/nvram); \"" +
-                options.config.battery_file.string() + "\" is a file");
+                "--write-cmos writes through to the machine's own CMOS only (--cmos /dev/nvram); " +
+                pc::quoted_name(options.config.battery_file.string()) + " is a file");
         s.machine = std::make_unique<pc::Machine>(options.config);
     } catch (const pc::StartupError& e) {
         s.give_back_terminal();
@@ -314,7 +314,8 @@ int finish(Session& s, const Outcome& outcome) {
         case Ending::internal:
             s.give_back_terminal();
             flush_quietly(machine);
-            std::fprintf(stderr, "zeltir: internal error: %s\n", outcome.message.c_str());
+            // What a library's exception says may hold a name from outside.
+            std::fprintf(stderr, "zeltir: internal error: %s\n", pc::printable_name(outcome.message).c_str());
             return EXIT_INTERNAL;
     }
     return EXIT_INTERNAL;
@@ -346,8 +347,9 @@ after "--", is the program's own command line: "zeltir /?", "zeltir help" or
 
 Machine options:
   --cmos FILE             the battery file: 64, 128, 256 or 512 bytes, raw, in CMOS address
-                          order (an emulator's CMOS image works); created with the CMOS of a
-                          typical 386 AT when missing; /dev/nvram is the machine's own CMOS
+                          order (an emulator's CMOS image works), or a dump of /dev/nvram of
+                          114; created with the CMOS of a typical 386 AT when missing;
+                          /dev/nvram is the machine's own CMOS
                           (default: $XDG_DATA_HOME/zeltir/cmos.bin, or
                           ~/.local/share/zeltir/cmos.bin when XDG_DATA_HOME is not set)
   --read-only             run on the battery file's bytes but never write it

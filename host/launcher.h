@@ -6,8 +6,10 @@
 // battery file that cannot be used, no usable terminal), with one line on stderr and nothing
 // written; 128 + signal for a signal that ends the process; 70 for an internal error; 74 when
 // the run ended but the battery file could not be written (a reset then does not restart the
-// PC). When the program ends with a code other than 0, the text its screen showed goes to
-// standard error once the terminal is back, so that what it said before it failed is seen.
+// PC). When the program itself ends with a code other than 0, the text its screen showed goes
+// to standard error once the terminal is back, so that what it said before it failed is seen;
+// not after a signal, whose end waits on nothing (standard error may be the terminal that
+// reads nothing).
 //
 // A machine reset builds the PC again in the same process, from the same options, carrying on
 // the PC's clock, the chip's time and the battery file's lock; the program starts again from

@@ -107,7 +107,7 @@ std::string nvram_refusal(const std::string& path, const char* doing, int error)
             return "cannot " + std::string(doing) + " " + name +
                    ": the CMOS checksum is wrong, and the nvram driver refuses every read and write "
                    "until it is set (zeltir-cmos checksum --fix " +
-                   path + ")";
+                   pc::printable_name(path) + ")";
         case ENOENT:
             return "cannot open " + name +
                    ": there is no such device (is the nvram driver loaded? modprobe nvram)";
@@ -145,8 +145,8 @@ std::vector<uint8_t> NvramDevice::read() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail("read", errno);
         if (n == 0)
-            throw NvramError("cannot read \"" + path_ + "\": it ends after " + std::to_string(done) +
-                                 " bytes; the nvram driver gives 114",
+            throw NvramError("cannot read " + pc::quoted_name(path_) + ": it ends after " +
+                                 std::to_string(done) + " bytes; the nvram driver gives 114",
                              EIO);
         done += size_t(n);
     }
@@ -189,8 +189,8 @@ void NvramDevice::set_checksum() {
     if (nvram_calls().set_checksum(fd_) != 0) {
         const int error = errno;
         if (error == EPERM || error == EACCES)
-            throw NvramError("cannot set the checksum of \"" + path_ +
-                                 "\": permission denied (the nvram driver sets it for root only)",
+            throw NvramError("cannot set the checksum of " + pc::quoted_name(path_) +
+                                 ": permission denied (the nvram driver sets it for root only)",
                              error);
         fail("set the checksum of", error);
     }

@@ -1,7 +1,9 @@
 #include "host/options.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -112,6 +114,21 @@ constexpr OptionSpec OPTIONS[] = {
     {"-h", Opt::help, false},
 };
 // clang-format on
+
+// A printer file whose directory is not there would fail only when the program prints: said
+// at start instead, in the battery file's words.
+std::string printer_file_problem(const pc::PrinterConfig& printer) {
+    if (printer.kind != pc::PrinterConfig::Kind::file || printer.file.empty()) return {};
+    const std::filesystem::path dir = printer.file.has_parent_path() ? printer.file.parent_path() : ".";
+    const std::string named =
+        "the printer file " + pc::quoted_name(printer.file.string()) + " cannot be opened: ";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return named + "the directory " + pc::quoted_name(dir.string()) + " does not exist";
+    if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return named + pc::quoted_name(dir.string()) + " is not a directory";
+    return {};
+}
 
 ParseResult fail(std::string message) {
     return ParseResult{std::nullopt, std::move(message)};
@@ -237,6 +254,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
 
     if (o.write_cmos && o.config.battery_read_only)
         return fail("--write-cmos and --read-only exclude each other");
+    if (o.write_cmos && o.config.battery_file.empty())
+        return fail("--write-cmos needs --cmos /dev/nvram (it writes through to the machine's own CMOS)");
+    if (std::string problem = printer_file_problem(o.config.printer); !problem.empty()) return fail(problem);
     using D = pc::DisplayKind;
     if (o.config.rows == 43 && o.config.display != D::ega && o.config.display != D::vga)
         return fail("--rows 43 needs an EGA or VGA display");
@@ -251,8 +271,8 @@ std::string parse_harness_channel(LaunchOptions& options, const char* harness_fd
     if (harness_fd) {
         int fd = -1;
         if (!parse_number(std::string_view(harness_fd), fd) || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
-            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": \"" + harness_fd +
-                   "\" (not an open descriptor)";
+            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": " + pc::quoted_name(harness_fd) +
+                   " (not an open descriptor)";
         options.harness_fd = fd;
         // Scenario runs: a clock that moves only when the test says so.
         options.config.time.kind = pc::TimeConfig::Kind::virtual_;

@@ -4,6 +4,7 @@
 
 #include "pc/battery_file.h"
 #include "pc/machine.h"
+#include "pc/printable_name.h"
 #include "pc/devices/rtc.h"
 
 namespace host {
@@ -51,22 +52,22 @@ void OwnCmos::write_through(uint8_t address, uint8_t value) {
 }
 
 void OwnCmos::tell(pc::Machine& machine) const {
-    const char* path = device_.path().c_str();
+    const std::string name = pc::quoted_name(device_.path());
+    const char* path = name.c_str();
     if (!writing_) {
         if (machine.rtc().dirty())
             std::fprintf(stderr,
-                         "zeltir: \"%s\" was not written (--write-cmos writes through to it); the CMOS "
+                         "zeltir: %s was not written (--write-cmos writes through to it); the CMOS "
                          "changes of this run stayed in the PC's chip\n",
                          path);
         return;
     }
     if (written_.empty()) {
-        std::fprintf(stderr, "zeltir: nothing was written to \"%s\"\n", path);
+        std::fprintf(stderr, "zeltir: nothing was written to %s\n", path);
         return;
     }
-    std::fprintf(stderr,
-                 "zeltir: wrote \"%s\" at %s (the nvram driver set the checksum 2Eh-2Fh after each)\n", path,
-                 address_list(written_).c_str());
+    std::fprintf(stderr, "zeltir: wrote %s at %s (the nvram driver set the checksum 2Eh-2Fh after each)\n",
+                 path, address_list(written_).c_str());
 }
 
 }  // namespace host

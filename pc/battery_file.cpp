@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,25 +86,24 @@ int lock_exclusively(int fd) {
 
 // Why a lock was refused. A file system that gives no locks at all (NFS without its lock
 // daemon) still lets the file be opened read-only.
-std::string lock_refusal(const fs::path& path, int error) {
-    if (error == EWOULDBLOCK) return "the battery file " + quoted(path) + " is in use by another ZELTIR";
-    std::string message = "cannot lock the battery file " + quoted(path) + ": " + error_text(error);
+std::string lock_refusal(const std::string& named, int error) {
+    if (error == EWOULDBLOCK) return named + " is in use by another ZELTIR";
+    std::string message = "cannot lock " + named + ": " + error_text(error);
     if (error == ENOLCK) message += LOCK_REFUSAL_HINT;
     return message;
 }
 
+bool usable_size(uintmax_t size) {
+    return BatteryFile::valid_size(size) || BatteryFile::dump_size(size);
+}
+
 // A directory, a device, a FIFO or a file of another size is no battery file.
-void refuse_unusable(const fs::path& path, const struct stat& st, bool nvram_dumps) {
-    if (S_ISDIR(st.st_mode))
-        throw StartupError("cannot read the battery file " + quoted(path) + ": it is a directory");
-    if (!S_ISREG(st.st_mode))
-        throw StartupError("cannot read the battery file " + quoted(path) + ": it is not a regular file");
-    const uintmax_t size = uintmax_t(st.st_size);
-    if (nvram_dumps && BatteryFile::dump_size(size)) return;
-    if (!BatteryFile::valid_size(size))
-        throw StartupError("the battery file " + quoted(path) + " has " + std::to_string(st.st_size) +
-                           " bytes; a CMOS image has 64, 128, 256 or 512" +
-                           (nvram_dumps ? " (or 114, a dump of /dev/nvram, or 242, of the nvmem file)" : ""));
+void refuse_unusable(const std::string& named, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) throw StartupError("cannot read " + named + ": it is a directory");
+    if (!S_ISREG(st.st_mode)) throw StartupError("cannot read " + named + ": it is not a regular file");
+    if (!usable_size(uintmax_t(st.st_size)))
+        throw StartupError(named + " has " + std::to_string(st.st_size) +
+                           " bytes; a CMOS image has 64, 128, 256 or 512 (or 114, a dump of /dev/nvram, or 242, of the nvmem file)");
 }
 
 std::string mode_text(const struct stat& st) {
@@ -228,6 +228,29 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     return c;
 }
 
+std::vector<uint8_t> BatteryFile::chip_bytes(const std::vector<uint8_t>& image, int64_t local_ns) {
+    if (!dump_size(image.size()))
+        return {image.begin(), image.begin() + std::min<size_t>(image.size(), 256)};
+    std::vector<uint8_t> chip = default_cmos(local_ns);
+    chip.resize(NVRAM_DUMP_FIRST_ADDRESS);
+    chip.insert(chip.end(), image.begin(), image.end());
+    return chip;
+}
+
+std::vector<uint8_t> BatteryFile::image_bytes(const std::vector<uint8_t>& chip,
+                                              const std::vector<uint8_t>& image) {
+    if (dump_size(image.size()) && chip.size() == NVRAM_DUMP_FIRST_ADDRESS + image.size())
+        return {chip.begin() + NVRAM_DUMP_FIRST_ADDRESS, chip.end()};
+    std::vector<uint8_t> bytes = chip;
+    if (image.size() > bytes.size())
+        bytes.insert(bytes.end(), image.begin() + std::ptrdiff_t(bytes.size()), image.end());
+    return bytes;
+}
+
+std::string BatteryFile::message_name() const {
+    return (role_ == FileRole::image ? "the image " : "the battery file ") + quoted(path_);
+}
+
 BatteryFile::Identity BatteryFile::identity_of(const struct stat& st) {
     return Identity{st.st_dev, st.st_ino, st.st_size,
                     int64_t(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec};
@@ -256,8 +279,8 @@ BatteryFile::BatteryFile(fs::path name, std::vector<uint8_t> bytes, std::string 
     : path_(std::move(name)), bytes_(std::move(bytes)), read_only_reason_(std::move(read_only_reason)) {}
 
 BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_only, BatteryLocks held,
-                         size_t new_size, bool nvram_dumps)
-    : nvram_dumps_(nvram_dumps) {
+                         size_t new_size, FileRole role)
+    : role_(role) {
     bool default_location = path.empty();
     if (default_location) path = default_path();
     // A link is followed once, so that the replacement goes where the link points and the
@@ -275,11 +298,10 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
         // cannot be made there is only its consequence.
         const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
         if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-            throw StartupError("the battery file " + quoted(path) + " cannot be opened: the directory " +
-                               quoted(dir) + " does not exist");
+            throw StartupError(message_name() + " cannot be opened: the directory " + quoted(dir) +
+                               " does not exist");
         if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            throw StartupError("the battery file " + quoted(path) + " cannot be opened: " + quoted(dir) +
-                               " is not a directory");
+            throw StartupError(message_name() + " cannot be opened: " + quoted(dir) + " is not a directory");
     }
     if (read_only) {
         read_only_reason_ = "it was opened with --read-only";
@@ -290,7 +312,7 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
     }
     if (!this->read_only()) {
         // What will be refused anyway is refused before a lock file is made.
-        if (::stat(path.c_str(), &st) == 0) refuse_unusable(path, st, nvram_dumps_);
+        if (::stat(path.c_str(), &st) == 0) refuse_unusable(message_name(), st);
         if (default_location) {
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
@@ -332,20 +354,18 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT || this->read_only())
-                throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(errno));
+                throw StartupError("cannot read " + message_name() + ": " + error_text(errno));
             // A link to nothing: creating the file would replace the link by a file of its own.
             std::error_code ec;
             if (fs::is_symlink(path, ec))
-                throw StartupError("cannot read the battery file " + quoted(path) + ": it is a link to " +
+                throw StartupError("cannot read " + message_name() + ": it is a link to " +
                                    quoted(fs::read_symlink(path, ec)) + ", which does not exist");
             bool named = false;
             const fs::path temp = temporary_path(path);
             std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
             if (valid_size(new_size)) bytes.resize(new_size, 0);
             int new_fd = write_new_file(path, temp, bytes, named);
-            if (new_fd < 0)
-                throw StartupError("cannot create the battery file " + quoted(path) + ": " +
-                                   error_text(errno));
+            if (new_fd < 0) throw StartupError("cannot create " + message_name() + ": " + error_text(errno));
             ::fchmod(new_fd, 0644);
             lock_exclusively(new_fd);  // nobody else has it yet
             int error = publish(new_fd, named, temp, path, false);
@@ -353,9 +373,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
             if (error == 0) set_file_lock(new_fd);
             else ::close(new_fd);
             if (error == EEXIST) continue;  // another program was first: read theirs
-            if (error != 0)
-                throw StartupError("cannot create the battery file " + quoted(path) + ": " +
-                                   error_text(error));
+            if (error != 0) throw StartupError("cannot create " + message_name() + ": " + error_text(error));
             fsync_directory(path.parent_path());
             identity_ = identity_of(st);
             bytes_ = std::move(bytes);
@@ -373,7 +391,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
             // write of another lands between the read and the lock.
             if (int lock_error = lock_exclusively(fd); lock_error != 0) {
                 ::close(fd);
-                throw StartupError(lock_refusal(path, lock_error));
+                throw StartupError(lock_refusal(message_name(), lock_error));
             }
             struct stat now {};
             if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
@@ -382,9 +400,8 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
             }
             if (::fstat(fd, &st) != 0) error = errno;
         }
-        const bool usable_size =
-            valid_size(uintmax_t(st.st_size)) || (nvram_dumps_ && dump_size(uintmax_t(st.st_size)));
-        if (error == 0 && S_ISREG(st.st_mode) && usable_size) {
+        const bool usable = usable_size(uintmax_t(st.st_size));
+        if (error == 0 && S_ISREG(st.st_mode) && usable) {
             std::vector<uint8_t> bytes(size_t(st.st_size));
             size_t done = 0;
             while (error == 0 && done < bytes.size()) {
@@ -395,7 +412,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
             }
             bytes_ = std::move(bytes);
         }
-        const bool locked = error == 0 && !this->read_only() && S_ISREG(st.st_mode) && usable_size;
+        const bool locked = error == 0 && !this->read_only() && S_ISREG(st.st_mode) && usable;
         if (locked && held_already) {
             set_file_lock(std::exchange(held_file_lock, -1));
             ::close(fd);
@@ -404,13 +421,12 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
         } else {
             ::close(fd);
         }
-        if (error != 0)
-            throw StartupError("cannot read the battery file " + quoted(path) + ": " + error_text(error));
-        refuse_unusable(path, st, nvram_dumps_);
+        if (error != 0) throw StartupError("cannot read " + message_name() + ": " + error_text(error));
+        refuse_unusable(message_name(), st);
         identity_ = identity_of(st);
         return;
     }
-    throw StartupError("cannot open the battery file " + quoted(path) + ": it keeps being replaced");
+    throw StartupError("cannot open " + message_name() + ": it keeps being replaced");
 }
 
 BatteryFile::~BatteryFile() {
@@ -455,20 +471,19 @@ void BatteryFile::take_lock(int held_lock) {
             const int error = errno;
             // Only a directory this user may not write leaves --read-only as a way in.
             const bool denied = error == EACCES || error == EPERM || error == EROFS;
-            throw StartupError("cannot lock the battery file " + quoted(path_) + ": cannot create " +
-                               quoted(lock) + ": " + error_text(error) +
-                               (denied ? std::string(LOCK_REFUSAL_HINT) : std::string()));
+            throw StartupError("cannot lock " + message_name() + ": cannot create " + quoted(lock) + ": " +
+                               error_text(error) + (denied ? std::string(LOCK_REFUSAL_HINT) : std::string()));
         }
         struct stat held {
         }, now{};
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
-            throw StartupError("cannot lock the battery file " + quoted(path_) + ": its lock file " +
-                               quoted(lock) + " is not a regular file");
+            throw StartupError("cannot lock " + message_name() + ": its lock file " + quoted(lock) +
+                               " is not a regular file");
         }
         if (int error = lock_exclusively(fd); error != 0) {
             ::close(fd);
-            throw StartupError(lock_refusal(path_, error));
+            throw StartupError(lock_refusal(message_name(), error));
         }
         // Someone removed the lock file between our open and our lock: lock the one there now.
         if (::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
@@ -477,29 +492,25 @@ void BatteryFile::take_lock(int held_lock) {
         }
         ::close(fd);
     }
-    throw StartupError("cannot lock the battery file " + quoted(path_) +
-                       ": its lock file keeps being replaced");
+    throw StartupError("cannot lock " + message_name() + ": its lock file keeps being replaced");
 }
 
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
-    if (handed_over_)
-        throw BatteryError("the battery file " + quoted(path_) + " was handed over to the PC built again");
-    if (read_only())
-        throw BatteryError("the battery file " + quoted(path_) + " is read-only: " + read_only_reason_);
-    if (!valid_size(bytes.size()) && !(nvram_dumps_ && dump_size(bytes.size())))
-        throw BatteryError("refusing to write " + std::to_string(bytes.size()) +
-                           " bytes to the battery file " + quoted(path_));
+    if (handed_over_) throw BatteryError(message_name() + " was handed over to the PC built again");
+    if (read_only()) throw BatteryError(message_name() + " is read-only: " + read_only_reason_);
+    if (!usable_size(bytes.size()))
+        throw BatteryError("refusing to write " + std::to_string(bytes.size()) + " bytes to " +
+                           message_name());
     struct stat old {};
     if (::stat(path_.c_str(), &old) != 0) {
         int error = errno;
         if (error == ENOENT)
-            throw BatteryError("the battery file " + quoted(path_) +
-                               " was removed by another program while this PC ran on it");
-        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
+            throw BatteryError(message_name() + " was removed by another program while this PC ran on it");
+        throw BatteryError("cannot write " + message_name() + ": " + error_text(error));
     }
     if (identity_of(old) != identity_)
         throw BatteryError(
-            "the battery file " + quoted(path_) +
+            message_name() +
             " was replaced or changed by another program while this PC ran on it; it is left as it is");
     if (old.st_nlink > 1) {
         write_in_place(bytes, old);
@@ -516,7 +527,7 @@ void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& 
     if (fd < 0) {
         // A directory this process may not write in: the file itself still may be.
         if (errno == EACCES || errno == EPERM || errno == EROFS) return write_in_place(bytes, old);
-        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(errno));
+        throw BatteryError("cannot write " + message_name() + ": " + error_text(errno));
     }
     // The new file is the old one's: same owner and group (where this process may give them),
     // then the mode, which a change of owner may have cut.
@@ -534,8 +545,7 @@ void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& 
     if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
     if (error == 0) set_file_lock(fd);
     else ::close(fd);
-    if (error != 0)
-        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
+    if (error != 0) throw BatteryError("cannot write " + message_name() + ": " + error_text(error));
     fsync_directory(path_.parent_path());
     identity_ = identity_of(st);
 }
@@ -543,7 +553,7 @@ void BatteryFile::replace(const std::vector<uint8_t>& bytes, const struct stat& 
 void BatteryFile::write_in_place(const std::vector<uint8_t>& bytes, const struct stat& old) {
     auto fail = [&](int fd, int error) {
         if (fd >= 0) ::close(fd);
-        throw BatteryError("cannot write the battery file " + quoted(path_) + ": " + error_text(error));
+        throw BatteryError("cannot write " + message_name() + ": " + error_text(error));
     };
     int fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) fail(-1, errno);
@@ -551,7 +561,7 @@ void BatteryFile::write_in_place(const std::vector<uint8_t>& bytes, const struct
     if (::fstat(fd, &st) != 0) fail(fd, errno);
     if (st.st_dev != old.st_dev || st.st_ino != old.st_ino) {
         ::close(fd);
-        throw BatteryError("the battery file " + quoted(path_) +
+        throw BatteryError(message_name() +
                            " was replaced by another program while this PC ran on it; it is left as it is");
     }
     if (!write_all(fd, bytes)) fail(fd, errno);

@@ -27,6 +27,9 @@
 // (root included); so does every file when asked. A read-only battery file is never written
 // and takes no lock.
 //
+// A dump of Linux's /dev/nvram (114 bytes, the chip's bytes from 0Eh on) is an image too: it is
+// read and written in its own layout, and a PC runs it on a 128-byte chip (chip_bytes).
+//
 // Every refusal (a file of another size, one that cannot be read, one in use) is a
 // StartupError with a message naming the file; the file is left untouched.
 #include <sys/stat.h>
@@ -46,6 +49,10 @@ namespace pc {
 // Ends the refusal of a lock file that cannot be made: the launcher's way round it.
 inline constexpr std::string_view LOCK_REFUSAL_HINT = " (--read-only opens it without saving)";
 
+// What the messages call the file: the PC's battery file, or an image that zeltir-cmos reads
+// and writes.
+enum class FileRole { battery_file, image };
+
 // A write of the battery file failed; the file on disk is as it was.
 struct BatteryError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -59,10 +66,9 @@ public:
     // kept when it is still on this path's lock file or battery file, else closed.
     // `new_size`: the size of a file created here (64, 128, 256 or 512), zeros after the
     // first 64 bytes, written in one step.
-    // `nvram_dumps`: a file of 114 bytes (Linux's /dev/nvram, the bytes of 0Eh-7Fh) is taken
-    // too, for the shell tool; a PC runs on chip images only.
+    // `role`: what the messages call it.
     BatteryFile(std::filesystem::path path, int64_t creation_local_ns, bool read_only = false,
-                BatteryLocks held = {}, size_t new_size = 64, bool nvram_dumps = false);
+                BatteryLocks held = {}, size_t new_size = 64, FileRole role = FileRole::battery_file);
     // Bytes that come from elsewhere (the machine's own CMOS, read by the launcher): never
     // written, no file touched; `name` is what messages call it.
     BatteryFile(std::filesystem::path name, std::vector<uint8_t> bytes, std::string read_only_reason);
@@ -101,11 +107,23 @@ public:
     // D=80h, a valid checksum, and the clock bytes and century of `local_ns` in BCD.
     static std::vector<uint8_t> default_cmos(int64_t local_ns);
 
+    // The sizes of a chip's image; a file may also be a dump of /dev/nvram.
     static bool valid_size(uintmax_t size) { return size == 64 || size == 128 || size == 256 || size == 512; }
     static constexpr uintmax_t NVRAM_DUMP_SIZE = 114;
     // A dump of the kernel's nvmem file of the RTC (0Eh-FFh).
     static constexpr uintmax_t NVMEM_DUMP_SIZE = 242;
     static bool dump_size(uintmax_t size) { return size == NVRAM_DUMP_SIZE || size == NVMEM_DUMP_SIZE; }
+    static constexpr size_t NVRAM_DUMP_FIRST_ADDRESS = 0x0E;
+
+    // The chip's bytes of a file's `image`: its first 256. Of a dump (of /dev/nvram or of the
+    // nvmem file), a chip of 128 or 256 bytes whose 00h-0Dh, which the dump lacks, are those of
+    // default_cmos(local_ns): the PC's clock and a fresh chip's registers (A 26h, B 02h, C 00h,
+    // D 80h).
+    static std::vector<uint8_t> chip_bytes(const std::vector<uint8_t>& image, int64_t local_ns);
+    // The file's bytes for `chip` in the layout of the file's `image`: a dump takes 0Eh and up, a
+    // 512-byte image keeps its upper half.
+    static std::vector<uint8_t> image_bytes(const std::vector<uint8_t>& chip,
+                                            const std::vector<uint8_t>& image);
 
     // The lock file and the temporary beside `path`: ".NAME.lock" and ".NAME.new", with NAME
     // shortened (and a hash of the whole name added) where that would not fit a file name.
@@ -122,6 +140,8 @@ private:
         bool operator==(const Identity&) const = default;
     };
     static Identity identity_of(const struct stat& st);
+    // "the battery file \"NAME\"", or the image's, for the messages.
+    std::string message_name() const;
 
     void take_lock(int held_lock);
     void release_lock();
@@ -137,7 +157,7 @@ private:
     std::vector<uint8_t> bytes_;
     Identity identity_;
     std::string read_only_reason_;
-    bool nvram_dumps_ = false;
+    FileRole role_ = FileRole::battery_file;
     bool handed_over_ = false;
 };
 

@@ -119,10 +119,9 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     else
         battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(),
                                                  config_.battery_read_only, config_.battery_locks);
-    // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged.
-    const std::vector<uint8_t>& image = battery_->bytes();
-    rtc_ = std::make_unique<Rtc>(
-        *time_, std::vector<uint8_t>(image.begin(), image.begin() + std::min<size_t>(image.size(), 256)));
+    // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged, and
+    // a dump of /dev/nvram or of the nvmem file gets the clock and status registers it lacks.
+    rtc_ = std::make_unique<Rtc>(*time_, BatteryFile::chip_bytes(battery_->bytes(), time_->now_ns()));
     rtc_->attach(*ports_);
     timer_ = std::make_unique<Timer>(*time_);
     timer_->attach(*ports_);
@@ -381,10 +380,8 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 void Machine::flush_battery() {
     // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
     if (!rtc_->dirty() || battery_->read_only()) return;
-    std::vector<uint8_t> bytes = rtc_->bytes();
-    const std::vector<uint8_t>& kept = battery_->bytes();
-    if (kept.size() > bytes.size()) bytes.insert(bytes.end(), kept.begin() + bytes.size(), kept.end());
-    battery_->write(bytes);  // throws BatteryError, the chip staying dirty
+    // A write that fails throws BatteryError, the chip staying dirty.
+    battery_->write(BatteryFile::image_bytes(rtc_->bytes(), battery_->bytes()));
     rtc_->mark_clean();
     internals_->battery_error.clear();
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/printable_name.h"
 #include "pc/time_source.h"
 #include "term/terminfo.h"
 
@@ -204,7 +205,7 @@ std::string terminal_problem(int in_fd, int out_fd) {
     std::string error;
     if (!load_terminfo(term_name, out_fd, error)) return error;
     if (terminfo_string("cup").empty())
-        return std::string("the terminal \"") + term_name + "\" cannot place its cursor";
+        return "the terminal " + pc::quoted_name(term_name) + " cannot place its cursor";
     return {};
 }
 

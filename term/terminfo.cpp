@@ -2,6 +2,8 @@
 
 #include <curses.h>
 
+#include "pc/printable_name.h"
+
 // From <term.h>, which cannot be included here: it declares a global `struct term` that clashes
 // with our namespace.
 extern "C" int setupterm(const char* term_name, int fd, int* result);
@@ -36,8 +38,8 @@ const char* raw_string(const char* name) {
 bool load_terminfo(const char* term_name, int fd, std::string& error) {
     int result = 0;
     if (setupterm(const_cast<char*>(term_name), fd, &result) == OK) return true;
-    if (result == 0) error = std::string("no terminfo entry for the terminal \"") + term_name + "\" (TERM)";
-    else if (result == 1) error = std::string("the terminal \"") + term_name + "\" is a hard-copy terminal";
+    if (result == 0) error = "no terminfo entry for the terminal " + pc::quoted_name(term_name) + " (TERM)";
+    else if (result == 1) error = "the terminal " + pc::quoted_name(term_name) + " is a hard-copy terminal";
     else error = "the terminfo database cannot be found";
     return false;
 }

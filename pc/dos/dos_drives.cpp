@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "pc/printable_name.h"
 #include "pc/startup_error.h"
 
 namespace pc {
@@ -136,8 +137,8 @@ DosDrives::DosDrives(const MachineConfig& config) {
         d.directory = *dir;
         d.root.reset(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!d.root) {
-            throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " + dir->string() +
-                               " cannot be opened: " + std::strerror(errno));
+            throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " +
+                               quoted_name(dir->string()) + " cannot be opened: " + std::strerror(errno));
         }
     }
     set_diskette_types(0);

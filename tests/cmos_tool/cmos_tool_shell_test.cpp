@@ -327,7 +327,8 @@ TEST_F(CmosToolTest, HelpCommandAndCommandHelpAreTheCommandsOwnText)
     EXPECT_EQ(run({"help", "edit"}), 2);
     EXPECT_EQ(
         err(),
-        "zeltir-cmos: unknown command \"edit\"; the commands are show, dump, checksum, set, diff and new\n");
+        "zeltir-cmos: unknown command \"edit\"; the commands are show, dump, checksum, set, diff, new and "
+        "help\n");
     EXPECT_EQ(run({"help", "show", "dump"}), 2);
     EXPECT_EQ(err(), "zeltir-cmos: help takes one COMMAND (see zeltir-cmos help)\n");
 }

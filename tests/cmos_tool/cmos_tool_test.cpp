@@ -446,7 +446,7 @@ TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
     const Case cases[] = {
         {small, "has 63 bytes; a CMOS image has 64, 128, 256 or 512"},
         {dir_.string(), "it is a directory"},
-        {dangling, "cannot read the battery file"},
+        {dangling, "cannot read the image"},
         {path("missing.bin"), "No such file or directory"},
         {"", "a file name is empty"},
     };
@@ -458,6 +458,7 @@ TEST_F(CmosToolTest, FilesThatAreNoImageAreRefusedAndLeftAlone)
             if (std::string(command) == "set") args.push_back("fpu=no");
             EXPECT_EQ(run(args), 2);
             EXPECT_NE(err().find(c.message), std::string::npos) << err();
+            EXPECT_EQ(err().find("battery file"), std::string::npos) << "an image here: " << err();
         }
     }
     EXPECT_EQ(read_image("small.bin"), std::vector<uint8_t>(63, 0x11));
@@ -530,7 +531,9 @@ TEST_F(CmosToolTest, UsageErrorsAreOneLineAndExitTwo)
     // clang-format off
     const Case cases[] = {
         {{}, "a command is missing"},
-        {{"edit", file}, "unknown command \"edit\"; the commands are show, dump, checksum, set, diff and new"},
+        {{"edit", file}, "unknown command \"edit\"; the commands are show, dump, checksum, set, diff, new and help"},
+        // An unknown command's options are not looked at.
+        {{"edit", "-j", file}, "unknown command \"edit\""},
         {{"show"}, "show takes one or more FILEs"},
         {{"diff", file}, "diff takes two FILEs"},
         {{"set", file}, "set takes a FILE and one or more NAME=VALUE"},

@@ -22,7 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "pc/battery_file.h"
+#include "pc/printable_name.h"
 #include "support/harness.h"
+#include "support/terminal_safe_text.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +72,8 @@ struct RunSpec {
     int signal_after_output = 0;
     // pty runs: standard error goes to the terminal too, in order with the rest.
     bool stderr_on_terminal = false;
+    // Other runs: standard output goes with standard error (else to /dev/null).
+    bool stdout_with_stderr = false;
 };
 
 bool drain(int fd, std::string& into, int timeout_ms) {
@@ -114,7 +119,7 @@ RunResult run(const RunSpec& spec) {
         if (!spec.pty) {
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
-            dup2(devnull, 1);
+            dup2(spec.stdout_with_stderr ? err_pipe[1] : devnull, 1);
         }
         if (!spec.stderr_on_terminal) dup2(err_pipe[1], 2);
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
@@ -259,6 +264,38 @@ TEST(Launcher, RefusesBadInputBeforeTouchingTerminalOrBattery) {
     }
 }
 
+// What an option needs is said at start, not when the program first uses it.
+TEST(Launcher, AnOptionWithoutWhatItNeedsIsRefusedAtStart) {
+    TempDir d;
+    write_bytes(d / "file", sample_cmos(64));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        // clang-format off
+    } cases[] = {
+        {{"--write-cmos"}, "--write-cmos needs --cmos /dev/nvram"},
+        {{"--printer", (d / "nowhere" / "p.txt").string()},
+         "the printer file \"" + (d / "nowhere" / "p.txt").string() + "\" cannot be opened: the directory \"" +
+             (d / "nowhere").string() + "\" does not exist"},
+        {{"--printer", (d / "file" / "p.txt").string()}, "\"" + (d / "file").string() + "\" is not a directory"},
+        {{"--no-printer", "--printer", "nowhere/p.txt"}, "the directory \"nowhere\" does not exist"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        RunResult r = run_on_terminal(c.args, d.path);
+        EXPECT_EQ(r.exit_code, 2);
+        expect_one_line_message(r, c.message);
+        EXPECT_EQ(r.terminal, "");
+    }
+    EXPECT_FALSE(fs::exists(d / "nowhere"));
+    // Of the printer options the last one counts: one that is not used is not looked at.
+    RunResult r = run_detached({"--cmos", (d / "cmos.bin").string(), "--printer", "nowhere/p.txt",
+                                "--no-printer", "--", "exit", "0"},
+                               d.path, LAUNCHER_PROBE, {{"ZELTIR_HARNESS_FD", "0"}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 TEST(Launcher, RefusesHandOverValuesItCannotUse) {
     TempDir d;
     const fs::path battery = d / "cmos.bin";
@@ -335,6 +372,43 @@ TEST(Launcher, AReadOnlyChipKeepsItsChangesAcrossAReset) {
         ASSERT_TRUE(w.exited());
         EXPECT_EQ(w.exit_code(), 3);
     }
+}
+
+// A dump of /dev/nvram (0Eh-7Fh) runs on a chip of 128 bytes whose clock and status registers
+// are a fresh chip's at the PC's time, and goes back into its file in its own 114 bytes, across
+// a reset too.
+TEST(Launcher, ADumpOfDevNvramRunsOnAFullChipAndKeepsItsOwnLayout) {
+    std::vector<uint8_t> dump(114);
+    for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t(i * 5 + 1);
+    dump[0x40 - 0x0E] = 0;  // the probe's count of its starts
+    scenario::ScenarioOptions options;
+    options.program_args = {"reset"};
+    options.battery = dump;
+    options.binary = LAUNCHER_PROBE;
+    scenario::Scenario s(options);
+    ASSERT_FALSE(s.exited()) << "refused";
+    const std::vector<uint8_t> chip = s.now().cmos;
+    ASSERT_EQ(chip.size(), 128u);
+    // 1994-03-17, a Thursday, 12:00:00 in BCD and 24 hours; A 26h, B 02h, C 00h, D 80h.
+    const std::vector<uint8_t> registers = {0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x05,
+                                            0x17, 0x03, 0x94, 0x26, 0x02, 0x00, 0x80};
+    EXPECT_EQ(std::vector<uint8_t>(chip.begin(), chip.begin() + 0x0E), registers);
+    // From 0Fh on, the dump's bytes at their addresses (0Eh is POST's verdict of the checksum).
+    std::vector<uint8_t> expected(dump.begin() + 1, dump.end());
+    expected[0x40 - 0x0F] = 1;
+    EXPECT_EQ(std::vector<uint8_t>(chip.begin() + 0x0F, chip.end()), expected);
+    EXPECT_EQ(s.battery().size(), 114u);
+    EXPECT_EQ(s.battery()[0x40 - 0x0E], 1);
+
+    s.key("Enter");
+    s.key("Enter");
+    ASSERT_TRUE(s.exited());
+    EXPECT_EQ(s.exit_code(), 42);
+    const std::vector<uint8_t> file = s.battery();
+    ASSERT_EQ(file.size(), 114u);
+    EXPECT_EQ(file[0x40 - 0x0E], 3);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 1, file.begin() + 0x40 - 0x0E),
+              std::vector<uint8_t>(dump.begin() + 1, dump.begin() + 0x40 - 0x0E));
 }
 
 // A reset hands the battery file's locks to the restarted process: the lock file is the same
@@ -866,4 +940,76 @@ TEST(Launcher, AFileSystemWithoutLocksIsRefusedWithTheWayRound) {
     EXPECT_EQ(r.err.find("folder must be writable"), std::string::npos) << r.err;
     std::string bytes = read_all(battery);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), sample_cmos(64));
+}
+
+// Every message of the launcher that names something from outside (an argument, an option's
+// value, a file's name, an environment variable's value), each reached with a control byte in
+// that input: nothing of it may reach the terminal raw.
+TEST(Launcher, NoMessageLetsAControlByteOfItsInputReachTheTerminal) {
+    TempDir d;
+    write_bytes(d / "small\x9b.bin", std::vector<uint8_t>(100, 0));
+    write_bytes(d / "file\x1b", sample_cmos(64));
+    write_bytes(d / "read\x1b-only.bin", sample_cmos(64));
+    fs::permissions(d / "read\x1b-only.bin", fs::perms(0444));
+    write_bytes(d / "lock\x1b.bin", sample_cmos(64));
+    fs::create_directory(d / ".lock\x1b.bin.lock");
+    fs::create_directory(d / "moved\x1b");
+    write_bytes(d / "moved\x1b" / "cmos.bin", sample_cmos(64));
+    write_bytes(d / "held\a.bin", sample_cmos(64));
+    pc::BatteryFile holder(d / "held\a.bin", 0);
+    const std::string battery = (d / "cmos.bin").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;                                     // a part of it, to know it was reached
+        std::vector<std::pair<std::string, std::string>> env{};  // besides TERM=xterm
+        std::string binary = ZELTIR_BINARY;
+    };
+    // Past the terminal's check without one: the PC's refusals come before the harness is used.
+    const std::pair<std::string, std::string> no_terminal = {"ZELTIR_HARNESS_FD", "0"};
+    // clang-format off
+    const Case cases[] = {
+        {{"--displya\x1b"}, "unknown option"},
+        {{"--display", "v\x1bga"}, "bad value for --display"},
+        {{"--rows", "2\x7f" "5"}, "bad value for --rows"},
+        {{"--drive", "C\a" "x"}, "bad value for --drive"},
+        {{"--drive", "C=" + (d / "nowhere\x1b").string()}, "directory does not exist"},
+        {{"--drive", "C=" + (d / "file\x1b").string()}, "not a directory"},
+        {{"--printer", (d / "nowhere\x1b" / "p.txt").string()}, "does not exist"},
+        {{"--printer", (d / "file\x1b" / "p.txt").string()}, "is not a directory"},
+        {{"--time", "1994\x1b[2J"}, "bad value for --time"},
+        {{"--cmos", battery}, "not an open descriptor", {{"ZELTIR_HARNESS_FD", "\x1b[2J"}}},
+        {{"--cmos", (d / "w\x1b.bin").string(), "--write-cmos"}, "is a file", {no_terminal}},
+        {{"--cmos", (d / "small\x9b.bin").string()}, "has 100 bytes", {no_terminal}},
+        {{"--cmos", (d / "held\a.bin").string()}, "in use by another ZELTIR", {no_terminal}},
+        {{"--cmos", (d / "nowhere\x1b" / "x.bin").string()}, "does not exist", {no_terminal}},
+        {{"--cmos", (d / "lock\x1b.bin").string()}, ".lock", {no_terminal}},
+        {{"--cmos", "/dev/nvram\x1b[2J"}, "there is no such device", {no_terminal}},
+        {{"--cmos", (d / "read\x1b-only.bin").string(), "--", "write", "0"}, "were not saved", {no_terminal},
+         LAUNCHER_PROBE},
+        {{"--cmos", (d / "moved\x1b" / "cmos.bin").string(), "--", "unsaved", (d / "moved\x1b").string(), "exit"},
+         "was removed", {no_terminal}, LAUNCHER_PROBE},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string shown;
+        // Appended: GCC 12 at -O3 warns (-Wrestrict) on " " + std::string.
+        for (const std::string& arg : c.args) shown.append(" ").append(pc::printable_name(arg));
+        SCOPED_TRACE(shown);
+        RunSpec spec;
+        spec.binary = c.binary;
+        spec.args = c.args;
+        spec.env = {{"TERM", "xterm"}};
+        spec.env.insert(spec.env.end(), c.env.begin(), c.env.end());
+        spec.cwd = d.path;
+        spec.stdout_with_stderr = true;
+        const RunResult r = run(spec);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(safe_on_a_terminal(r.err));
+    }
+
+    // The terminal's type, on a terminal.
+    RunResult r = run_on_terminal({"--cmos", battery}, d.path, "xterm\x1b[31m");
+    EXPECT_NE(r.err.find("no terminfo entry"), std::string::npos) << r.err;
+    EXPECT_TRUE(safe_on_a_terminal(r.err));
+    EXPECT_TRUE(safe_on_a_terminal(r.terminal));
 }

@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "pc/devices/rtc.h"
 #include "support/nvram_stand_in.h"
+#include "support/terminal_safe_text.h"
 #include "support/test_pc.h"
 
 namespace {
@@ -135,6 +136,58 @@ TEST_F(OwnCmosTest, ADeviceThatRefusesIsRefusedAtStartAndAFileIsNoDevice) {
 
     pc_.config.battery_file = pc_.dir() / "cmos.bin";
     EXPECT_EQ(host::OwnCmos::open(pc_.config, true), nullptr);
+}
+
+// The device's path in every line of the launcher that names it, with a control byte in it.
+TEST(OwnCmosMessages, NoMessageLetsAControlByteOfTheDevicesPathReachTheTerminal) {
+    TestPc pc("own-cmos");
+    NvramStandIn device((pc.dir() / "nv\x1b]0;x\aram").string(), at_nvram());
+    pc.config.battery_file = device.path;
+    const auto told = [](const host::OwnCmos& own, pc::Machine& machine) {
+        testing::internal::CaptureStderr();
+        own.tell(machine);
+        return testing::internal::GetCapturedStderr();
+    };
+    for (bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "writing" : "not writing");
+        std::unique_ptr<host::OwnCmos> own = host::OwnCmos::open(pc.config, writing);
+        pc::Machine& machine = pc.boot();
+        own->attach(machine);
+        if (writing) {
+            const std::string nothing = told(*own, machine);
+            EXPECT_NE(nothing.find("nothing was written"), std::string::npos) << nothing;
+            EXPECT_TRUE(safe_on_a_terminal(nothing));
+        }
+        machine.out8(0x70, 0x10);
+        machine.out8(0x71, 0x33);
+        const std::string changed = told(*own, machine);
+        EXPECT_NE(changed.find(writing ? "wrote" : "was not written"), std::string::npos) << changed;
+        EXPECT_TRUE(safe_on_a_terminal(changed));
+        if (writing) {
+            device.write_error = EIO;
+            machine.out8(0x70, 0x11);
+            try {
+                machine.out8(0x71, 0x01);
+                ADD_FAILURE() << "the write went through";
+            } catch (const pc::BatteryError& e) {
+                EXPECT_NE(std::string(e.what()).find("checksum --fix"), std::string::npos) << e.what();
+                EXPECT_TRUE(safe_on_a_terminal(e.what()));
+            }
+            device.write_error = 0;
+        }
+        pc.shut_down();
+    }
+    // The driver's refusal at start, whose hint names the command that repairs it.
+    std::vector<uint8_t> bad = at_nvram();
+    bad[0x2F - 0x0E] ^= 0xFF;
+    NvramStandIn wrong(device.path, bad);
+    try {
+        host::OwnCmos::open(pc.config, false);
+        ADD_FAILURE() << "opened";
+    } catch (const pc::StartupError& e) {
+        EXPECT_NE(std::string(e.what()).find("checksum --fix"), std::string::npos) << e.what();
+        EXPECT_TRUE(safe_on_a_terminal(e.what()));
+    }
 }
 
 }  // namespace

@@ -664,6 +664,32 @@ TEST(BatteryFileTest, ALockFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
 }
 
 // A new file of any size is made whole, zeros after the first 64 bytes, before it has its name.
+// A dump (of /dev/nvram, 0Eh-7Fh, or of the nvmem file, 0Eh-FFh) runs on the chip it came
+// from, 00h-0Dh a fresh chip's at the PC's time, and goes back in its own layout; an image of
+// 512 bytes keeps its upper half beside a chip of 256.
+TEST(BatteryFileTest, ADumpRunsOnItsChipAndGoesBackInItsOwnLayout) {
+    const int64_t local_ns = 763905600 * NS_PER_SECOND;  // 1994-03-17 12:00:00
+    const std::vector<uint8_t> fresh = BatteryFile::default_cmos(local_ns);
+    for (const size_t size : {size_t(114), size_t(242), size_t(512)}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> image(size);
+        for (size_t i = 0; i < size; ++i) image[i] = uint8_t(i * 7 + 3);
+        const std::vector<uint8_t> chip = BatteryFile::chip_bytes(image, local_ns);
+        const bool dump = size != 512;
+        ASSERT_EQ(chip.size(), dump ? 0x0E + size : 256u);
+        if (dump) {
+            EXPECT_EQ(std::vector<uint8_t>(chip.begin(), chip.begin() + 0x0E),
+                      std::vector<uint8_t>(fresh.begin(), fresh.begin() + 0x0E));
+            EXPECT_EQ(std::vector<uint8_t>(chip.begin() + 0x0E, chip.end()), image);
+        }
+        std::vector<uint8_t> changed = chip;
+        changed[0x20] ^= 0xFF;
+        std::vector<uint8_t> expected = image;
+        expected[dump ? 0x20 - 0x0E : 0x20] ^= 0xFF;
+        EXPECT_EQ(BatteryFile::image_bytes(changed, image), expected);
+    }
+}
+
 TEST(BatteryFileTest, ANewFileOfAnySizeIsMadeInOneStep) {
     TempDir dir;
     const fs::path path = dir.path / "new.bin";

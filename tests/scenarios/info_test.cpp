@@ -259,11 +259,9 @@ TEST(WhoAndWhy, NoPrinterIsNotReady)
 
 TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
 {
-    const fs::path not_a_directory =
-        fs::temp_directory_path() / ("zeltir-info-" + std::to_string(::getpid()));
-    {
-        std::ofstream(not_a_directory) << "a file";
-    }
+    // A directory where the file should be: open() refuses it whoever runs the test.
+    const fs::path a_directory = fs::temp_directory_path() / ("zeltir-info-" + std::to_string(::getpid()));
+    fs::create_directory(a_directory);
     struct Case {
         const char* name;
         std::vector<std::string> machine_args;
@@ -271,8 +269,7 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
     };
     // clang-format off
     const Case cases[] = {
-        {"a printer file whose directory is a file",
-         {"--printer", (not_a_directory / "printer.txt").string()}, false},
+        {"a printer file that is a directory", {"--printer", a_directory.string()}, false},
         {"a printer command that cannot be started", {"--printer-command", "/no/such/spooler"}, false},
         {"a printer command that fails at once", {"--printer-command", "false"}, true},
     };
@@ -295,7 +292,7 @@ TEST(WhoAndWhy, ALetterThePrinterDoesNotTakeIsAnError)
         s->key("F1");
         EXPECT_TRUE(s->now().contains("Printer not ready !"));
     }
-    fs::remove(not_a_directory);
+    fs::remove(a_directory);
 }
 
 namespace {
