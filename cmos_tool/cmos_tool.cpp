@@ -694,7 +694,9 @@ std::string cmos_tool_usage() {
 }
 
 std::string cmos_tool_version() {
-    return std::string("ZELTIR 1.1\n") + "zeltir-cmos " ZELTIR_BUILD_VERSION ", built " __DATE__ "\n";
+    const std::string date = ZELTIR_BUILD_DATE;
+    return std::string("ZELTIR 1.1\n") + "zeltir-cmos " ZELTIR_BUILD_VERSION +
+           (date.empty() ? "" : ", built " + date) + "\n";
 }
 
 int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -26,6 +26,9 @@
 #ifndef ZELTIR_BUILD_VERSION
 #define ZELTIR_BUILD_VERSION "1.1"
 #endif
+#ifndef ZELTIR_BUILD_DATE
+#define ZELTIR_BUILD_DATE ""
+#endif
 
 namespace host {
 
@@ -333,7 +336,9 @@ std::string take_harness_channel(LaunchOptions& options) {
 }  // namespace
 
 std::string version_text() {
-    return std::string("ZELTIR 1.1\n") + "zeltir launcher " ZELTIR_BUILD_VERSION ", built " __DATE__ "\n";
+    const std::string date = ZELTIR_BUILD_DATE;
+    return std::string("ZELTIR 1.1\n") + "zeltir launcher " ZELTIR_BUILD_VERSION +
+           (date.empty() ? "" : ", built " + date) + "\n";
 }
 
 std::string usage_text() {

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -114,6 +115,14 @@ RunResult run(const RunSpec& spec) {
         pid = forkpty(&master, nullptr, nullptr, &ws);
     } else {
         pid = fork();
+    }
+    // Without a child there is nothing to run; a pid of -1 must never reach kill(), which would
+    // signal every process this user may.
+    if (pid < 0) {
+        ADD_FAILURE() << (spec.pty ? "forkpty: " : "fork: ") << std::strerror(errno);
+        close(err_pipe[0]);
+        close(err_pipe[1]);
+        return {};
     }
     if (pid == 0) {
         if (!spec.pty) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package from a copy of this tree: dpkg-buildpackage -b -us -uc makes
 # zeltir_VERSION_ARCH.deb with everything CMake installs (the licence as copyright), lintian
-# finds no error in it, `apt install ./zeltir_*.deb` installs it and `apt remove zeltir` leaves
-# nothing of it behind. It installs into this machine, so it runs as root (or with sudo -n) and
-# refuses a machine that has a zeltir package of its own.
+# finds no error or warning in it (an override that no longer matches is one), a second build
+# of the same source elsewhere and a day later makes the same bytes, `apt install
+# ./zeltir_*.deb` installs it and `apt remove zeltir` leaves nothing of it behind. It installs
+# into this machine, so it runs as root (or with sudo -n) and refuses a machine that has a
+# zeltir package of its own.
 #   tests/install/debian_package_test.sh
 # The package's own build runs no tests (nocheck): ./test runs them.
 set -euo pipefail
@@ -13,7 +15,7 @@ fail() {
   echo "debian package: $*" >&2
   exit 1
 }
-for tool in dpkg-buildpackage dh lintian apt dpkg-deb; do
+for tool in dpkg-buildpackage dh lintian apt dpkg-deb faketime; do
   command -v "$tool" >/dev/null 2>&1 || fail "'$tool' is missing (./install-deps installs it as root)"
 done
 as_root=()
@@ -33,19 +35,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The tree's files (what git knows of, without what it ignores) in the directory $1.
+copy_tree() {
+  mkdir -p "$1"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$1"
+  else
+    tar --exclude='./build*' -cf - . | tar -xf - -C "$1"
+  fi
+}
+# dpkg-buildpackage in the directory $1, under the command given by the rest (faketime ...).
+build_package() {
+  local dir=$1; shift
+  (cd "$dir" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" "$@" dpkg-buildpackage -b -us -uc) \
+    >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; fail "dpkg-buildpackage failed in $dir"; }
+}
+
 echo "=== debian package: build"
-mkdir "$work/zeltir"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$work/zeltir"
-else
-  tar --exclude='./build*' -cf - . | tar -xf - -C "$work/zeltir"
-fi
+copy_tree "$work/zeltir"
 version=$(cd "$work/zeltir" && dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 deb="$work/zeltir_${version}_${arch}.deb"
 start=$SECONDS
-(cd "$work/zeltir" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc) \
-  >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; fail "dpkg-buildpackage failed"; }
+build_package "$work/zeltir"
 [ -f "$deb" ] || fail "no $(basename "$deb"); made: $(cd "$work" && ls ./*.deb 2>/dev/null)"
 echo "built $(basename "$deb") in $((SECONDS - start)) s"
 
@@ -73,12 +85,25 @@ for path in /usr/bin/zeltir /usr/bin/zeltir-cmos /usr/share/man/man1/zeltir.1.gz
 done
 
 echo "=== debian package: lintian"
-# Every tag, informational ones included; only an error fails.
+# Every tag, informational ones included; an error or a warning fails.
 lintian_status=0
-lintian --fail-on error --display-info --pedantic "$work/zeltir_${version}_${arch}.changes" \
+lintian --fail-on error,warning --display-info --pedantic "$work/zeltir_${version}_${arch}.changes" \
   >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || echo "(no tags)"
-[ $lintian_status -eq 0 ] || fail "lintian found errors"
+[ $lintian_status -eq 0 ] || fail "lintian found errors or warnings"
+
+echo "=== debian package: reproducible"
+# The same source in a directory of another name and depth, built with the clock a day ahead and
+# another umask, time zone and locale: every package it makes has the same bytes.
+again="$work/again/elsewhere/zeltir-$version"
+copy_tree "$again"
+(umask 002 && TZ=JST-9 LANG=C FAKETIME_DONT_FAKE_MONOTONIC=1 build_package "$again" faketime -f +1d)
+for made in "$work"/*.deb; do
+  other="$work/again/elsewhere/$(basename "$made")"
+  [ -f "$other" ] || fail "the second build made no $(basename "$made")"
+  cmp -s "$made" "$other" || fail "two builds of one source differ: $(sha256sum "$made" "$other")"
+  echo "$(sha256sum "$made" | cut -d' ' -f1)  $(basename "$made"), both builds"
+done
 
 echo "=== debian package: install and remove"
 export DEBIAN_FRONTEND=noninteractive

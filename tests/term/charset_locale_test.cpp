@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -65,6 +67,12 @@ protected:
         int master = -1;
         winsize ws{25, 80, 0, 0};
         const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+        // No pseudo-terminal (no /dev/pts): a pid of -1 must never reach kill(), which would
+        // signal every process this user may.
+        if (pid < 0) {
+            ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+            return {};
+        }
         if (pid == 0) {
             apply(env);
             unsetenv("COLORTERM");
