@@ -1,6 +1,6 @@
 #pragma once
 // Keys the terminal delivered beyond what the BIOS keyboard buffer holds (a paste, a burst of
-// PgDn): they wait here in order and are typed in as the program drains the buffer, so a pasted
+// PgDn): they wait here in order and are typed in as the program empties the buffer, so a pasted
 // name arrives whole. Bounded, so that input nobody reads cannot grow it without end: a key that
 // finds it full is lost, as one that finds a PC's buffer full is.
 #include <cstddef>

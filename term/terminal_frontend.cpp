@@ -449,6 +449,14 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
     return !keys.empty();
 }
 
+size_t TerminalFrontend::type_waiting_keys(pc::Machine& machine) {
+    return waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); });
+}
+
+void TerminalFrontend::keys_wanted(pc::Machine& machine) {
+    type_waiting_keys(machine);
+}
+
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     // Only with a signal noted: a wake pipe left with a byte in it wakes the poll below, which
     // drains it, so an idle wake needs no read of its own.
@@ -457,7 +465,7 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     refresh(view, error_tones(machine.take_tones()));
 
     // The program has read keys since: what waits beyond the BIOS buffer goes in now.
-    if (waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); }) > 0) return;
+    if (type_waiting_keys(machine) > 0) return;
 
     pc::TimeSource& time = machine.time();
     for (;;) {

@@ -21,7 +21,8 @@
 // bookkeeping, only the cells that changed are sent, and each update is one write() we can
 // count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
 // wait of ESCDELAY milliseconds (30 unless set) for a lone Esc; what the BIOS buffer's 15 keys
-// cannot take waits in a KeyQueue and goes in as the program reads. NO_COLOR (set, not empty)
+// cannot take waits in a KeyQueue and goes in as the program empties the buffer. NO_COLOR (set,
+// not empty)
 // sends no colour at all; the locale's LC_CTYPE decides between UTF-8 and the terminal's
 // alternate character set with ASCII look-alikes.
 #include <termios.h>
@@ -62,6 +63,7 @@ public:
     TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
     void sleep(pc::Machine& machine, int64_t deadline_ns) override;
+    void keys_wanted(pc::Machine& machine) override;
 
     // Gives the terminal back: colours reset, cursor visible and of the terminal's own shape,
     // keypad and autowrap as before, alternate screen left, the saved line settings. Signal
@@ -87,6 +89,7 @@ private:
     void refresh(const pc::VideoView& view, bool bell);
     void handle_signals(const pc::VideoView* view);
     bool deliver(const std::vector<uint16_t>& keys, pc::Machine& machine);
+    size_t type_waiting_keys(pc::Machine& machine);
     bool error_tones(const std::vector<pc::Tone>& tones);
 
     int in_fd_, out_fd_;

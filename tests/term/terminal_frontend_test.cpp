@@ -295,6 +295,35 @@ TEST_F(TerminalFrontendTest, APasteBeyondTheBiosBufferArrivesWholeAndInOrder) {
     frontend->restore();
 }
 
+// A program that empties the keyboard buffer (check, read, until none waits) empties what
+// waits of a paste in the front-end as well: a key typed before a flush never counts after it.
+// Read as they come, the keys of the paste arrive whole, with no sleep between.
+TEST_F(TerminalFrontendTest, EmptyingTheBufferTakesWhatWaitsInTheFrontEnd) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    m->set_frontend(frontend.get());
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+
+    pty.type(letters);
+    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    std::string typed;
+    while (uint16_t key = read_key(*m)) typed += char(key);
+    EXPECT_EQ(typed, letters);
+
+    pty.type(letters);
+    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    EXPECT_EQ(read_key(*m), 0x1E61);
+    while (read_key(*m) != 0) {}  // the flush
+    frontend->sleep(*m, m->time().now_ns() + 100'000'000);
+    EXPECT_EQ(read_key(*m), 0) << "a key of the paste came after the flush";
+    m->set_frontend(nullptr);
+    frontend->restore();
+}
+
 TEST_F(TerminalFrontendTest, ErrorTonesRingTheBellOnce) {
     Environment env("xterm-256color", nullptr);
     Pty pty;
