@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "pc/devices/keyboard_controller.h"
+#include "pc/devices/timer.h"
 #include "pc/time_source.h"
 
 namespace host {
@@ -79,7 +80,9 @@ void HarnessFrontend::report(pc::Machine& machine, const std::string& header) {
         }
     }
     out += "tones";
-    for (const pc::Tone& t : machine.take_tones()) {
+    const std::vector<pc::Tone> tones = machine.take_tones();
+    if (ear_.listen_taken(tones).refused_key) waiting_keys_.drop();
+    for (const pc::Tone& t : tones) {
         std::snprintf(line, sizeof line, " %u:%u", t.frequency_hz, t.duration_ms);
         out += line;
     }
@@ -94,8 +97,10 @@ void HarnessFrontend::report(pc::Machine& machine, const std::string& header) {
     write_all(out);
 }
 
-// As the terminal does: the rest of a paste goes in as the program empties the buffer.
+// As the terminal does: the rest of a paste goes in as the program empties the buffer, and
+// goes when the program refuses one of its keys.
 size_t HarnessFrontend::type_waiting_keys(pc::Machine& machine) {
+    if (ear_.listen(machine.timer().tones()).refused_key) waiting_keys_.drop();
     return waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); });
 }
 

@@ -16,8 +16,9 @@
 // Commands (one line each):
 //   key HHHH               type this BIOS key word; the program runs on until it next sleeps
 //   paste HHHH HHHH ...    type these key words as a terminal's paste: what the BIOS buffer has
-//                          no room for waits and goes in as the program empties the buffer; the
-//                          program runs on until it sleeps with nothing of the paste left to type
+//                          no room for waits and goes in as the program empties the buffer (a
+//                          key the program refuses ends the paste); the program runs on until
+//                          it sleeps with nothing of the paste left to type
 //   advance MS             let MS milliseconds of PC time pass, then report again
 //   quit                   end the run (so does the end of the stream)
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "term/error_signals.h"
 #include "term/key_queue.h"
 
 namespace host {
@@ -53,6 +55,7 @@ private:
     std::string input_;
     std::optional<int64_t> budget_end_ns_;  // while an "advance" is under way
     term::KeyQueue waiting_keys_;           // a paste's keys the BIOS buffer had no room for yet
+    term::ErrorSignalEar ear_;
 };
 
 }  // namespace host
