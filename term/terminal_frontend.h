@@ -24,9 +24,8 @@
 // cannot take waits in a KeyQueue and goes in as the program empties the buffer. A paste ends
 // at the first of its keys that the program refuses (its error tones): what waits of it is
 // dropped, and so is what the terminal goes on delivering of it until the terminal has been
-// quiet for a moment. NO_COLOR (set, not empty)
-// sends no colour at all; the locale's LC_CTYPE decides between UTF-8 and the terminal's
-// alternate character set with ASCII look-alikes.
+// quiet for a moment. NO_COLOR (set, not empty) sends no colour at all; the locale's LC_CTYPE
+// decides between UTF-8 and the terminal's alternate character set with ASCII look-alikes.
 #include <termios.h>
 
 #include <cstdint>
@@ -99,9 +98,9 @@ private:
     int in_fd_, out_fd_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
-    KeyQueue waiting_keys_;  // what the BIOS buffer had no room for yet
-    ErrorSignalEar ear_;
-    bool cutting_paste_ = false;                // the program refused a paste: the rest of it is dropped
+    KeyQueue waiting_keys_;                     // what the BIOS buffer had no room for yet
+    ErrorSignalEar ear_;                        // hears the error tones: the bell, pastes
+    bool cutting_paste_ = false;                // the rest of a refused paste is dropped
     std::string enter_screen_, enter_, leave_;  // enter_screen_: the alternate screen
     int rows_ = 25, cols_ = 80;
     bool active_ = false;
