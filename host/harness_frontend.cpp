@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "pc/devices/keyboard_controller.h"
+#include "pc/devices/timer.h"
 #include "pc/time_source.h"
 
 namespace host {
@@ -79,7 +80,9 @@ void HarnessFrontend::report(pc::Machine& machine, const std::string& header) {
         }
     }
     out += "tones";
-    for (const pc::Tone& t : machine.take_tones()) {
+    const std::vector<pc::Tone> tones = machine.take_tones();
+    if (ear_.listen_taken(tones).refused_key) waiting_keys_.drop();
+    for (const pc::Tone& t : tones) {
         std::snprintf(line, sizeof line, " %u:%u", t.frequency_hz, t.duration_ms);
         out += line;
     }
@@ -94,7 +97,20 @@ void HarnessFrontend::report(pc::Machine& machine, const std::string& header) {
     write_all(out);
 }
 
+// As the terminal does: the rest of a paste goes in as the program empties the buffer, and
+// goes when the program refuses one of its keys.
+size_t HarnessFrontend::type_waiting_keys(pc::Machine& machine) {
+    if (ear_.listen(machine.timer().tones()).refused_key) waiting_keys_.drop();
+    return waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); });
+}
+
+void HarnessFrontend::keys_wanted(pc::Machine& machine) {
+    type_waiting_keys(machine);
+}
+
 void HarnessFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
+    // A paste under way is no moment for the test: the program has not seen all of it yet.
+    if (type_waiting_keys(machine) > 0) return;
     pc::TimeSource& time = machine.time();
     if (budget_end_ns_) {
         if (deadline_ns <= *budget_end_ns_) {
@@ -112,6 +128,16 @@ void HarnessFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
             // A full buffer drops the key, as the keyboard interrupt does; the test sees the
             // program's next wait either way.
             machine.type_key(word);
+            return;
+        }
+        if (command.starts_with("paste ")) {
+            const term::KeyQueue::TypeKey type = [&machine](uint16_t key) { return machine.type_key(key); };
+            const char* at = command.c_str() + 6;
+            for (char* end = nullptr;; at = end) {
+                const unsigned long word = std::strtoul(at, &end, 16);
+                if (end == at) break;
+                waiting_keys_.offer(uint16_t(word), type);  // one that finds the queue full is lost
+            }
             return;
         }
         if (command.starts_with("advance ")) {

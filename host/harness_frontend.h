@@ -15,6 +15,10 @@
 //   end
 // Commands (one line each):
 //   key HHHH               type this BIOS key word; the program runs on until it next sleeps
+//   paste HHHH HHHH ...    type these key words as a terminal's paste: what the BIOS buffer has
+//                          no room for waits and goes in as the program empties the buffer (a
+//                          key the program refuses ends the paste); the program runs on until
+//                          it sleeps with nothing of the paste left to type
 //   advance MS             let MS milliseconds of PC time pass, then report again
 //   quit                   end the run (so does the end of the stream)
 #include <cstdint>
@@ -22,6 +26,8 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "term/error_signals.h"
+#include "term/key_queue.h"
 
 namespace host {
 
@@ -33,6 +39,7 @@ public:
     explicit HarnessFrontend(int fd) : fd_(fd) {}
 
     void sleep(pc::Machine& machine, int64_t deadline_ns) override;
+    void keys_wanted(pc::Machine& machine) override;
 
     // The last word of a run: the program has ended with `code`, or the machine resets.
     void report_exit(pc::Machine& machine, int code);
@@ -42,10 +49,13 @@ private:
     void report(pc::Machine& machine, const std::string& header);
     std::string read_command();
     void write_all(const std::string& text);
+    size_t type_waiting_keys(pc::Machine& machine);
 
     int fd_;
     std::string input_;
     std::optional<int64_t> budget_end_ns_;  // while an "advance" is under way
+    term::KeyQueue waiting_keys_;           // a paste's keys the BIOS buffer had no room for yet
+    term::ErrorSignalEar ear_;
 };
 
 }  // namespace host

@@ -46,6 +46,8 @@ public:
     virtual void note_clock_read() = 0;
     // Something happened (a tick, a key, a write): the idle count starts again.
     virtual void note_activity() = 0;
+    // The keyboard service found the BIOS buffer empty; see Machine::note_keyboard_empty.
+    virtual void note_keyboard_empty() = 0;
     // The RTC chip's bytes as the program would read them, without the transient UIP bit.
     virtual std::vector<uint8_t> cmos_bytes() = 0;
     // Write pending battery changes; false (the message kept) when the file cannot be written.

@@ -462,6 +462,10 @@ void Machine::note_activity() {
     internals_->idle_time_read = false;
 }
 
+void Machine::note_keyboard_empty() {
+    if (frontend_ && !internals_->sleeping) frontend_->keys_wanted(*this);
+}
+
 void Machine::deliver_due_ticks() {
     // Every access of the program comes here: the common answer, no tick due, stays short.
     if (!internals_->interrupt_flag || internals_->delivering_ticks) return;

@@ -46,6 +46,10 @@ class Frontend {
 public:
     virtual ~Frontend() = default;
     virtual void sleep(class Machine& machine, int64_t deadline_ns) = 0;
+    // The program found the BIOS keyboard buffer empty: keys that the front-end holds, typed
+    // earlier than the buffer had room for, go in now (Machine::type_key), as a keyboard hands
+    // over what it holds once the buffer has room. No waiting here.
+    virtual void keys_wanted(class Machine& machine) { (void)machine; }
 };
 
 class Machine final : public FirmwareSide {
@@ -139,6 +143,10 @@ public:
     void note_clock_read() override;
     // Something happened (a tick, a key, a write): the idle count starts again.
     void note_activity() override;
+    // The keyboard service found the BIOS buffer empty: the front-end types in what it holds
+    // (Frontend::keys_wanted). So a program that empties the buffer (INT 16h 01h and 00h until
+    // none is waiting) takes every key typed before, also those beyond the buffer's room.
+    void note_keyboard_empty() override;
     // Deliver the timer ticks that are due (when the interrupt flag is set).
     void deliver_due_ticks();
 

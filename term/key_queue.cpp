@@ -19,4 +19,10 @@ size_t KeyQueue::drain(const TypeKey& type) {
     return typed;
 }
 
+size_t KeyQueue::drop() {
+    const size_t dropped = keys_.size();
+    keys_.clear();
+    return dropped;
+}
+
 }  // namespace term

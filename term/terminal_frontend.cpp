@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
+#include "pc/devices/timer.h"
 #include "pc/printable_name.h"
 #include "pc/time_source.h"
 #include "term/terminfo.h"
@@ -40,6 +42,9 @@ int g_wake_pipe[2] = {-1, -1};
 // that the shell's descriptor keeps its blocking mode. Opened at each take-over, kept to the
 // end (the restore at exit and after a crash writes to it).
 int g_write_fd = -1;
+// A paste the program refused is over once the terminal has delivered nothing for this long; a
+// terminal writes a paste as fast as it is read, a hand types slower.
+constexpr int PASTE_QUIET_MS = 50;
 // How long the restore tries a terminal that does not read once the run is to end.
 constexpr int64_t RESTORE_PATIENCE_NS = 50'000'000;
 
@@ -425,19 +430,6 @@ void TerminalFrontend::handle_signals(const pc::VideoView* view) {
     }
 }
 
-// The program's error signal is 2000 Hz then 500 Hz; its divisor constant makes both sound
-// about 10 % low, so the match is loose. The pair may straddle two sleeps.
-bool TerminalFrontend::error_tones(const std::vector<pc::Tone>& tones) {
-    bool ring = false;
-    for (const pc::Tone& tone : tones) {
-        const bool high = tone.frequency_hz >= 1600 && tone.frequency_hz <= 2200;
-        const bool low = tone.frequency_hz >= 400 && tone.frequency_hz <= 560;
-        if (high_tone_pending_ && low) ring = true;
-        high_tone_pending_ = high;
-    }
-    return ring;
-}
-
 bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& machine) {
     const KeyQueue::TypeKey type = [&machine](uint16_t key) { return machine.type_key(key); };
     bool lost = false;
@@ -445,10 +437,33 @@ bool TerminalFrontend::deliver(const std::vector<uint16_t>& keys, pc::Machine& m
         // Behind a notice the PC's screen cannot be seen, nor its Quit found: Ctrl+C there
         // ends ZELTIR as an interrupt would (elsewhere it is the PC's key).
         if (key == CTRL_C && writer_.showing_notice()) throw Terminated{SIGINT};
+        if (cutting_paste_) continue;
         if (!waiting_keys_.offer(key, type)) lost = true;
     }
     if (lost) write_all("\a", true);  // even the keys waiting beyond the BIOS buffer are too many
-    return !keys.empty();
+    return !keys.empty() && !cutting_paste_;
+}
+
+size_t TerminalFrontend::type_waiting_keys(pc::Machine& machine) {
+    return waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); });
+}
+
+// The program refused a key while keys of its paste still wait: they go, and so does what the
+// terminal still delivers of the paste, so that a paste of keys nobody takes holds the program
+// only for those already in the BIOS buffer.
+void TerminalFrontend::cut_paste() {
+    if (waiting_keys_.drop() > 0) cutting_paste_ = true;
+}
+
+void TerminalFrontend::end_cut() {
+    cutting_paste_ = false;
+    // What is left of a sequence belonged to the paste.
+    (void)decoder_.expire(std::numeric_limits<int64_t>::max());
+}
+
+void TerminalFrontend::keys_wanted(pc::Machine& machine) {
+    if (ear_.listen(machine.timer().tones()).refused_key) cut_paste();
+    type_waiting_keys(machine);
 }
 
 void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
@@ -456,10 +471,12 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
     // drains it, so an idle wake needs no read of its own.
     if (signal_noted()) handle_signals(nullptr);
     const pc::VideoView& view = machine.video_view();
-    refresh(view, error_tones(machine.take_tones()));
+    const ErrorSignals heard = ear_.listen_taken(machine.take_tones());
+    if (heard.refused_key) cut_paste();
+    refresh(view, heard.menu_refusal);
 
     // The program has read keys since: what waits beyond the BIOS buffer goes in now.
-    if (waiting_keys_.drain([&machine](uint16_t key) { return machine.type_key(key); }) > 0) return;
+    if (type_waiting_keys(machine) > 0) return;
 
     pc::TimeSource& time = machine.time();
     for (;;) {
@@ -475,11 +492,15 @@ void TerminalFrontend::sleep(pc::Machine& machine, int64_t deadline_ns) {
                 wait_ns = std::min(wait_ns, std::max<int64_t>(0, key_deadline - monotonic_ns()));
             // Rounded up, so that we never wake just before the deadline and spin.
             timeout_ms = int(std::min<int64_t>((wait_ns + 999'999) / 1'000'000, 1'000'000));
+            if (cutting_paste_) timeout_ms = std::min(timeout_ms, PASTE_QUIET_MS);
         }
 
         pollfd fds[2] = {{in_fd_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout_ms);
         if (ready < 0 && errno != EINTR) throw Terminated{SIGHUP};
+        // Quiet for a moment (a virtual clock has no moments: nothing waiting is quiet): the
+        // refused paste is over, and what comes now is typed after it.
+        if (ready == 0 && cutting_paste_ && (time.is_virtual() || timeout_ms >= PASTE_QUIET_MS)) end_cut();
         if (ready > 0 && (fds[1].revents & POLLIN)) handle_signals(&view);
         if (signal_noted()) handle_signals(&view);
         if (ready > 0 && (fds[0].revents & POLLNVAL)) throw Terminated{SIGHUP};  // input closed under us

@@ -21,9 +21,11 @@
 // bookkeeping, only the cells that changed are sent, and each update is one write() we can
 // count. Keys are our own KeyDecoder over raw input, with the terminfo key strings added and a
 // wait of ESCDELAY milliseconds (30 unless set) for a lone Esc; what the BIOS buffer's 15 keys
-// cannot take waits in a KeyQueue and goes in as the program reads. NO_COLOR (set, not empty)
-// sends no colour at all; the locale's LC_CTYPE decides between UTF-8 and the terminal's
-// alternate character set with ASCII look-alikes.
+// cannot take waits in a KeyQueue and goes in as the program empties the buffer. A paste ends
+// at the first of its keys that the program refuses (its error tones): what waits of it is
+// dropped, and so is what the terminal goes on delivering of it until the terminal has been
+// quiet for a moment. NO_COLOR (set, not empty) sends no colour at all; the locale's LC_CTYPE
+// decides between UTF-8 and the terminal's alternate character set with ASCII look-alikes.
 #include <termios.h>
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "term/error_signals.h"
 #include "term/key_decoder.h"
 #include "term/key_queue.h"
 #include "term/screen_writer.h"
@@ -62,6 +65,7 @@ public:
     TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
     void sleep(pc::Machine& machine, int64_t deadline_ns) override;
+    void keys_wanted(pc::Machine& machine) override;
 
     // Gives the terminal back: colours reset, cursor visible and of the terminal's own shape,
     // keypad and autowrap as before, alternate screen left, the saved line settings. Signal
@@ -87,16 +91,19 @@ private:
     void refresh(const pc::VideoView& view, bool bell);
     void handle_signals(const pc::VideoView* view);
     bool deliver(const std::vector<uint16_t>& keys, pc::Machine& machine);
-    bool error_tones(const std::vector<pc::Tone>& tones);
+    size_t type_waiting_keys(pc::Machine& machine);
+    void cut_paste();
+    void end_cut();
 
     int in_fd_, out_fd_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
     KeyQueue waiting_keys_;                     // what the BIOS buffer had no room for yet
+    ErrorSignalEar ear_;                        // hears the error tones: the bell, pastes
+    bool cutting_paste_ = false;                // the rest of a refused paste is dropped
     std::string enter_screen_, enter_, leave_;  // enter_screen_: the alternate screen
     int rows_ = 25, cols_ = 80;
     bool active_ = false;
-    bool high_tone_pending_ = false;  // the last tone taken was the first of the error tones
     uint64_t bytes_written_ = 0;
 };
 

@@ -56,6 +56,9 @@ void Bios::int16(Registers& regs) {
     const uint8_t function = regs.ah();
     const bool extended = function >= 0x10;
     uint16_t key = 0;
+    // A read or a check that finds the buffer empty lets in what the keyboard still holds.
+    const bool takes_keys = (function & ~0x10) == 0x00 || (function & ~0x10) == 0x01;
+    if (takes_keys && !key_waiting(key)) machine_.note_keyboard_empty();
     switch (function) {
         case 0x00:
         case 0x10:

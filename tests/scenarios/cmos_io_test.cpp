@@ -229,4 +229,19 @@ TEST(CmosIo, KeysTypedBeforeTheRebootBoxDoNotAnswerIt)
     EXPECT_EQ(s->resets(), 0);
 }
 
+// Pasted keys beyond the BIOS buffer's 15 wait in the front-end; the box's flush takes them too.
+TEST(CmosIo, APasteBeforeTheRebootBoxDoesNotAnswerIt)
+{
+    auto s = in_cmos_io_menu();
+    std::vector<std::string> paste = {"b"};
+    paste.insert(paste.end(), 14, "x");
+    paste.push_back("Enter");
+    s->paste(paste);
+    EXPECT_EQ(s->resets(), 0);
+    EXPECT_TRUE(s->now().contains("Press ENETER to reboot"));
+    s->key("n");
+    expect_flash(s->now(), "Aborted");
+    EXPECT_EQ(s->resets(), 0);
+}
+
 }  // namespace

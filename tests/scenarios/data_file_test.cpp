@@ -265,6 +265,33 @@ TEST(DataFile, AMissingFileIsNotFound)
     EXPECT_TRUE(s->now().contains("CMOS hex dump (original)"));
 }
 
+// A paste is the keys typed: a name that fills the field arrives whole, beyond the BIOS
+// buffer's 15 keys. The editor's flush at Enter takes what waits of a paste in the front-end
+// too, so the keys after the Enter never answer the box that comes after it.
+TEST(DataFile, APastedNameArrivesWholeAndTheRestAfterEnterIsFlushed)
+{
+    auto s = in_file_menu();
+    s->key("s");
+    for (int i = 0; i < 8; ++i) s->key("Del");
+    const std::string name = "      c:pasted01.dat      ";  // the field's 26
+    std::vector<std::string> paste;
+    for (char c : name) paste.push_back(c == ' ' ? "Space" : std::string(1, c));
+    paste.push_back("Enter");
+    s->paste(paste);
+    s->advance_ms(1000);
+    EXPECT_EQ(file_bytes(s->drive_dir('C') / "PASTED01.DAT").size(), 64u);
+
+    s->key("r");
+    for (int i = 0; i < 8; ++i) s->key("Del");
+    s->keys("NONE.DAT");
+    paste = {"Enter"};
+    paste.insert(paste.end(), 15, "x");
+    s->paste(paste);
+    EXPECT_TRUE(shows_error(s->now(), "File not found !"));
+    dismiss(*s);
+    EXPECT_TRUE(s->now().contains("CMOS hex dump (original)"));
+}
+
 TEST(DataFile, NamesStayInsideTheDrivesDirectory)
 {
     auto s = in_file_menu();

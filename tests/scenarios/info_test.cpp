@@ -155,6 +155,17 @@ TEST(HelpPager, EdgeKeysAndOtherKeysLeaveThePageAsItWas)
     EXPECT_FALSE(s->now().contains("Sorry, no more help..."));
 }
 
+// Keys pasted beyond the BIOS buffer's 15 arrive in order, none lost.
+TEST(HelpPager, APasteOfFortyPgDnAndThreePgUpPagesAsTypedKeys)
+{
+    auto s = in_help();
+    std::vector<std::string> paste(40, "PgDn");
+    paste.insert(paste.end(), 3, "PgUp");
+    s->paste(paste);
+    EXPECT_TRUE(shows_help_line(s->now(), 0, "REQUIREMENTS:")) << help_line(s->now(), 0);
+    EXPECT_TRUE(s->now().tones.empty());
+}
+
 TEST(HelpPager, EscClosesItAndShowsInfoWithHelpHighlighted)
 {
     auto s = in_help();

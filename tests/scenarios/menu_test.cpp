@@ -266,6 +266,30 @@ TEST(Menus, QuitWithTheClockOffEndsOnAKey)
     EXPECT_EQ(s->now().cell_at(1, 70), 0x0720) << "nothing puts clock cells back";
 }
 
+// A paste of keys the pull-down refuses holds the program only for those that found room in
+// the BIOS buffer: the rest of the paste goes with the first refusal, and the keys typed after
+// it are answered at once. A full queue of them (and more) is no longer minutes of beeping.
+TEST(Menus, APasteOfRefusedKeysEndsAtTheFirstOfThem)
+{
+    for (size_t length : {size_t(100), size_t(5000)}) {
+        SCOPED_TRACE(length);
+        auto s = at_menu();
+        s->key("Enter");
+        const int64_t pasted_at = s->now().time_ns;
+        s->paste(std::vector<std::string>(length, "x"));
+        size_t refusals = 0;
+        for (const Tone& tone : s->now().tones) refusals += tone == ERROR_TONES[0];
+        EXPECT_GE(refusals, 1u);
+        EXPECT_LE(refusals, 15u) << "no more than the BIOS buffer held";
+        expect_open(s->now(), PULL_DOWNS[0], 0);
+
+        s->key("Esc");
+        s->key("q");
+        EXPECT_EQ(cells_text(s->now(), 7, 2, 34), " May the batteries be with you... ");
+        EXPECT_LT(s->now().time_ns - pasted_at, 2'000'000'000) << "PC time from the paste to Quit";
+    }
+}
+
 TEST(Menus, MonochromeHighlightIsUnderline)
 {
     ScenarioOptions options;

@@ -502,6 +502,25 @@ void Scenario::key_word(uint16_t word)
     read_report();
 }
 
+void Scenario::paste(const std::vector<std::string>& names)
+{
+    std::vector<uint16_t> words;
+    for (const std::string& name : names) words.push_back(key_word_for(name));
+    paste_words(words);
+}
+
+void Scenario::paste_words(const std::vector<uint16_t>& words)
+{
+    std::string line = "paste";
+    char buf[8];
+    for (uint16_t word : words) {
+        std::snprintf(buf, sizeof buf, " %04X", word);
+        line += buf;
+    }
+    send(line);
+    read_report();
+}
+
 void Scenario::advance_ms(int64_t ms)
 {
     send("advance " + std::to_string(ms));

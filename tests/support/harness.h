@@ -120,6 +120,12 @@ public:
     void keys(std::string_view text);
     // Type a raw BIOS key word.
     void key_word(uint16_t word);
+    // Type keys (by name, see key_word_for) as a terminal's paste, in one go: what the BIOS
+    // buffer's 15 keys cannot hold waits in the front-end and goes in as the program empties
+    // the buffer; a key the program refuses ends the paste. Then the next report, which comes
+    // once the program waits with nothing of the paste left to type.
+    void paste(const std::vector<std::string>& names);
+    void paste_words(const std::vector<uint16_t>& words);
     // Let `ms` of PC time pass: every wait within it ends at its deadline. Then a fresh report.
     void advance_ms(int64_t ms);
 

@@ -36,6 +36,14 @@ TEST(KeyQueue, KeysWaitInOrderBehindAFullBufferAndLaterOnesQueueBehindThem) {
     EXPECT_EQ(bios.keys, (std::vector<uint16_t>{5, 7}));
     EXPECT_TRUE(queue.empty());
     EXPECT_EQ(queue.drain(bios.typer()), 0u);
+
+    // The program refused a key: what waits behind it goes, and the next key is typed as usual.
+    for (uint16_t key : {8, 9, 10}) queue.offer(key, bios.typer());
+    EXPECT_EQ(queue.drop(), 3u);
+    EXPECT_TRUE(queue.empty());
+    bios.keys.clear();
+    EXPECT_TRUE(queue.offer(11, bios.typer()));
+    EXPECT_EQ(bios.keys, (std::vector<uint16_t>{11}));
 }
 
 TEST(KeyQueue, HoldsAFewThousandKeys) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "pc/time_source.h"
@@ -84,6 +85,20 @@ public:
     void type(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
+    // As much of `bytes` as the terminal takes within a moment; how much that was.
+    size_t type_some(std::string_view bytes) {
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        pollfd p{master_, POLLOUT, 0};
+        if (::poll(&p, 1, 10) <= 0) return 0;
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        return n > 0 ? size_t(n) : 0;
+    }
+    // The bytes typed that the other side has not read yet.
+    int unread() const {
+        int n = 0;
+        ioctl(slave_, FIONREAD, &n);
+        return n;
+    }
     void resize(int rows, int cols) {
         winsize ws{};
         ws.ws_row = uint16_t(rows);
@@ -138,14 +153,20 @@ protected:
         return regs.ax;
     }
 
-    static void sound(pc::Machine& m, uint16_t divisor) {
+    // A tone as the program sounds one: `divisor` on counter 2, `units` of its busy loop.
+    static void sound(pc::Machine& m, uint16_t divisor, uint32_t units = 20) {
         m.out8(0x43, 0xB6);
         m.out8(0x42, uint8_t(divisor));
         m.out8(0x42, uint8_t(divisor >> 8));
         const uint8_t saved = m.in8(0x61);
         m.out8(0x61, uint8_t(saved | 3));
-        m.cpu_loop(2801 * 20);
+        m.cpu_loop(2801 * units);
         m.out8(0x61, saved);
+    }
+    // The error tones of a menu that does not take a key.
+    static void refuse(pc::Machine& m) {
+        sound(m, 1'331'000 / 2000, 2);
+        sound(m, 1'331'000 / 500, 2);
     }
 
     test_support::TestPc pc_{"term"};
@@ -292,6 +313,82 @@ TEST_F(TerminalFrontendTest, APasteBeyondTheBiosBufferArrivesWholeAndInOrder) {
     EXPECT_EQ(typed[25], 0x2C7A);                                                 // z
     for (size_t i = 26; i < typed.size(); ++i) EXPECT_EQ(typed[i], 0x5100) << i;  // PgDn
     EXPECT_EQ(pty.take().find('\a'), std::string::npos) << "no key lost, no bell";
+    frontend->restore();
+}
+
+// A program that empties the keyboard buffer (check, read, until none waits) empties what
+// waits of a paste in the front-end as well: a key typed before a flush never counts after it.
+// Read as they come, the keys of the paste arrive whole, with no sleep between.
+TEST_F(TerminalFrontendTest, EmptyingTheBufferTakesWhatWaitsInTheFrontEnd) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    m->set_frontend(frontend.get());
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+
+    pty.type(letters);
+    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    std::string typed;
+    while (uint16_t key = read_key(*m)) typed += char(key);
+    EXPECT_EQ(typed, letters);
+
+    pty.type(letters);
+    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    EXPECT_EQ(read_key(*m), 0x1E61);
+    while (read_key(*m) != 0) {}  // the flush
+    frontend->sleep(*m, m->time().now_ns() + 100'000'000);
+    EXPECT_EQ(read_key(*m), 0) << "a key of the paste came after the flush";
+    m->set_frontend(nullptr);
+    frontend->restore();
+}
+
+// A paste of keys that the program refuses, each with its error tones, ends at the first of
+// them: a megabyte of bytes that are no UTF-8 (Alt+A each) is read to its end while the
+// program refuses a few, and the key typed after it is the next the program reads.
+TEST_F(TerminalFrontendTest, APasteEndsAtTheFirstKeyTheProgramRefuses) {
+    Environment env("xterm-256color", nullptr);
+    Pty pty;
+    auto m = machine(false);
+    auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
+    m->set_frontend(frontend.get());
+    frontend->sleep(*m, m->time().now_ns() + 1'000'000);
+    pty.take();
+
+    constexpr size_t FLOOD = 1 << 20;
+    std::atomic<size_t> written{0};
+    std::atomic<bool> done{false};
+    std::thread typist([&] {
+        const std::string chunk(4096, '\xE1');
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (written < FLOOD && std::chrono::steady_clock::now() < give_up && !done)
+            written += pty.type_some(std::string_view(chunk).substr(0, FLOOD - written));
+        if (written < FLOOD) return;
+        // All of it read; the front-end drops what is left of it once the terminal is quiet.
+        while (pty.unread() > 0 && std::chrono::steady_clock::now() < give_up && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pty.type("q");
+    });
+    size_t refused = 0;
+    uint16_t key = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
+        key = read_key(*m);
+        if (key == 0x1071) break;
+        if (key == 0) continue;
+        EXPECT_EQ(key, 0x1E00) << "Alt+A";
+        refuse(*m);
+        ++refused;
+    }
+    done = true;
+    typist.join();
+    EXPECT_EQ(written, FLOOD) << "the flood was not read to its end";
+    EXPECT_EQ(key, 0x1071) << "the key after the flood";
+    EXPECT_LT(refused, 1000u);
+    m->set_frontend(nullptr);
     frontend->restore();
 }
 

@@ -1,3 +1,5 @@
+#include <deque>
+
 #include "bios_test_fixture.h"
 #include "support/scripted_frontend.h"
 
@@ -81,6 +83,36 @@ TEST_F(KeyboardBiosTest, RepeatedEmptyChecksLetThePcSleep) {
     check();
     check();  // a waiting key is no idle check
     EXPECT_EQ(frontend.sleeps(), 1u);
+    m().set_frontend(nullptr);
+}
+
+// A keyboard that holds keys typed ahead of a full buffer and hands them over when asked.
+struct HoldingFrontend : pc::Frontend {
+    std::deque<uint16_t> held;
+    int asked = 0;
+    void sleep(pc::Machine& machine, int64_t deadline_ns) override { machine.time().advance_to(deadline_ns); }
+    void keys_wanted(pc::Machine& machine) override {
+        ++asked;
+        while (!held.empty() && machine.type_key(held.front())) held.pop_front();
+    }
+};
+
+// Emptying the buffer (check, read, until none waits) takes what the front-end still holds too,
+// and a check that finds a key asks for nothing.
+TEST_F(KeyboardBiosTest, AnEmptyBufferTakesTheKeysTheFrontEndHolds) {
+    HoldingFrontend frontend;
+    m().set_frontend(&frontend);
+    for (uint16_t k = 1; k <= 15; ++k) ASSERT_TRUE(m().type_key(k));
+    for (uint16_t k = 16; k <= 40; ++k) frontend.held.push_back(k);
+    uint16_t expected = 1;
+    while (!check().zero()) ASSERT_EQ(read(), expected++);
+    EXPECT_EQ(expected, 41);
+    EXPECT_TRUE(frontend.held.empty());
+    EXPECT_EQ(frontend.asked, 3) << "once at each empty buffer: after 15, after 30, after 40";
+
+    frontend.held = {0x1C0D};
+    EXPECT_EQ(read(), 0x1C0D) << "a read of an empty buffer takes it without a sleep";
+    EXPECT_EQ(frontend.asked, 4);
     m().set_frontend(nullptr);
 }
 
