@@ -5,13 +5,24 @@
 
 namespace host {
 
-std::vector<uint8_t> chip_from_nvram(const std::vector<uint8_t>& nvram) {
-    std::vector<uint8_t> chip(NVRAM_CHIP_SIZE, 0);
+namespace {
+
+// A chip of `size` bytes holding a dump's bytes from 0Eh on; 00h-0Dh, which no dump holds, are a
+// fresh chip's registers, and bytes the dump does not reach are `fill`.
+std::vector<uint8_t> chip_from_dump(const std::vector<uint8_t>& dump, size_t size, uint8_t fill) {
+    std::vector<uint8_t> chip(size, fill);
+    std::fill_n(chip.begin(), NVRAM_FIRST_ADDRESS, uint8_t(0));
     chip[0x0A] = 0x26;
     chip[0x0B] = 0x02;
     chip[0x0D] = 0x80;
-    std::copy_n(nvram.begin(), std::min(nvram.size(), NVRAM_SIZE), chip.begin() + NVRAM_FIRST_ADDRESS);
+    std::copy_n(dump.begin(), std::min(dump.size(), size - NVRAM_FIRST_ADDRESS), chip.begin() + NVRAM_FIRST_ADDRESS);
     return chip;
+}
+
+}  // namespace
+
+std::vector<uint8_t> chip_from_nvram(const std::vector<uint8_t>& nvram) {
+    return chip_from_dump(nvram, NVRAM_CHIP_SIZE, 0);
 }
 
 std::vector<uint8_t> nvram_from_chip(const std::vector<uint8_t>& chip) {
@@ -19,10 +30,7 @@ std::vector<uint8_t> nvram_from_chip(const std::vector<uint8_t>& chip) {
 }
 
 std::vector<uint8_t> chip_from_nvmem(const std::vector<uint8_t>& nvmem) {
-    std::vector<uint8_t> chip = chip_from_nvram(nvmem);
-    chip.resize(NVMEM_CHIP_SIZE, 0xFF);
-    std::copy_n(nvmem.begin(), std::min(nvmem.size(), NVMEM_SIZE), chip.begin() + NVRAM_FIRST_ADDRESS);
-    return chip;
+    return chip_from_dump(nvmem, NVMEM_CHIP_SIZE, 0xFF);
 }
 
 std::vector<uint8_t> nvmem_from_chip(const std::vector<uint8_t>& chip) {
