@@ -13,7 +13,23 @@ constexpr uint16_t BUFFER_SEGMENT = pc::TRANSFER_BUFFER.segment;
 constexpr uint16_t BUFFER_OFFSET = pc::TRANSFER_BUFFER.offset;
 constexpr uint32_t BUFFER_SIZE = pc::TRANSFER_BUFFER_SIZE;
 
-uint8_t* transfer_buffer() { return attached_machine().pointer(BUFFER_SEGMENT, BUFFER_OFFSET); }
+// The program's bytes into the transfer buffer and back; the whole buffer is one copy more
+// than a string move's count.
+void to_buffer(const void* bytes, int count)
+{
+    copy_to_far(bytes, BUFFER_SEGMENT, BUFFER_OFFSET, count);
+}
+
+void from_buffer(void* bytes, int count)
+{
+    uint8_t* to = static_cast<uint8_t*>(bytes);
+    for (int done = 0; done < count;) {
+        const int n = count - done < 0xFFFF ? count - done : 0xFFFF;
+        attached_machine().far_read(BUFFER_SEGMENT, uint16_t(BUFFER_OFFSET + done), to + done,
+                                    uint16_t(n));
+        done += n;
+    }
+}
 
 // The registers point DS:DX at the transfer buffer.
 void point_at_buffer(pc::Registers& r)
@@ -26,12 +42,11 @@ void point_at_buffer(pc::Registers& r)
 // is cut there, so DOS still finds its end).
 void put_name(const char* name)
 {
-    uint8_t* at = transfer_buffer();
     size_t n = std::strlen(name);
     if (n > BUFFER_SIZE - 1)
         n = BUFFER_SIZE - 1;
-    std::memcpy(at, name, n);
-    at[n] = 0;
+    to_buffer(name, int(n));
+    attached_machine().poke8(BUFFER_SEGMENT, uint16_t(BUFFER_OFFSET + n), 0);
 }
 
 // A byte count or parameter block that cannot be passed to DOS (a negative count, or more than
@@ -102,14 +117,14 @@ int generic_ioctl(int minor, int drive, void* block)
         dos_error = ERROR_INVALID_PARAMETER;
         return -1;
     }
-    std::memcpy(transfer_buffer(), bytes, size_t(size));
+    to_buffer(bytes, size);
     pc::Registers r;
     r.ax = 0x440D;
     r.set_bl(uint8_t(drive + 1));
     r.cx = uint16_t(0x0800 | minor);
     point_at_buffer(r);
     const bool ok = dos_call(r);
-    std::memcpy(bytes, transfer_buffer(), size_t(size));
+    from_buffer(bytes, size);
     return ok ? 0 : -1;
 }
 
@@ -174,7 +189,7 @@ int file_read(int handle, int count, void* buffer)
     if (!dos_call(r))
         return 0;
     const int got = r.ax <= count ? r.ax : count;
-    std::memcpy(buffer, transfer_buffer(), size_t(got));
+    from_buffer(buffer, got);
     return got;
 }
 
@@ -183,7 +198,7 @@ int file_write(int handle, int count, const void* buffer)
     if (!passable_count(count))
         return 0;
     const uint16_t n = uint16_t(count);
-    std::memcpy(transfer_buffer(), buffer, n);
+    to_buffer(buffer, n);
     pc::Registers r;
     r.ax = 0x4000;
     r.bx = uint16_t(handle);

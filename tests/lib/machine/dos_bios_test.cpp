@@ -303,6 +303,19 @@ TEST(MemoryBlocks, FarCopiesWrapWithinTheSegmentAndAtTheEndOfTheFirstMiB)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(memory.peek8(0, uint16_t(0xE0 + i)), pattern[i]) << i;
 }
 
+// A block beyond one string move's count goes on where the last piece ended.
+TEST(MemoryBlocks, FarCopiesLongerThanOneStringMove)
+{
+    TestPc pc;
+    pc::Memory& memory = pc.memory();
+    for (uint32_t i = 0; i < 0x10000; i += 0x1000) memory.poke16(0x3000, uint16_t(i), uint16_t(i | 1));
+    memory.poke16(0x3000, 0xFFFE, 0xBEEF);
+    far_copy_words(0x3000, 0, 0x5000, 0, 0x8000);
+    for (uint32_t i = 0; i < 0x10000; i += 0x1000) EXPECT_EQ(memory.peek16(0x5000, uint16_t(i)), i | 1) << i;
+    EXPECT_EQ(memory.peek16(0x5000, 0xFFFE), 0xBEEF);
+    EXPECT_EQ(memory.read8(0x60000), 0) << "nothing beyond the destination's segment";
+}
+
 TEST(MachineAccess, PeeksPokesPortsAndJumps)
 {
     TestPc pc;
