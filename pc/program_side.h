@@ -15,12 +15,12 @@ namespace pc {
 // Where things lie in the first MiB.
 //   0000:0000 interrupt vector table      0040:0000 BIOS data area
 //   0070:0000 DOS (native entry points)   1000:0000 the program's installed routines
-//   1F00:0000 the program segment prefix  2000:0000 transfer buffer, 64 KiB, for the DOS and
-//   A000/B000/B800 video memory             BIOS calls that take a buffer (DS:DX, ES:BX)
+//   1F00:0000 the program segment prefix  2000:0000-9FFF:000F free memory, given out in blocks
+//   A000/B000/B800 video memory             by DOS (INT 21h 48h), lowest first
 //   F000:0000 BIOS ROM (fixed-disk table at F000:E401, reset entry F000:FFF0)
-inline constexpr FarAddress TRANSFER_BUFFER{0x2000, 0x0000};
-inline constexpr uint32_t TRANSFER_BUFFER_SIZE = 0x10000;
 inline constexpr uint16_t PSP_SEGMENT = 0x1F00;
+inline constexpr uint16_t FREE_MEMORY_SEGMENT = 0x2000;
+inline constexpr uint16_t MEMORY_TOP_SEGMENT = 0xA000;
 inline constexpr FarAddress RESET_ENTRY{0xF000, 0xFFF0};
 
 // Every entry first delivers the timer ticks that are due while the interrupt flag is set, the

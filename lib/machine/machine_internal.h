@@ -9,6 +9,9 @@
 // The BIOS data area: video fields, keyboard buffer, tick count and midnight flag.
 inline constexpr uint16_t BDA = 0x0040;
 
+// The paragraph of the transfer buffer that DOS gave the program; 0 until it is asked for.
+extern uint16_t transfer_segment;
+
 // Software interrupt `number` with `regs`; returns the registers afterwards.
 inline pc::Registers issue_interrupt(int number, pc::Registers regs)
 {
