@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -136,7 +138,6 @@ DosboxResult run_in_dosbox(const std::string& name, const DosboxOptions& options
     }
 
     DosboxResult result;
-    result.c_dir = c;
     result.log = slurp(log);
     if (fs::exists(c / "SNAPS.BIN")) result.snapshots = read_snapshots(c / "SNAPS.BIN");
     if (fs::exists(c / "EXIT.TXT")) {
@@ -144,6 +145,10 @@ DosboxResult run_in_dosbox(const std::string& name, const DosboxOptions& options
         while (!result.errorlevel.empty() && std::isspace(uint8_t(result.errorlevel.back())))
             result.errorlevel.pop_back();
     }
+    // ZELTIR_KEEP_SCENARIO=1 keeps the directory for a look afterwards, as the scenario harness
+    // keeps its own.
+    const char* keep = std::getenv("ZELTIR_KEEP_SCENARIO");
+    if (keep == nullptr || std::string(keep) != "1") fs::remove_all(dir);
     return result;
 }
 

@@ -41,8 +41,8 @@ std::string dosbox_binary();
 
 // Runs DOSBox with a configuration of its own in a fresh directory (drive C: holds
 // ZELTIR.COM, the harness and the keys); at most `limit_seconds` of real time, then it is
-// killed and the result has what was recorded so far. The directory stays until the next
-// run of the same name.
+// killed and the result has what was recorded so far. The directory goes afterwards
+// (ZELTIR_KEEP_SCENARIO=1 keeps it).
 DosboxResult run_in_dosbox(const std::string& name, const DosboxOptions& options, int limit_seconds = 90);
 
 }  // namespace dos_test

@@ -5,6 +5,7 @@
 // count, the hex dump against the RTC's bytes read through the ports.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -23,9 +24,11 @@ using scenario::ScenarioOptions;
 
 // DOSBox's CMOS, measured: a stub that answers 00h-0Dh (the clock from the host, A, B and D
 // fixed, C the interrupt flags as they come), 14h-18h and 30h-32h; everything else reads 00h,
-// the checksum too (the sum of 10h-2Dh is 00E4h). -1: the clock, and register C.
+// the checksum too (the sum of 10h-2Dh is 00E4h). Its BIOS sets no diagnostic bits in 0Eh;
+// the harness sets the one an AT's POST sets for that checksum (40h). -1: the clock, and
+// register C.
 constexpr int DOSBOX_CMOS[64] = {
-    -1,   0x00, -1,   0x00, -1,   0x00, -1,   -1,   -1,   -1,   0x26, 0x02, -1,   0x80, 0x00, 0x00,
+    -1,   0x00, -1,   0x00, -1,   0x00, -1,   -1,   -1,   -1,   0x26, 0x02, -1,   0x80, 0x40, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x26, 0x80, 0x02, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x3C, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -79,7 +82,7 @@ std::string describe(uint16_t cell) {
 
 // Every cell of one DOSBox wait against the Linux build's screen after the same keys; the
 // faults are named, one line each.
-std::vector<std::string> compare(const Snapshot& dos, const Report& linux_screen, bool dump_shown,
+std::vector<std::string> compare(const Snapshot& dos, const Report& linux_screen,
                                  const std::vector<uint8_t>& image) {
     std::vector<std::string> faults;
     auto fault = [&](int row, int col, const std::string& what) {
@@ -114,29 +117,36 @@ std::vector<std::string> compare(const Snapshot& dos, const Report& linux_screen
             col += 7;
         }
     }
-    // The hex dump shows the machine's own bytes: DOSBox's CMOS as stated above, the clock as
-    // ZELTIR read it (`image`), register C's flags as they came (low nibble zero). The
-    // Linux build's chip holds the same but for a checksum that its POST accepts.
-    if (dump_shown) {
-        for (int a = 0; a < 64; ++a) {
-            const int row = 20 + a / 16, col = 18 + 3 * (a % 16);
-            const std::string digits = text_at(dos, row, col, 2);
-            if (a == REGISTER_C) {
-                if (digits[1] != '0') fault(row, col, "register C reads " + digits + ", not interrupt flags");
-            } else {
-                const int held = DOSBOX_CMOS[a] >= 0 ? DOSBOX_CMOS[a] : image[size_t(a)];
-                if (digits != scenario::hex2(held))
-                    fault(row, col,
-                          "byte " + scenario::hex2(a) + " dumped as " + digits + ", the machine holds " +
-                              scenario::hex2(held));
-            }
-            for (int i = 0; i < 2; ++i) {
-                done[size_t(row * 80 + col + i)] = true;
-                if (dos.attr_at(row, col + i) != linux_screen.attr_at(row, col + i))
-                    fault(row, col + i,
-                          "attribute " + describe(dos.cells[size_t(row * 80 + col + i)]) + ", Linux " +
-                              describe(linux_screen.cell_at(row, col + i)));
-            }
+    // The hex dump "(original)" shows the machine's own bytes: DOSBox's CMOS as stated above,
+    // the clock as ZELTIR read it (`image`). Register C's two digits, wherever the dump shows
+    // through, are its interrupt flags as they came (low nibble zero) in DOSBox and 00 on the
+    // Linux build's chip.
+    const bool original = text_at(dos, 19, 29, 24) == "CMOS hex dump (original)";
+    for (int a = 0; a < 64; ++a) {
+        const int row = 20 + a / 16, col = 18 + 3 * (a % 16);
+        const std::string digits = text_at(dos, row, col, 2);
+        std::string linux_digits;
+        for (int i = 0; i < 2; ++i) linux_digits.push_back(char(linux_screen.char_at(row, col + i)));
+        if (a == REGISTER_C && linux_digits == "00" && std::isxdigit(uint8_t(digits[0]))) {
+            if (digits[1] != '0') fault(row, col, "register C reads " + digits + ", not interrupt flags");
+        } else if (original) {
+            const int held = DOSBOX_CMOS[a] >= 0 ? DOSBOX_CMOS[a] : image[size_t(a)];
+            if (a != REGISTER_C && digits != scenario::hex2(held))
+                fault(row, col,
+                      "byte " + scenario::hex2(a) + " dumped as " + digits + ", the machine holds " +
+                          scenario::hex2(held));
+            if (digits != linux_digits && a != REGISTER_C)
+                fault(row, col,
+                      "byte " + scenario::hex2(a) + " dumped as " + digits + ", Linux " + linux_digits);
+        } else {
+            continue;  // compared with the Linux build's cells below
+        }
+        for (int i = 0; i < 2; ++i) {
+            done[size_t(row * 80 + col + i)] = true;
+            if (dos.attr_at(row, col + i) != linux_screen.attr_at(row, col + i))
+                fault(row, col + i,
+                      "attribute " + describe(dos.cells[size_t(row * 80 + col + i)]) + ", Linux " +
+                          describe(linux_screen.cell_at(row, col + i)));
         }
     }
     for (int row = 0; row < 25; ++row)
@@ -187,8 +197,26 @@ struct Walk {
 
 // The keys of the golden scenarios, as walks through the program: each ends with Quit.
 const std::vector<Walk> WALKS = {
+    // The welcome, the main screen with the clock, every pull-down, the farewell.
     {"menus",
      {"Enter", "Space", "Right", "Right", "Right", "Right", "Right", "Left", "Esc", "Space", "q", "Enter"}},
+    // The CMOS data and misc views, the BIOS's disks.
+    {"views", {"Enter", "v", "c", "x", "m", "x", "b", "x", "Esc", "Space", "q", "Enter"}},
+    // The setup form opened, changed and accepted; the byte editor with a byte typed and let go.
+    {"setup",
+     {"Enter", "s",     "c",     "Tab",   "Down",  "Tab",   "Down",  "Tab",   "Tab",   "Enter", "s",
+      "e",     "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right",
+      "Right", "Right", "Right", "Right", "C",     "0",     "Esc",   "Esc",   "Space", "q",     "Enter"}},
+    // Every help page, who and why.
+    {"info",
+     {"Enter", "i", "h", "PgDn", "PgDn", "PgDn", "PgDn", "Esc", "w", "x", "x", "Right", "q", "Enter"}},
+    // A data file saved on the mounted drive (DOSBox's checksum is not right: the warning
+    // first) and read back.
+    {"files",
+     {"Enter", "Space", "s", "Enter", "Esc", "Space", "r", "Enter", "Esc", "c", "c", "c", "b", "x", "Esc",
+      "Space", "q", "Enter"}},
+    // The clock off and on, the reboot box let go.
+    {"clock", {"Enter", "c", "c", "c", "b", "x", "Left", "Left", "Left", "q", "Enter"}},
 };
 
 class DosboxScreens : public ::testing::TestWithParam<Walk> {};
@@ -234,10 +262,6 @@ void check_walk(const Walk& walk, int loadfix_kb) {
     // clock bytes (its start-up takes a little of its virtual time).
     std::vector<uint8_t> battery = image;
     battery[REGISTER_C] = 0x00;
-    int sum = 0;
-    for (int a = 0x10; a <= 0x2D; ++a) sum += battery[size_t(a)];
-    battery[0x2E] = uint8_t(sum >> 8);
-    battery[0x2F] = uint8_t(sum);
     int shift = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         ScenarioOptions o;
@@ -259,11 +283,13 @@ void check_walk(const Walk& walk, int loadfix_kb) {
     for (size_t step = 0; step < dos.snapshots.size(); ++step) {
         if (step > 0) {
             s.key(walk.keys[step - 1]);
-            if (!s.exited()) s.advance_ms(100);  // a clock that has just started is drawn
+            // DOSBox's harness types the next key only when the program has waited for one for
+            // two ticks; the Linux build's harness reports every wait, those for time alone too
+            // (a status flash, a tone). A second on goes past them; no wait for a key ends in it.
+            if (!s.exited()) s.advance_ms(1000);
         }
         ASSERT_FALSE(s.exited()) << "the Linux build ended before step " << step;
-        const bool dump_shown = text_at(dos.snapshots[step], 19, 29, 13) == "CMOS hex dump";
-        const std::vector<std::string> faults = compare(dos.snapshots[step], s.now(), dump_shown, image);
+        const std::vector<std::string> faults = compare(dos.snapshots[step], s.now(), image);
         differing += int(faults.size());
         std::ostringstream report;
         for (const std::string& f : faults) report << "\n  " << f;

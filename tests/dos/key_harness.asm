@@ -3,7 +3,8 @@
 ; on INT 16h. Each time the program waits for a key (its keyboard checks find none for two
 ; timer ticks in a row), the harness appends one record to SNAPS.BIN and then types the next
 ; key into the BIOS keyboard buffer (INT 16h function 05h). With the keys used up it types no
-; more. Written from DOS's and the BIOS's documented interfaces only.
+; more. At load it also does the one CMOS test of an AT's POST that DOSBox's BIOS leaves out
+; (post_checksum_test). Written from DOS's and the BIOS's documented interfaces only.
 ;
 ; A record, 4096 bytes: "SNAP", the step (word), the video mode (byte), the columns (byte),
 ; the rows less one (byte), the cursor's row and column, its end and start lines (bytes), the
@@ -222,6 +223,8 @@ install:
     mov ah, 0x3E
     int 0x21
 
+    call post_checksum_test
+
     mov ah, 0x34
     int 0x21
     mov [indos], bx
@@ -244,6 +247,45 @@ usage:
     int 0x21
     mov ax, 0x4C01
     int 0x21
+
+; DOSBox's BIOS runs no CMOS diagnosis at start; an AT's POST sets bit 6 of 0Eh when the sum of
+; 10h-2Dh is not the word at 2Eh-2Fh. The harness does that test once, so that DOSBox's chip
+; holds what the same bytes give on an AT.
+post_checksum_test:
+    xor bx, bx
+    mov cl, 0x10
+.sum:
+    mov al, cl
+    out 0x70, al
+    in al, 0x71
+    xor ah, ah
+    add bx, ax
+    inc cl
+    cmp cl, 0x2E
+    jb .sum
+    mov al, 0x2E
+    out 0x70, al
+    in al, 0x71
+    mov dh, al
+    mov al, 0x2F
+    out 0x70, al
+    in al, 0x71
+    mov dl, al
+    cmp bx, dx
+    je .done
+    mov al, 0x0E
+    out 0x70, al
+    in al, 0x71
+    or al, 0x40
+    mov ah, al
+    mov al, 0x0E
+    out 0x70, al
+    mov al, ah
+    out 0x71, al
+.done:
+    mov al, 0x0D
+    out 0x70, al
+    ret
 
 skip_blanks:
     cmp byte [si], ' '
