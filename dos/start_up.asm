@@ -36,11 +36,13 @@ start:
     test ax, 0xF000
     jz .no_386
 
-    ; The memory DOS gave the program reaches up to the segment at PSP:0002.
+    ; The memory DOS gave the program reaches up to the segment at PSP:0002: room for the code,
+    ; the data segment and, after a block header, the 64 KiB that lib/machine asks DOS for as
+    ; its transfer buffer.
     mov ax, cs
     mov bx, [2]
     sub bx, ax
-    cmp bx, data_paragraph + DATA_PARAGRAPHS
+    cmp bx, data_paragraph + 2 * DATA_PARAGRAPHS + 1
     jb .no_memory
 
     ; The data segment, and its stack; then the zeroed data.

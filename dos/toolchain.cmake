@@ -6,7 +6,11 @@ find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 find_program(CMAKE_ASM_NASM_COMPILER NAMES nasm REQUIRED)
 find_program(CMAKE_LINKER NAMES ld REQUIRED)
 find_program(CMAKE_OBJCOPY NAMES objcopy REQUIRED)
-set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -fno-threadsafe-statics -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
+# These flags and no others: a distribution's CXXFLAGS from the environment (stack protector,
+# fortified calls, control-flow markers that are no instructions on a 386) have no place in a
+# .COM file.
+set(CMAKE_CXX_FLAGS "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -fno-threadsafe-statics -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2"
+    CACHE STRING "The DOS build's compiler flags" FORCE)
 set(CMAKE_ASM_NASM_OBJECT_FORMAT elf32)
 # The compiler checks link no program: there is no C library to link against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
