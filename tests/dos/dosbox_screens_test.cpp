@@ -312,6 +312,9 @@ TEST_P(DosboxScreens, LoadedHighTheSame) {
     check_walk(GetParam(), 64);
 }
 
+// Further up still: 192 KB below it, about 400 KB left for the program and its buffer.
+TEST(DosboxLoadedHigher, TheMenusStillMatch) { check_walk(WALKS[0], 192); }
+
 INSTANTIATE_TEST_SUITE_P(Walks, DosboxScreens, ::testing::ValuesIn(WALKS),
                          [](const ::testing::TestParamInfo<Walk>& info) {
                              return std::string(info.param.name);
