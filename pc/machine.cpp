@@ -218,11 +218,26 @@ void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
     memory_->poke16(segment, offset, value);
 }
 
-uint8_t* Machine::pointer(uint16_t segment, uint16_t offset) {
-    // Making a far pointer is no bus cycle: no tick is due for it (a text library takes one
-    // for every cell it writes), only the pointer before it is done with.
-    memory_->settle_pointers();
-    return memory_->pointer(segment, offset);
+bool Machine::block_reads_time(uint16_t segment, uint16_t offset, uint16_t count) {
+    return Memory::block_holds(segment, offset, count, TICK_COUNT_LOW) ||
+           Memory::block_holds(segment, offset, count, TICK_COUNT_LOW + 1);
+}
+
+void Machine::far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) {
+    enter();
+    if (block_reads_time(segment, offset, count)) note_idle_check();
+    memory_->read_block(segment, offset, static_cast<uint8_t*>(buffer), count);
+}
+
+void Machine::far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) {
+    enter();
+    memory_->write_block(segment, offset, static_cast<const uint8_t*>(buffer), count);
+}
+
+void Machine::far_move(FarAddress from, FarAddress to, uint16_t count) {
+    enter();
+    if (block_reads_time(from.segment, from.offset, count)) note_idle_check();
+    memory_->move_block(from.segment, from.offset, to.segment, to.offset, count);
 }
 
 FarAddress Machine::vector(uint8_t number) const {

@@ -73,7 +73,9 @@ public:
     uint16_t peek16(uint16_t segment, uint16_t offset) override;
     void poke8(uint16_t segment, uint16_t offset, uint8_t value) override;
     void poke16(uint16_t segment, uint16_t offset, uint16_t value) override;
-    uint8_t* pointer(uint16_t segment, uint16_t offset) override;
+    void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) override;
+    void far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) override;
+    void far_move(FarAddress from, FarAddress to, uint16_t count) override;
     uint16_t interrupt(uint8_t number, Registers& regs) override;
     void set_interrupt_flag(bool enabled) override;
     bool interrupt_flag() const override;
@@ -171,6 +173,7 @@ private:
     void catch_up();                                 // inside a sleep: the ticks due by now
     int64_t planned_wake_ns(int64_t next_tick_ns);   // sleeping through ticks: the next one seen
     void note_time_read(uint32_t linear, int size);  // a read of the BIOS tick count
+    static bool block_reads_time(uint16_t segment, uint16_t offset, uint16_t count);
     void fire_vector(uint8_t number, Registers& regs);
     void run_at(FarAddress target, Registers& regs);
 

@@ -35,7 +35,22 @@ public:
         write16(linear(segment, offset), value);
     }
 
-    // Valid for the bytes from here to the end of the first MiB (no wrap through a pointer).
+    // Blocks at segment:offset, as a string move reaches them: the offset steps within its
+    // segment (past FFFFh it goes on at offset 0 of the same segment), and the address wraps at
+    // 1 MiB. A move goes forward, first byte first, so a move onto a higher address that
+    // overlaps its source repeats the leading bytes.
+    void read_block(uint16_t segment, uint16_t offset, uint8_t* out, uint32_t count) const;
+    void write_block(uint16_t segment, uint16_t offset, const uint8_t* in, uint32_t count);
+    void move_block(uint16_t from_segment, uint16_t from_offset, uint16_t to_segment, uint16_t to_offset,
+                    uint32_t count);
+    // Whether a block of `count` bytes at segment:offset holds the byte at `linear`.
+    static bool block_holds(uint16_t segment, uint16_t offset, uint32_t count, uint32_t linear) {
+        const uint32_t within = (linear - (uint32_t(segment) << 4)) & (SIZE - 1);
+        return within <= 0xFFFF && uint16_t(within - offset) < count;
+    }
+
+    // For the firmware's own block work. Valid for the bytes from here to the end of the first
+    // MiB (no wrap through a pointer).
     uint8_t* pointer(uint32_t linear) {
         linear &= SIZE - 1;
         // A far pointer reaches the 64 KiB of its segment: handed out there, it may write video

@@ -15,16 +15,16 @@ namespace pc {
 // Where things lie in the first MiB.
 //   0000:0000 interrupt vector table      0040:0000 BIOS data area
 //   0070:0000 DOS (native entry points)   1000:0000 the program's installed routines
-//   1F00:0000 the program segment prefix  2000:0000 transfer buffer, 64 KiB, for the DOS and
-//   A000/B000/B800 video memory             BIOS calls that take a buffer (DS:DX, ES:BX)
+//   1F00:0000 the program segment prefix  2000:0000-9FFF:000F free memory, given out in blocks
+//   A000/B000/B800 video memory             by DOS (INT 21h 48h), lowest first
 //   F000:0000 BIOS ROM (fixed-disk table at F000:E401, reset entry F000:FFF0)
-inline constexpr FarAddress TRANSFER_BUFFER{0x2000, 0x0000};
-inline constexpr uint32_t TRANSFER_BUFFER_SIZE = 0x10000;
 inline constexpr uint16_t PSP_SEGMENT = 0x1F00;
+inline constexpr uint16_t FREE_MEMORY_SEGMENT = 0x2000;
+inline constexpr uint16_t MEMORY_TOP_SEGMENT = 0xA000;
 inline constexpr FarAddress RESET_ENTRY{0xF000, 0xFFF0};
 
-// Every entry but `pointer` first delivers the timer ticks that are due while the interrupt
-// flag is set, the way a real interrupt arrives between two instructions.
+// Every entry first delivers the timer ticks that are due while the interrupt flag is set, the
+// way a real interrupt arrives between two instructions.
 class ProgramSide {
 public:
     virtual uint8_t in8(uint16_t port) = 0;
@@ -36,8 +36,13 @@ public:
     virtual uint16_t peek16(uint16_t segment, uint16_t offset) = 0;
     virtual void poke8(uint16_t segment, uint16_t offset, uint8_t value) = 0;
     virtual void poke16(uint16_t segment, uint16_t offset, uint16_t value) = 0;
-    // A pointer into the first MiB for block moves; valid for the bytes up to the end of it.
-    virtual uint8_t* pointer(uint16_t segment, uint16_t offset) = 0;
+    // Far copies, as string moves make them: `count` bytes between a buffer of the program's
+    // and segment:offset, or from one segment:offset to another (forward, first byte first).
+    // An offset steps within its segment, past FFFFh on at offset 0 of the same segment: no
+    // offset ever leaves its 64 KiB, as none may on a real processor in real mode.
+    virtual void far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) = 0;
+    virtual void far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) = 0;
+    virtual void far_move(FarAddress from, FarAddress to, uint16_t count) = 0;
 
     // Software interrupt `number` with the registers in `regs` (changed in place, flags
     // included); returns the flags afterwards. Dispatches through the interrupt vector table.

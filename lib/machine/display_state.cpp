@@ -2,6 +2,7 @@
 
 #include "lib/machine/display_setup.h"
 #include "lib/machine/dos_bios.h"
+#include "lib/machine/machine_internal.h"
 #include "lib/machine/screen_clock.h"
 #include "lib/machine/screen_driver.h"
 #include "lib/machine/timing.h"
@@ -40,6 +41,7 @@ void reset_machine_state()
     drawing_mode = DRAW_PLAIN;
     screen_driver = {};
     dos_error = 0;
+    transfer_segment = 0;
     reset_display_detection();
     reset_screen_clock();
     reset_timing();

@@ -6,19 +6,58 @@
 #include "lib/machine/machine_internal.h"
 
 uint16_t dos_error = 0;
+uint16_t transfer_segment = 0;
 
 namespace {
 
-constexpr uint16_t BUFFER_SEGMENT = pc::TRANSFER_BUFFER.segment;
-constexpr uint16_t BUFFER_OFFSET = pc::TRANSFER_BUFFER.offset;
-constexpr uint32_t BUFFER_SIZE = pc::TRANSFER_BUFFER_SIZE;
+// The transfer buffer: where the program's data for a DOS call that takes a buffer lies, in
+// conventional memory. A block of 64 KiB that DOS gives on first use, from the memory the
+// program does not hold already; a program loaded high or beside resident programs finds it
+// wherever DOS has room.
+constexpr uint16_t BUFFER_PARAGRAPHS = 0x1000;
+constexpr uint32_t BUFFER_SIZE = uint32_t(BUFFER_PARAGRAPHS) * 16;
+constexpr uint16_t BUFFER_OFFSET = 0;
+constexpr uint16_t ERROR_INSUFFICIENT_MEMORY = 0x08;
 
-uint8_t* transfer_buffer() { return attached_machine().pointer(BUFFER_SEGMENT, BUFFER_OFFSET); }
+// Whether the transfer buffer is there, asked for now if not; dos_error says why not.
+bool have_buffer()
+{
+    if (transfer_segment != 0)
+        return true;
+    pc::Registers r;
+    r.ax = 0x4800;
+    r.bx = BUFFER_PARAGRAPHS;
+    attached_machine().interrupt(0x21, r);
+    if (r.carry()) {
+        dos_error = r.ax != 0 ? r.ax : ERROR_INSUFFICIENT_MEMORY;
+        return false;
+    }
+    transfer_segment = r.ax;
+    return true;
+}
+
+// The program's bytes into the transfer buffer and back; the whole buffer is one copy more
+// than a string move's count.
+void to_buffer(const void* bytes, int count)
+{
+    copy_to_far(bytes, transfer_segment, BUFFER_OFFSET, count);
+}
+
+void from_buffer(void* bytes, int count)
+{
+    uint8_t* to = static_cast<uint8_t*>(bytes);
+    for (int done = 0; done < count;) {
+        const int n = count - done < 0xFFFF ? count - done : 0xFFFF;
+        attached_machine().far_read(transfer_segment, uint16_t(BUFFER_OFFSET + done), to + done,
+                                    uint16_t(n));
+        done += n;
+    }
+}
 
 // The registers point DS:DX at the transfer buffer.
 void point_at_buffer(pc::Registers& r)
 {
-    r.ds = BUFFER_SEGMENT;
+    r.ds = transfer_segment;
     r.dx = BUFFER_OFFSET;
 }
 
@@ -26,12 +65,11 @@ void point_at_buffer(pc::Registers& r)
 // is cut there, so DOS still finds its end).
 void put_name(const char* name)
 {
-    uint8_t* at = transfer_buffer();
     size_t n = std::strlen(name);
     if (n > BUFFER_SIZE - 1)
         n = BUFFER_SIZE - 1;
-    std::memcpy(at, name, n);
-    at[n] = 0;
+    to_buffer(name, int(n));
+    attached_machine().poke8(transfer_segment, uint16_t(BUFFER_OFFSET + n), 0);
 }
 
 // A byte count or parameter block that cannot be passed to DOS (a negative count, or more than
@@ -61,6 +99,8 @@ bool dos_call(pc::Registers& r, int number = 0x21)
 
 int open_with(int function, const char* name, pc::Registers r)
 {
+    if (!have_buffer())
+        return -1;
     put_name(name);
     r.set_ah(uint8_t(function));
     point_at_buffer(r);
@@ -102,14 +142,16 @@ int generic_ioctl(int minor, int drive, void* block)
         dos_error = ERROR_INVALID_PARAMETER;
         return -1;
     }
-    std::memcpy(transfer_buffer(), bytes, size_t(size));
+    if (!have_buffer())
+        return -1;
+    to_buffer(bytes, size);
     pc::Registers r;
     r.ax = 0x440D;
     r.set_bl(uint8_t(drive + 1));
     r.cx = uint16_t(0x0800 | minor);
     point_at_buffer(r);
     const bool ok = dos_call(r);
-    std::memcpy(bytes, transfer_buffer(), size_t(size));
+    from_buffer(bytes, size);
     return ok ? 0 : -1;
 }
 
@@ -164,7 +206,7 @@ int file_close(int handle)
 
 int file_read(int handle, int count, void* buffer)
 {
-    if (!passable_count(count))
+    if (!passable_count(count) || !have_buffer())
         return 0;
     pc::Registers r;
     r.ax = 0x3F00;
@@ -174,16 +216,16 @@ int file_read(int handle, int count, void* buffer)
     if (!dos_call(r))
         return 0;
     const int got = r.ax <= count ? r.ax : count;
-    std::memcpy(buffer, transfer_buffer(), size_t(got));
+    from_buffer(buffer, got);
     return got;
 }
 
 int file_write(int handle, int count, const void* buffer)
 {
-    if (!passable_count(count))
+    if (!passable_count(count) || !have_buffer())
         return 0;
     const uint16_t n = uint16_t(count);
-    std::memcpy(transfer_buffer(), buffer, n);
+    to_buffer(buffer, n);
     pc::Registers r;
     r.ax = 0x4000;
     r.bx = uint16_t(handle);
@@ -212,11 +254,13 @@ int drive_ready(int drive)
     // One sector, logical sector 1, into the transfer buffer; the data is not looked at.
     // INT 25h leaves the caller's flags on the stack; the PC's call returns with them
     // already removed.
+    if (!have_buffer())
+        return 0;
     pc::Registers r;
     r.set_al(uint8_t(drive));
     r.cx = 1;
     r.dx = 1;
-    r.ds = BUFFER_SEGMENT;
+    r.ds = transfer_segment;
     r.bx = BUFFER_OFFSET;
     return dos_call(r, 0x25) ? 1 : 0;
 }

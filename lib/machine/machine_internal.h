@@ -9,6 +9,9 @@
 // The BIOS data area: video fields, keyboard buffer, tick count and midnight flag.
 inline constexpr uint16_t BDA = 0x0040;
 
+// The paragraph of the transfer buffer that DOS gave the program; 0 until it is asked for.
+extern uint16_t transfer_segment;
+
 // Software interrupt `number` with `regs`; returns the registers afterwards.
 inline pc::Registers issue_interrupt(int number, pc::Registers regs)
 {
@@ -23,11 +26,20 @@ inline uint16_t cell_offset(int row, int col)
     return uint16_t((uint8_t(row) * uint8_t(screen_cols) + col) * 2);
 }
 
-// Video memory at `offset` in video_segment, for block moves.
-inline uint8_t* video_memory(uint16_t offset)
+// Video memory from `offset` in video_segment, through far copies: cells as character and
+// attribute bytes.
+inline void read_video(uint16_t offset, uint8_t* cells, int bytes)
 {
-    return attached_machine().pointer(video_segment, offset);
+    attached_machine().far_read(video_segment, offset, cells, uint16_t(bytes));
 }
+
+inline void write_video(uint16_t offset, const uint8_t* cells, int bytes)
+{
+    attached_machine().far_write(video_segment, offset, cells, uint16_t(bytes));
+}
+
+// The cells a screen operation gathers in its own buffer before one far copy.
+inline constexpr int CELLS_PER_COPY = 128;
 
 // The clock's handler routine is installed once per machine; a new machine needs a new one.
 void forget_clock_routine();

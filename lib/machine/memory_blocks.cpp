@@ -5,29 +5,24 @@
 
 namespace {
 
-// Addresses wrap at the end of the first MiB, as on an AT with the A20 line off.
-constexpr uint32_t ADDRESS_MASK = 0xFFFFF;
+// The largest count one far copy takes.
+constexpr uint32_t LARGEST_PIECE = 0xFFFF;
 
-// The linear address of byte `i` of a block at segment:offset. A string move steps its 16-bit
-// offset register, so a block that runs past offset FFFFh goes on at offset 0 of the same
-// segment.
-uint32_t block_byte(int segment, int offset, uint32_t i)
-{
-    return ((uint32_t(uint16_t(segment)) << 4) + uint16_t(uint32_t(offset) + i)) & ADDRESS_MASK;
-}
-
-// The whole first MiB: the pointer for 0000:0000 is valid up to its end.
-uint8_t* first_mib() { return attached_machine().pointer(0, 0); }
-
-// Byte by byte, first byte first, as a forward string move does (an overlapping move onto a
-// higher address repeats the leading bytes).
+// Forward, first byte first, as a string move does (an overlapping move onto a higher address
+// repeats the leading bytes); offsets step within their segments. A count beyond one string
+// move's goes on in further pieces from where the last ended.
 void copy_far(int source_segment, int source_offset, int destination_segment,
               int destination_offset, uint32_t count)
 {
-    uint8_t* memory = first_mib();
-    for (uint32_t i = 0; i < count; ++i)
-        memory[block_byte(destination_segment, destination_offset, i)] =
-            memory[block_byte(source_segment, source_offset, i)];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < LARGEST_PIECE ? count - done : LARGEST_PIECE;
+        attached_machine().far_move(
+            pc::FarAddress{uint16_t(source_segment), uint16_t(uint32_t(source_offset) + done)},
+            pc::FarAddress{uint16_t(destination_segment),
+                           uint16_t(uint32_t(destination_offset) + done)},
+            uint16_t(n));
+        done += n;
+    }
 }
 
 }  // namespace
@@ -52,12 +47,15 @@ void far_copy_words(int source_segment, int source_offset, int destination_segme
 
 void copy_to_far(const void* source, int destination_segment, int destination_offset, int count)
 {
-    if (count <= 0)
-        return;
     const uint8_t* from = static_cast<const uint8_t*>(source);
-    uint8_t* memory = first_mib();
-    for (uint32_t i = 0; i < uint32_t(count); ++i)
-        memory[block_byte(destination_segment, destination_offset, i)] = from[i];
+    for (uint32_t done = 0; count > 0 && done < uint32_t(count);) {
+        const uint32_t left = uint32_t(count) - done;
+        const uint32_t n = left < LARGEST_PIECE ? left : LARGEST_PIECE;
+        attached_machine().far_write(uint16_t(destination_segment),
+                                     uint16_t(uint32_t(destination_offset) + done), from + done,
+                                     uint16_t(n));
+        done += n;
+    }
 }
 
 void* mem_move(void* destination, const void* source, int count)

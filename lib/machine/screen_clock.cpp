@@ -40,9 +40,8 @@ void set_timer_vector(uint16_t segment, uint16_t offset)
     issue_interrupt(0x21, r);
 }
 
-// Cell by cell through the PC rather than a block move: the handler runs at every tick and
-// rewrites the same digits 17 times in 18, and a word store of an unchanged cell is no change
-// to the screen, which a pointer handed out could not tell.
+// Cell by cell through the PC: the handler runs at every tick and rewrites the same digits 17
+// times in 18, and a word store of an unchanged cell is no change to the screen.
 void copy_cells_to_screen(const uint16_t* cells)
 {
     pc::ProgramSide& m = attached_machine();
@@ -83,7 +82,8 @@ void clock_on(int row, int col, int attr)
     // The handler reaches the program's data through the routine installed for this machine.
     const pc::FarAddress handler = clock_routine();
     clock_offset = cell_offset(row, col);
-    const uint8_t* at = video_memory(clock_offset);
+    uint8_t at[16];
+    read_video(clock_offset, at, 16);
     for (int i = 0; i < 8; ++i)
         clock_saved[i] = uint16_t(at[2 * i] | at[2 * i + 1] << 8);
     for (uint16_t& cell : clock_image)

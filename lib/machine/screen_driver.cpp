@@ -1,7 +1,5 @@
 #include "lib/machine/screen_driver.h"
 
-#include <cstring>
-
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
 
@@ -20,9 +18,14 @@ void store_cell(uint8_t* at, int attr, int ch)
 // `count` blank cells in `attr` from `offset` on.
 void blank_cells(uint16_t offset, int count, int attr)
 {
-    uint8_t* at = video_memory(offset);
-    for (int i = 0; i < count; ++i)
-        store_cell(at + 2 * i, attr, BLANK);
+    uint8_t cells[2 * CELLS_PER_COPY];
+    const int first = count < CELLS_PER_COPY ? count : CELLS_PER_COPY;
+    for (int i = 0; i < first; ++i)
+        store_cell(cells + 2 * i, attr, BLANK);
+    for (int done = 0; done < count; done += CELLS_PER_COPY) {
+        const int n = count - done < CELLS_PER_COPY ? count - done : CELLS_PER_COPY;
+        write_video(uint16_t(offset + 2 * done), cells, 2 * n);
+    }
 }
 
 void blank_rows(int first_row, int last_row, int left, int width, int attr, bool top_first)
@@ -36,18 +39,22 @@ void blank_rows(int first_row, int last_row, int left, int width, int attr, bool
     }
 }
 
+// Forward, first cell first: a move onto a lower offset may overlap its source.
 void copy_row_cells(uint16_t to, uint16_t from, int width)
 {
-    std::memmove(video_memory(to), video_memory(from), size_t(width) * 2);
+    attached_machine().far_move(pc::FarAddress{video_segment, from},
+                                pc::FarAddress{video_segment, to}, uint16_t(width * 2));
 }
 
 // `count` copies of `word` from the start of the video segment (graphics-mode clears).
 void fill_words(uint16_t word, int count)
 {
-    uint8_t* at = video_memory(0);
-    for (int i = 0; i < count; ++i) {
-        at[2 * i] = uint8_t(word);
-        at[2 * i + 1] = uint8_t(word >> 8);
+    uint8_t words[2 * CELLS_PER_COPY];
+    for (int i = 0; i < CELLS_PER_COPY; ++i)
+        store_cell(words + 2 * i, word >> 8, word & 0xFF);
+    for (int done = 0; done < count; done += CELLS_PER_COPY) {
+        const int n = count - done < CELLS_PER_COPY ? count - done : CELLS_PER_COPY;
+        write_video(uint16_t(2 * done), words, 2 * n);
     }
 }
 
@@ -93,13 +100,15 @@ void install_screen_driver()
 
 void text_put_cell(int row, int col, int attr, int ch)
 {
-    uint8_t* at = video_memory(cell_offset(row, col));
+    const uint16_t offset = cell_offset(row, col);
+    uint8_t cell[2];
     if (drawing_mode == DRAW_XOR) {
-        at[0] ^= uint8_t(ch);
-        at[1] ^= uint8_t(attr);
+        read_video(offset, cell, 2);
+        store_cell(cell, cell[1] ^ attr, cell[0] ^ ch);
     } else {
-        store_cell(at, attr, ch);
+        store_cell(cell, attr, ch);
     }
+    write_video(offset, cell, 2);
 }
 
 void text_scroll_screen_up()
@@ -153,29 +162,41 @@ void text_fill_attr(int row, int col, int attr, int count)
         return;
     if (col + count - 1 >= screen_cols)
         count = screen_cols - col;
-    uint8_t* at = video_memory(cell_offset(row, col));
-    for (int i = 0; i < count; ++i)
-        at[2 * i + 1] = uint8_t(attr);
+    uint8_t cells[2 * CELLS_PER_COPY];
+    for (int done = 0; done < count; done += CELLS_PER_COPY) {
+        const int n = count - done < CELLS_PER_COPY ? count - done : CELLS_PER_COPY;
+        const uint16_t offset = cell_offset(row, col + done);
+        read_video(offset, cells, 2 * n);
+        for (int i = 0; i < n; ++i)
+            cells[2 * i + 1] = uint8_t(attr);
+        write_video(offset, cells, 2 * n);
+    }
 }
 
 void text_save_span(int row, int first_col, int last_col, void* buffer)
 {
-    std::memcpy(buffer, video_memory(cell_offset(row, first_col)),
-                size_t(last_col - first_col + 1) * 2);
+    read_video(cell_offset(row, first_col), static_cast<uint8_t*>(buffer),
+               (last_col - first_col + 1) * 2);
 }
 
 void text_restore_span(int row, int first_col, int last_col, const void* buffer)
 {
-    std::memcpy(video_memory(cell_offset(row, first_col)), buffer,
-                size_t(last_col - first_col + 1) * 2);
+    write_video(cell_offset(row, first_col), static_cast<const uint8_t*>(buffer),
+                (last_col - first_col + 1) * 2);
 }
 
 void put_text_attr(int row, int col, int attr, const char* text)
 {
-    uint8_t* at = video_memory(cell_offset(row, col));
+    const uint16_t start = cell_offset(row, col);
+    uint8_t cells[2 * CELLS_PER_COPY];
     int length = 0;
-    for (; text[length] != 0; ++length)
-        store_cell(at + 2 * length, attr, uint8_t(text[length]));
+    while (text[length] != 0) {
+        int n = 0;
+        for (; n < CELLS_PER_COPY && text[length + n] != 0; ++n)
+            store_cell(cells + 2 * n, attr, uint8_t(text[length + n]));
+        write_video(uint16_t(start + 2 * length), cells, 2 * n);
+        length += n;
+    }
     screen_row = uint8_t(row);
     screen_col = uint8_t(col + length);
 }

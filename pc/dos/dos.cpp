@@ -18,8 +18,6 @@ constexpr FarAddress INT21_ENTRY{0x0070, 0x0110};
 constexpr FarAddress INT25_ENTRY{0x0070, 0x0120};
 constexpr FarAddress INT26_ENTRY{0x0070, 0x0130};
 
-constexpr uint16_t MEMORY_TOP_SEGMENT = 0xA000;
-
 }  // namespace
 
 Dos::Dos(FirmwareSide& machine)
@@ -34,6 +32,7 @@ void Dos::boot() {
     dos.psp = PSP_SEGMENT;
     dos.last_time_tick.reset();
     dos.console_line.clear();
+    dos.blocks.clear();
     // DOS learns the diskette drives from the BIOS at boot, as the CMOS says.
     std::vector<uint8_t> cmos = machine_.cmos_bytes();
     dos.drives.set_diskette_types(cmos.size() > 0x10 ? cmos[0x10] : 0);
@@ -67,7 +66,7 @@ void Dos::write_psp() {
     for (uint32_t i = 0; i < 0x100; ++i) memory.write8(psp + i, 0);
     memory.write8(psp + 0x00, 0xCD);  // INT 20h
     memory.write8(psp + 0x01, 0x20);
-    memory.write16(psp + 0x02, MEMORY_TOP_SEGMENT);
+    memory.write16(psp + 0x02, MEMORY_TOP_SEGMENT);  // what the program may take
     // The terminate, Ctrl-Break and critical-error addresses as they were at start.
     for (uint32_t i = 0; i < 12; ++i) memory.write8(psp + 0x0A + i, memory.read8(0x22 * 4 + i));
     memory.write16(psp + 0x16, PSP_SEGMENT);  // its own parent: the first process
@@ -136,6 +135,9 @@ void Dos::int21(Registers& regs) {
             if (regs.al() == 0x0D) dos_block_ioctl(dos, regs);
             else dos_fail(regs, ERROR_INVALID_FUNCTION);
             break;
+        case 0x48: dos_allocate(dos, regs); break;
+        case 0x49: dos_free(dos, regs); break;
+        case 0x4A: dos_resize(dos, regs); break;
         case 0x4C: exit(regs.al());
         case 0x50:  // set PSP
             dos.psp = regs.bx;

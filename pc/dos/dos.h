@@ -47,6 +47,8 @@ public:
     static constexpr uint16_t ERROR_TOO_MANY_OPEN_FILES = 0x04;
     static constexpr uint16_t ERROR_ACCESS_DENIED = 0x05;
     static constexpr uint16_t ERROR_INVALID_HANDLE = 0x06;
+    static constexpr uint16_t ERROR_INSUFFICIENT_MEMORY = 0x08;
+    static constexpr uint16_t ERROR_INVALID_BLOCK = 0x09;
     static constexpr uint16_t ERROR_INVALID_ACCESS = 0x0C;
     static constexpr uint16_t ERROR_INVALID_DRIVE = 0x0F;
     static constexpr uint16_t ERROR_WRITE_PROTECT = 0x13;

@@ -23,6 +23,12 @@ struct OpenFile {
     uint32_t position = 0;
 };
 
+// A block of memory that DOS gave the program (INT 21h 48h), in paragraphs.
+struct MemoryBlock {
+    uint16_t segment = 0;
+    uint16_t paragraphs = 0;
+};
+
 struct DosState {
     DosState(FirmwareSide& m, const MachineConfig& config) : machine(m), drives(config) {}
 
@@ -34,6 +40,7 @@ struct DosState {
     std::string command_tail;
     std::optional<uint32_t> last_time_tick;  // the tick count the last time read found
     std::string console_line;                // a typed line not yet read from CON
+    std::vector<MemoryBlock> blocks;         // by segment, lowest first
 };
 
 // Results as DOS gives them: carry set and AX = error code, or carry clear.
@@ -74,6 +81,12 @@ void dos_commit(DosState& dos, Registers& regs);
 // The standard handles 0-4 (CON, CON, CON, AUX, PRN), everything else closed.
 void reset_handles(DosState& dos);
 void close_all_files(DosState& dos);
+
+// The memory functions: 48h allocate, 49h free, 4Ah resize, over the free memory from
+// FREE_MEMORY_SEGMENT up to the top of conventional memory.
+void dos_allocate(DosState& dos, Registers& regs);
+void dos_free(DosState& dos, Registers& regs);
+void dos_resize(DosState& dos, Registers& regs);
 
 // INT 21h 440Dh, the generic IOCTL for block devices.
 void dos_block_ioctl(DosState& dos, Registers& regs);

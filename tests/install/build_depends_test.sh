@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# debian/control's Build-Depends and ./install-deps name the same packages: the build list
-# unmarked, the tests list marked <!nocheck> (the package build runs the tests), so that a
+# debian/control's Build-Depends and ./install-deps name the same packages: the build and dos
+# lists unmarked, the tests list marked <!nocheck> (the package build runs the tests), so that a
 # package added to one and not to the other cannot make `apt-get build-dep` miss it.
 #   build_depends_test.sh SOURCE_DIR
 set -euo pipefail
@@ -27,7 +27,7 @@ fi
 # debhelper-compat is the package tool's own (./install-deps --tests installs debhelper).
 control_build=$(grep -v ' nocheck$' <<<"$declared" | grep -vx 'debhelper-compat' | sort)
 control_tests=$(grep ' nocheck$' <<<"$declared" | sed 's/ nocheck$//' | sort)
-listed_build=$("$source_dir/install-deps" --list build | sort)
+listed_build=$({ "$source_dir/install-deps" --list build; "$source_dir/install-deps" --list dos; } | sort)
 listed_tests=$("$source_dir/install-deps" --list tests | sort)
 
 status=0

@@ -23,6 +23,10 @@ ALLOWED = {
     "lib/machine/": ["lib/machine/", "lib/entry/text_routines.h", "lib/entry/number_routines.h",
                      "pc/program_side.h", "pc/registers.h"],
     "term/": ["term/", "pc/"],
+    # The DOS build's machine sees the program side; its entry wires the program to it, as
+    # host/ does on Linux.
+    "dos/": ["dos/", "pc/program_side.h", "pc/registers.h", "app/program_entry.h",
+             "lib/machine/machine_link.h"],
     # zeltir-cmos sees the CMOS decoding of app/ and nothing of its screens.
     "cmos_tool/": ["cmos_tool/", "app/cmos_map.h", "app/cmos_bytes.h", "app/field_texts.h",
                    "app/field_decoding.h", "app/setup_bytes.h", "app/emulator_bytes.h",

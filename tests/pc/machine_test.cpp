@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include "pc/battery_file.h"
 #include "pc/memory.h"
@@ -114,18 +116,31 @@ TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
     EXPECT_EQ(count, expected + 3);
 }
 
-// Taking a pointer (a text library takes one for each cell it writes) is no access of the
-// machine's: the due ticks wait for the next port, memory or interrupt access.
-TEST_F(MachineTest, APointerTakesNoTickTheNextAccessDoes) {
+// A far copy is a bus cycle like any other access: the due ticks come before it, so what it
+// reads is what the timer routine left.
+TEST_F(MachineTest, FarCopiesTakeTheDueTicksFirst) {
     Machine& pc = make(false);
     int count = 0;
-    pc.set_vector(0x08, pc.install_routine([&](Registers&) { ++count; }));
-    const int64_t start = pc.time().now_ns(), first = pc.timer().next_tick_ns();
-    pc.time().advance_by(3 * TICK_NS);
-    pc.pointer(0xB800, 0)[0] = 'A';
-    EXPECT_EQ(count, 0);
-    pc.peek8(0, 0);
-    EXPECT_EQ(count, int((start + 3 * TICK_NS - first) / TICK_NS) + 1);
+    pc.set_vector(0x08, pc.install_routine([&](Registers&) { pc.poke8(0x3000, 0, uint8_t(++count)); }));
+    const uint8_t cell[2] = {'A', 0x07};
+    uint8_t seen = 0;
+    const std::vector<std::function<void()>> copies = {
+        [&] { pc.far_write(0xB800, 0, cell, 2); },
+        [&] { pc.far_read(0x3000, 0, &seen, 1); },
+        [&] {
+            pc.far_move(FarAddress{0xB800, 0}, FarAddress{0xB800, 160}, 2);
+        },
+    };
+    for (const auto& copy : copies) {
+        count = 0;
+        const int64_t now = pc.time().now_ns(), next = pc.timer().next_tick_ns();
+        pc.time().advance_by(3 * TICK_NS);
+        copy();
+        EXPECT_EQ(count, int((now + 3 * TICK_NS - next) / TICK_NS) + 1);
+    }
+    pc.far_read(0x3000, 0, &seen, 1);
+    EXPECT_EQ(seen, count);
+    EXPECT_EQ(pc.peek16(0xB800, 160), 0x0741);
 }
 
 TEST_F(MachineTest, InterruptsDispatchThroughTheVectorTableAndChain) {

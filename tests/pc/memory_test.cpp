@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pc {
 namespace {
 
@@ -21,6 +23,32 @@ TEST(MemoryTest, SegmentOffsetAddressesAndWrapAtOneMebibyte) {
     EXPECT_EQ(memory.peek16(0x0040, 0x006C), 0);
 }
 
+// Blocks step their offset within the segment, as a string move's 16-bit index register
+// does, and wrap at 1 MiB; a move goes forward.
+TEST(MemoryTest, BlocksWrapWithinTheirSegmentAndAtOneMebibyte) {
+    Memory memory;
+    const uint8_t pattern[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+    memory.write_block(0x3000, 0xFFFE, pattern, 4);
+    EXPECT_EQ(memory.peek8(0x3000, 0xFFFF), 0xB2);
+    EXPECT_EQ(memory.peek8(0x3000, 0x0000), 0xC3);
+    EXPECT_EQ(memory.read8(0x40000), 0x00) << "nothing beyond the segment";
+    uint8_t back[4] = {};
+    memory.read_block(0x3000, 0xFFFE, back, 4);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(pattern, pattern + 4));
+
+    memory.write_block(0xFFFF, 0x000E, pattern, 4);  // FFFFEh, FFFFFh, then 00000h, 00001h
+    EXPECT_EQ(memory.read8(0xFFFFF), 0xB2);
+    EXPECT_EQ(memory.read8(0x00000), 0xC3);
+    EXPECT_EQ(memory.read8(0x00001), 0xD4);
+
+    memory.write_block(0x5000, 0, pattern, 4);
+    memory.move_block(0x5000, 0, 0x5000, 1, 4);  // onto itself, one byte up: the first repeats
+    for (uint16_t i = 0; i <= 4; ++i) EXPECT_EQ(memory.peek8(0x5000, i), 0xA1) << i;
+    memory.move_block(0x3000, 0xFFFE, 0x6000, 0xFFFF, 4);
+    EXPECT_EQ(memory.peek8(0x6000, 0xFFFF), 0xA1);
+    EXPECT_EQ(memory.peek8(0x6000, 0x0002), 0xD4);
+}
+
 // A power-on clear has nothing to do on memory that came zeroed and was never written, but
 // must clear whatever was written or handed out through a pointer.
 TEST(MemoryTest, ClearZeroesEveryWayOfWriting) {
@@ -33,6 +61,11 @@ TEST(MemoryTest, ClearZeroesEveryWayOfWriting) {
         {"a word poked", [](Memory& m) { m.poke16(0x8000, 0x0002, 0x4142); }},
         {"a byte through a pointer", [](Memory& m) { m.pointer(0x8000, 0x0004)[0] = 0x41; }},
         {"a byte through the whole block", [](Memory& m) { m.data()[0x80006] = 0x41; }},
+        {"a block",
+         [](Memory& m) {
+             const uint8_t b[2] = {1, 2};
+             m.write_block(0x8000, 0x0006, b, 2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,6 +98,12 @@ TEST(MemoryTest, CountsOnlyTheWritesThatCanChangeVideoMemory) {
         {"a pointer whose segment reaches video memory", [](Memory& m) { m.pointer(0x9001, 0x0000); }, 1},
         {"a pointer to the transfer buffer, settled", [](Memory& m) { m.pointer(0x2000, 0x0000); m.settle_pointers(); }, 0},
         {"a second settle after one pointer", [](Memory& m) { m.pointer(0xB000, 0); m.settle_pointers(); m.settle_pointers(); }, 2},
+        {"a block that changes text memory", [](Memory& m) { const uint8_t b[4] = {1, 2, 3, 4}; m.write_block(0xB800, 0, b, 4); }, 1},
+        {"a block of the bytes already there", [](Memory& m) { const uint8_t b[4] = {}; m.write_block(0xB800, 0, b, 4); }, 0},
+        {"a block that ends below video memory", [](Memory& m) { const uint8_t b[4] = {1, 2, 3, 4}; m.write_block(0x9FFF, 0xC, b, 4); }, 0},
+        {"a block whose last byte is in video memory", [](Memory& m) { const uint8_t b[4] = {1, 2, 3, 4}; m.write_block(0x9FFF, 0xD, b, 4); }, 1},
+        {"a block read", [](Memory& m) { uint8_t b[4]; m.read_block(0xB800, 0, b, 4); }, 0},
+        {"a move of two changed bytes", [](Memory& m) { m.poke8(0x8000, 1, 7); m.write8(0x80003, 9); m.move_block(0x8000, 0, 0xB800, 0, 4); }, 2},
         {"reading through bytes()", [](Memory& m) { (void)*m.bytes(0xB8000); }, 0},
         {"clearing at power-on", [](Memory& m) { m.clear(); }, 1},
     };

@@ -118,14 +118,13 @@ int probe_main(int argc, char** argv) {
         write_cmos(m, PROBE_CMOS_ADDRESS, 0x5A);
         const std::string letter = "\tDear Sirs,\n";
         for (size_t i = 0; i < letter.size(); ++i)
-            m.poke8(pc::TRANSFER_BUFFER.segment, uint16_t(pc::TRANSFER_BUFFER.offset + i),
-                    uint8_t(letter[i]));
+            m.poke8(pc::FREE_MEMORY_SEGMENT, uint16_t(i), uint8_t(letter[i]));
         pc::Registers r;
         r.ax = 0x4000;
         r.bx = 4;
         r.cx = uint16_t(letter.size());
-        r.ds = pc::TRANSFER_BUFFER.segment;
-        r.dx = pc::TRANSFER_BUFFER.offset;
+        r.ds = pc::FREE_MEMORY_SEGMENT;
+        r.dx = 0;
         bool failed = m.interrupt(0x21, r) & pc::Registers::CARRY;
         r = pc::Registers{};
         r.ax = 0x6800;

@@ -49,6 +49,61 @@ TEST(DosFiles, MissingFileAndEndOfFile)
     EXPECT_EQ(dos_error, 0x50);
 }
 
+// The transfer buffer is a block that DOS gives when it is first needed, wherever DOS has
+// room: here after a block that something else holds already.
+TEST(DosFiles, TheTransferBufferIsWhereDosHasRoom)
+{
+    TestPc pc;
+    pc::Registers taken;
+    taken.ax = 0x4800;
+    taken.bx = 0x0123;
+    pc.machine->interrupt(0x21, taken);
+    ASSERT_FALSE(taken.carry());
+    const uint16_t buffer = uint16_t(taken.ax + 0x0123);
+
+    const int out = file_create("PLACED.DAT", 0);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(file_write(out, 3, "XYZ"), 3);
+    EXPECT_EQ(file_close(out), 0);
+    EXPECT_EQ(pc.memory().peek8(buffer, 0), 'X');
+    EXPECT_EQ(pc.memory().peek8(buffer, 2), 'Z');
+    for (uint16_t i = 0; i < 0x0123 * 16; ++i) ASSERT_EQ(pc.memory().peek8(taken.ax, i), 0) << i;
+
+    // The next call uses the same block: DOS is asked once.
+    pc::Registers next;
+    next.ax = 0x4800;
+    next.bx = 1;
+    pc.machine->interrupt(0x21, next);
+    EXPECT_EQ(next.ax, buffer + 0x1000);
+}
+
+// Where DOS has no 64 KiB left, every call that needs the buffer fails with DOS's answer.
+TEST(DosFiles, NoRoomForTheTransferBufferFailsTheCallsThatNeedIt)
+{
+    TestPc pc;
+    pc::Registers taken;
+    taken.ax = 0x4800;
+    taken.bx = pc::MEMORY_TOP_SEGMENT - pc::FREE_MEMORY_SEGMENT - 0x0FFF;
+    pc.machine->interrupt(0x21, taken);
+    ASSERT_FALSE(taken.carry());
+    uint8_t data[4] = {1, 2, 3, 4};
+    dos_error = 0;
+    EXPECT_EQ(file_create("NOROOM.DAT", 0), -1);
+    EXPECT_EQ(dos_error, 8);
+    EXPECT_FALSE(std::filesystem::exists(pc.dir / "c" / "NOROOM.DAT"));
+    dos_error = 0;
+    EXPECT_EQ(file_open("NOROOM.DAT", 0), -1);
+    EXPECT_EQ(dos_error, 8);
+    dos_error = 0;
+    EXPECT_EQ(file_write(1, 4, data), 0);
+    EXPECT_EQ(dos_error, 8);
+    dos_error = 0;
+    EXPECT_EQ(file_read(0, 4, data), 0);
+    EXPECT_EQ(dos_error, 8);
+    EXPECT_EQ(drive_ready(2), 0);
+    EXPECT_EQ(ioctl_get_device_params(2, data), -1);
+}
+
 TEST(DosFiles, CountsThatCannotGoToDosAreRefusedBeforeAnythingIsCopied)
 {
     TestPc pc;
@@ -116,11 +171,11 @@ TEST(DosDrives, ATrackLayoutLargerThanTheTransferBufferIsRefused)
     block[38] = 0xFF;  // FFFFh sectors
     block[39] = 0xFF;
     block[1000] = 0x5A;
-    pc.memory().poke8(pc::TRANSFER_BUFFER.segment, 1000, 0);
+    pc.memory().poke8(pc::FREE_MEMORY_SEGMENT, 1000, 0);
     dos_error = 0;
     EXPECT_EQ(ioctl_set_device_params(2, block.data()), -1);
     EXPECT_EQ(dos_error, 0x57);
-    EXPECT_EQ(pc.memory().peek8(pc::TRANSFER_BUFFER.segment, 1000), 0) << "nothing copied";
+    EXPECT_EQ(pc.memory().peek8(pc::FREE_MEMORY_SEGMENT, 1000), 0) << "nothing copied";
 }
 
 TEST(DosServices, DateTimeStamp)
@@ -301,6 +356,19 @@ TEST(MemoryBlocks, FarCopiesWrapWithinTheSegmentAndAtTheEndOfTheFirstMiB)
         EXPECT_EQ(memory.peek8(0x3300, uint16_t(i)), memory.peek8(0, uint16_t(i))) << i;
     copy_to_far(pattern, 0xFFFF, 0x00F0, 4);  // vector 38h, which nothing uses
     for (int i = 0; i < 4; ++i) EXPECT_EQ(memory.peek8(0, uint16_t(0xE0 + i)), pattern[i]) << i;
+}
+
+// A block beyond one string move's count goes on where the last piece ended.
+TEST(MemoryBlocks, FarCopiesLongerThanOneStringMove)
+{
+    TestPc pc;
+    pc::Memory& memory = pc.memory();
+    for (uint32_t i = 0; i < 0x10000; i += 0x1000) memory.poke16(0x3000, uint16_t(i), uint16_t(i | 1));
+    memory.poke16(0x3000, 0xFFFE, 0xBEEF);
+    far_copy_words(0x3000, 0, 0x5000, 0, 0x8000);
+    for (uint32_t i = 0; i < 0x10000; i += 0x1000) EXPECT_EQ(memory.peek16(0x5000, uint16_t(i)), i | 1) << i;
+    EXPECT_EQ(memory.peek16(0x5000, 0xFFFE), 0xBEEF);
+    EXPECT_EQ(memory.read8(0x60000), 0) << "nothing beyond the destination's segment";
 }
 
 TEST(MachineAccess, PeeksPokesPortsAndJumps)

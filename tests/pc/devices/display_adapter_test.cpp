@@ -185,15 +185,20 @@ TEST_F(DisplayTest, ViewGenerationMovesExactlyWhenTheVisibleCellsChange) {
     m().poke16(0xB900, 0, 0x1E42);  // page 1, not shown
     EXPECT_FALSE(moved());
 
-    // A block move through a pointer shows once the program is back in the PC.
-    m().pointer(0xB800, 0)[0] = 'Z';
+    // Far copies: one that changes a shown cell moves it, one of the same bytes does not, nor
+    // one that only reads.
+    const uint8_t cells[4] = {'Z', 0x1F, 'Y', 0x1F};
+    m().far_write(0xB800, 0, cells, 4);
     EXPECT_TRUE(moved());
-    uint8_t* later = m().pointer(0xB800, 2);
-    EXPECT_FALSE(moved());  // nothing written yet
-    later[0] = 'Y';
-    m().peek8(0x0040, 0x0000);  // any entry settles the pointer
+    EXPECT_EQ(cell(0, 1), 0x1F59);
+    m().far_write(0xB800, 0, cells, 4);
+    EXPECT_FALSE(moved());
+    uint8_t back[4];
+    m().far_read(0xB800, 0, back, 4);
+    EXPECT_FALSE(moved());
+    m().far_move(pc::FarAddress{0xB800, 0}, pc::FarAddress{0xB800, 4}, 4);
     EXPECT_TRUE(moved());
-    EXPECT_EQ(cell(0, 1) & 0xFF, 'Y');
+    EXPECT_EQ(cell(0, 3), 0x1F59);
 
     call(0x10, 0x0501);  // another page: the geometry moves the generation
     EXPECT_TRUE(moved());

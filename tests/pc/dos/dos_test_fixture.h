@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 class DosTest : public ::testing::Test {
 protected:
-    static constexpr uint16_t SEG = pc::TRANSFER_BUFFER.segment;
+    static constexpr uint16_t SEG = pc::FREE_MEMORY_SEGMENT;
     static constexpr uint16_t NAME = 0x0000;  // where call_name puts the name
     static constexpr uint16_t DATA = 0x0200;  // a data buffer
 

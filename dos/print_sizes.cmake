@@ -1,0 +1,16 @@
+# Prints ZELTIR.COM's code, data, heap and stack against their 64 KiB segments, from the
+# linker's symbols (zeltir.ld).
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
+foreach(name code_end data_image_end bss_end heap_end)
+  string(REGEX MATCH "([0-9a-f]+) [A-Za-z] ${name}\n" found "${symbols}")
+  math(EXPR ${name} "0x${CMAKE_MATCH_1}")
+endforeach()
+file(SIZE ${COM} file_size)
+math(EXPR code "${code_end} - 256")
+math(EXPR stack "65536 - ${heap_end}")
+math(EXPR heap "${heap_end} - ${bss_end}")
+math(EXPR memory_k "(${code_end} + 65536 + 65536 + 1023) / 1024")
+message("ZELTIR.COM: ${file_size} bytes")
+message("  code segment: ${code_end} of 65536 bytes (PSP 256, code ${code})")
+message("  data segment: static data ${data_image_end}, zeroed data ${bss_end} in all, heap ${heap}, stack ${stack}: 65536 of 65536 bytes")
+message("  conventional memory with the 64 KiB transfer buffer: about ${memory_k} KB")
