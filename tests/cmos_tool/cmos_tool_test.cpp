@@ -14,20 +14,13 @@
 #include "cmos_tool_fixture.h"
 #include "cmos_tool_json.h"
 #include "pc/printable_name.h"
+#include "support/cmos_checksum.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::vector<size_t> SIZES = {64, 128, 256, 512};
-
-void set_checksum(std::vector<uint8_t>& bytes)
-{
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += bytes[i];
-    bytes[0x2E] = uint8_t(sum >> 8);
-    bytes[0x2F] = uint8_t(sum);
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -306,7 +299,7 @@ TEST_F(CmosToolTest, SetChangesTheNamedBytesAndTheChecksumOnly)
         ASSERT_EQ(run(args), 0) << err();
         EXPECT_EQ(out(), "");
         for (const auto& [address, value] : c.bytes) expected[size_t(address)] = uint8_t(value);
-        set_checksum(expected);
+        store_cmos_checksum(expected);
         EXPECT_EQ(read_image("image.bin"), expected);
     }
 }
