@@ -550,7 +550,7 @@ TEST_F(CmosToolTest, HelpAndVersionLikeTheLaunchers)
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_EQ(out().substr(0, 44), "Usage: zeltir-cmos COMMAND [options] FILE...");
     EXPECT_EQ(run({"bogus", "-h"}), 0);
-    EXPECT_EQ(out(), host::cmos_tool_usage());
+    EXPECT_EQ(out(), cmos_tool::cmos_tool_usage());
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out().substr(0, 23), "ZELTIR 1.1\nzeltir-cmos ");
     EXPECT_EQ(err(), "");
@@ -619,7 +619,7 @@ TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
             }
         }
         EXPECT_GE(done_this_round, 1) << "both writers were refused";
-        EXPECT_EQ(host::stored_checksum(bytes), host::computed_checksum(bytes));
+        EXPECT_EQ(cmos_tool::stored_checksum(bytes), cmos_tool::computed_checksum(bytes));
     }
     EXPECT_EQ(fs::hard_link_count(a), 2u);
     std::printf("[ info ] %d writes done, %d refused\n", done, refused);
@@ -672,7 +672,7 @@ TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
             for (;;) {
                 ::unlink(file.c_str());
                 std::ostringstream out, err;
-                host::run_cmos_tool({"new", "--size", "512", file}, out, err);
+                cmos_tool::run_cmos_tool({"new", "--size", "512", file}, out, err);
             }
         }
         ::usleep(useconds_t(200 + std::rand() % 3000));
