@@ -23,7 +23,7 @@ void Bios::int15(Registers& regs) {
     switch (regs.ah()) {
         case 0x88:  // extended memory in KiB, as POST recorded it in CMOS 30h/31h
             regs.ax = uint16_t((machine_.rtc().read(cmos::USABLE_EXTENDED_MEMORY + 1) << 8) |
-                              machine_.rtc().read(cmos::USABLE_EXTENDED_MEMORY));
+                               machine_.rtc().read(cmos::USABLE_EXTENDED_MEMORY));
             regs.set_carry(false);
             break;
         case 0xC0:  // the configuration table

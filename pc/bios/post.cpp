@@ -170,8 +170,9 @@ namespace {
 int cmos_fixed_disk_type(Rtc& rtc, int drive) {
     const uint8_t types = rtc.read(cmos::FIXED_DISK_TYPES);
     const int nibble = drive == 0 ? types >> 4 : types & 0x0F;
-    return nibble == cmos::EXTENDED_TYPE_NIBBLE ? rtc.read(drive == 0 ? cmos::EXTENDED_TYPE_C : cmos::EXTENDED_TYPE_D)
-                                                : nibble;
+    return nibble == cmos::EXTENDED_TYPE_NIBBLE
+               ? rtc.read(drive == 0 ? cmos::EXTENDED_TYPE_C : cmos::EXTENDED_TYPE_D)
+               : nibble;
 }
 
 // The geometry of a type-47 drive as CMOS keeps it, nine bytes from 1Bh (C:) or 24h (D:).
@@ -251,7 +252,8 @@ uint8_t Bios::cmos_diagnosis() {
 
     // The primary display the CMOS names must be one whose controller this machine has.
     const DisplayAdapter& display = machine_.display();
-    const uint8_t named = (rtc.read(cmos::EQUIPMENT) & cmos::EQUIPMENT_DISPLAY) >> cmos::EQUIPMENT_DISPLAY_SHIFT;
+    const uint8_t named =
+        (rtc.read(cmos::EQUIPMENT) & cmos::EQUIPMENT_DISPLAY) >> cmos::EQUIPMENT_DISPLAY_SHIFT;
     bool display_ok = false;
     switch (named) {
         case 0: display_ok = display.is_ega_or_vga() || display.kind() == DisplayKind::mcga; break;
@@ -261,13 +263,14 @@ uint8_t Bios::cmos_diagnosis() {
     }
     if (!display_ok) status |= cmos::DIAG_EQUIPMENT_INVALID;
 
-    if (((rtc.read(cmos::BASE_MEMORY + 1) << 8) | rtc.read(cmos::BASE_MEMORY)) != 640) status |= cmos::DIAG_MEMORY_MISMATCH;
+    if (((rtc.read(cmos::BASE_MEMORY + 1) << 8) | rtc.read(cmos::BASE_MEMORY)) != 640)
+        status |= cmos::DIAG_MEMORY_MISMATCH;
 
     const uint8_t b = rtc.read(cmos::STATUS_B);
     const bool binary = b & cmos::B_BINARY;
     const uint8_t hours = rtc.read(cmos::HOURS);
     const bool hours_ok = (b & cmos::B_24_HOUR) ? valid_clock_value(hours, 0, 23, binary)
-                                               : valid_clock_value(hours & cmos::HOURS_VALUE, 1, 12, binary);
+                                                : valid_clock_value(hours & cmos::HOURS_VALUE, 1, 12, binary);
     const bool time_ok = valid_clock_value(rtc.read(cmos::SECONDS), 0, 59, binary) &&
                          valid_clock_value(rtc.read(cmos::MINUTES), 0, 59, binary) && hours_ok &&
                          valid_clock_value(rtc.read(cmos::DAY), 1, 31, binary) &&
@@ -280,7 +283,8 @@ uint8_t Bios::cmos_diagnosis() {
 void Bios::check_cmos() {
     // Written only when it changes, so that a healthy start leaves the battery file alone.
     const uint8_t status = cmos_diagnosis();
-    if (machine_.rtc().read(cmos::DIAGNOSTIC_STATUS) != status) machine_.rtc().write(cmos::DIAGNOSTIC_STATUS, status);
+    if (machine_.rtc().read(cmos::DIAGNOSTIC_STATUS) != status)
+        machine_.rtc().write(cmos::DIAGNOSTIC_STATUS, status);
 }
 
 void Bios::set_power_on_video_mode() {

@@ -94,7 +94,9 @@ void Bios::int1a(Registers& regs) {
             rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_ALARM_INTERRUPT));
             break;
         }
-        case 0x07: rtc.write(cmos::STATUS_B, uint8_t(rtc.read(cmos::STATUS_B) & ~cmos::B_ALARM_INTERRUPT)); break;
+        case 0x07:
+            rtc.write(cmos::STATUS_B, uint8_t(rtc.read(cmos::STATUS_B) & ~cmos::B_ALARM_INTERRUPT));
+            break;
         default: break;
     }
 }

@@ -80,7 +80,8 @@ void Rtc::attach(PortBus& ports) {
     if (ram_.size() == 256) {
         ports.map(cmos::UPPER_INDEX_PORT, nullptr, [this](uint8_t v) { write_upper_index(v); });
         ports.map(
-            cmos::UPPER_DATA_PORT, [this] { return read_upper_data(); }, [this](uint8_t v) { write_upper_data(v); });
+            cmos::UPPER_DATA_PORT, [this] { return read_upper_data(); },
+            [this](uint8_t v) { write_upper_data(v); });
     }
 }
 
@@ -207,7 +208,8 @@ uint8_t Rtc::read(uint8_t address) {
     address = uint8_t(address % ram_.size());
     if (cmos::is_clock_register(address)) return clock_byte(address, now_ns());
     switch (address) {
-        case cmos::STATUS_A: return uint8_t((ram_[cmos::STATUS_A] & ~cmos::A_UIP) | (update_in_progress() ? cmos::A_UIP : 0));
+        case cmos::STATUS_A:
+            return uint8_t((ram_[cmos::STATUS_A] & ~cmos::A_UIP) | (update_in_progress() ? cmos::A_UIP : 0));
         case cmos::STATUS_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
         case cmos::STATUS_D: return cmos::D_VALID;
         default: return ram_[address];

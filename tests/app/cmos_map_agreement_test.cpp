@@ -55,11 +55,13 @@ constexpr Pair PAIRS[] = {
 };
 // clang-format on
 
-TEST(CmosMapAgreement, TheProgramAndTheMachineNameTheSameAddressesAndBits) {
+TEST(CmosMapAgreement, TheProgramAndTheMachineNameTheSameAddressesAndBits)
+{
     for (const Pair& pair : PAIRS) EXPECT_EQ(pair.program, pair.machine) << pair.name;
 }
 
-TEST(CmosMapAgreement, TheProgramAndTheMachineSumTheSameBytes) {
+TEST(CmosMapAgreement, TheProgramAndTheMachineSumTheSameBytes)
+{
     // The program's image is a global: put it back as it was.
     const CmosImage saved_image = cmos_image;
     const uint16_t saved_sum = checksum_sum;

@@ -9,7 +9,8 @@
 
 namespace term::testing_support {
 
-inline TerminalOptions unknown_sequences_fail() {
+inline TerminalOptions unknown_sequences_fail()
+{
     return {[](const std::string& what) { ADD_FAILURE() << what; }};
 }
 
