@@ -4,6 +4,7 @@
 
 #include "app/colour_scheme.h"
 #include "app/commands.h"
+#include "app/shadowed_window.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/keyboard.h"
 #include "lib/window/text_output.h"
@@ -49,9 +50,7 @@ int show_bios_disk_view(int row, int col)
         error_box("Disk controller is reports error.");
         return 0;
     }
-    WindowRecord* window = open_window(row, col, row + 10, col + 34, colour_scheme.window_attr,
-                                       colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                       WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* window = open_shadowed_window(row, col, row + 10, col + 34);
     if (window == nullptr)
         return 0;
     print_at_attr(0, 1, colour_scheme.emphasis_attr, "Fixed disk C:");

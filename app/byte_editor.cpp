@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/field_decoding.h"
 #include "app/hex_dump.h"
+#include "app/shadowed_window.h"
 #include "app/start_up.h"
 #include "lib/entry/number_routines.h"
 #include "lib/entry/text_routines.h"
@@ -20,7 +21,6 @@ int edit_first_digit;
 
 namespace {
 
-constexpr int HELP_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
 // The dump's layout: byte i on row i / 16 at column 5 + 3 * (i % 16).
 constexpr int FIRST_COLUMN = 5;
@@ -136,9 +136,7 @@ void act_on_key(int key)
 
 int run_byte_editor(int row, int col)
 {
-    WindowRecord* help =
-        open_window(row, col, row + 13, col + 36, colour_scheme.window_attr,
-                    colour_scheme.window_attr, colour_scheme.shadow_attr, HELP_FLAGS);
+    WindowRecord* help = open_shadowed_window(row, col, row + 13, col + 36);
     if (help == nullptr)
         return 0;
     for (int line = 0; line < int(sizeof HELP_LINES / sizeof HELP_LINES[0]); ++line) {

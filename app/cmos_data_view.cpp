@@ -3,6 +3,7 @@
 #include "app/cmos_image.h"
 #include "app/colour_scheme.h"
 #include "app/field_decoding.h"
+#include "app/shadowed_window.h"
 #include "app/start_up.h"
 #include "lib/machine/keyboard.h"
 #include "lib/machine/screen_clock.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int VIEW_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
 void print_labelled(int row, const char* label)
 {
@@ -24,9 +24,7 @@ void print_labelled(int row, const char* label)
 
 int show_cmos_data_view(int row, int col)
 {
-    WindowRecord* view =
-        open_window(row, col, row + 12, col + 46, colour_scheme.window_attr,
-                    colour_scheme.window_attr, colour_scheme.shadow_attr, VIEW_FLAGS);
+    WindowRecord* view = open_shadowed_window(row, col, row + 12, col + 46);
     if (view == nullptr)
         return 0;
     print_title(5, colour_scheme.bar_attr, "CMOS data %s", image_status);

@@ -2,13 +2,13 @@
 
 #include "app/cmos_image.h"
 #include "app/colour_scheme.h"
+#include "app/shadowed_window.h"
 #include "lib/machine/keyboard.h"
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
 
 namespace {
 
-constexpr int VIEW_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
 void print_flag_line(const FlagLine& line, int value)
 {
@@ -21,9 +21,7 @@ void print_flag_line(const FlagLine& line, int value)
 
 int show_cmos_misc_view(int row, int col)
 {
-    WindowRecord* view =
-        open_window(row, col, row + 16, col + 37, colour_scheme.window_attr,
-                    colour_scheme.window_attr, colour_scheme.shadow_attr, VIEW_FLAGS);
+    WindowRecord* view = open_shadowed_window(row, col, row + 16, col + 37);
     if (view == nullptr)
         return 0;
     print_title(5, colour_scheme.bar_attr, "CMOS data %s", image_status);

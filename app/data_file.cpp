@@ -3,6 +3,7 @@
 #include "app/cmos_image.h"
 #include "app/colour_scheme.h"
 #include "app/hex_dump.h"
+#include "app/shadowed_window.h"
 #include "lib/entry/input_fields.h"
 #include "lib/entry/text_routines.h"
 #include "lib/machine/dos_bios.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int DIALOG_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
 char file_name[DATA_FILE_NAME_SIZE];
 
@@ -23,8 +23,7 @@ char file_name[DATA_FILE_NAME_SIZE];
 int ask_file_name(int row, int col, WindowRecord** dialog)
 {
     copy_text(file_name, DEFAULT_DATA_FILE_NAME);
-    *dialog = open_window(row, col, row + 5, col + 29, colour_scheme.window_attr,
-                          colour_scheme.window_attr, colour_scheme.shadow_attr, DIALOG_FLAGS);
+    *dialog = open_shadowed_window(row, col, row + 5, col + 29);
     if (*dialog == nullptr)
         return 0;
     print_at(1, 1, "Enter CMOS data file name:");

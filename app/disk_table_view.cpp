@@ -6,6 +6,7 @@
 #include "app/colour_scheme.h"
 #include "app/commands.h"
 #include "app/field_decoding.h"
+#include "app/shadowed_window.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/key_codes.h"
 #include "lib/machine/keyboard.h"
@@ -110,9 +111,7 @@ void show_disk_type_page(int first)
 
 int show_disk_table_view(int row, int col)
 {
-    WindowRecord* window = open_window(row, col, row + 20, col + 45, colour_scheme.window_attr,
-                                       colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                       WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* window = open_shadowed_window(row, col, row + 20, col + 45);
     if (window == nullptr)
         return 0;
     print_title(5, colour_scheme.bar_attr, "Use PgUp, PgDn, Home and End");

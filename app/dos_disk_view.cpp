@@ -6,6 +6,7 @@
 #include "app/cmos_map.h"
 #include "app/colour_scheme.h"
 #include "app/commands.h"
+#include "app/shadowed_window.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/keyboard.h"
 #include "lib/window/text_output.h"
@@ -78,9 +79,7 @@ const char* device_type_text(int device_type)
 
 int show_dos_disk_view(int row, int col)
 {
-    WindowRecord* window = open_window(row, col, row + 10, col + 28, colour_scheme.window_attr,
-                                       colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                       WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* window = open_shadowed_window(row, col, row + 10, col + 28);
     if (window == nullptr)
         return 0;
     // One block serves both requests: D:'s answer overwrites C:'s.

@@ -2,6 +2,7 @@
 
 #include "app/colour_scheme.h"
 #include "app/help_text.h"
+#include "app/shadowed_window.h"
 #include "lib/machine/keyboard.h"
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
@@ -24,10 +25,7 @@ void show_help_page(int first)
 
 int show_help(int row, int /*col*/)
 {
-    WindowRecord* window =
-        open_window(row, HELP_LEFT, row + HELP_HEIGHT - 1, HELP_RIGHT, colour_scheme.window_attr,
-                    colour_scheme.window_attr, colour_scheme.shadow_attr,
-                    WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* window = open_shadowed_window(row, HELP_LEFT, row + HELP_HEIGHT - 1, HELP_RIGHT);
     if (window == nullptr)
         return 0;
     print_title(TITLE_BOTTOM_LEFT, colour_scheme.bar_attr, " Use PgUp, PgDn or ESC to exit ");

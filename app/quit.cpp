@@ -1,5 +1,6 @@
 #include "app/colour_scheme.h"
 #include "app/commands.h"
+#include "app/shadowed_window.h"
 #include "app/start_up.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/keyboard.h"
@@ -10,9 +11,7 @@
 
 int quit_program(int row, int col)
 {
-    WindowRecord* farewell = open_window(row, col, row + 2, col + 35, colour_scheme.window_attr,
-                                         colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                         WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* farewell = open_shadowed_window(row, col, row + 2, col + 35);
     if (farewell != nullptr)
         print_here(" May the batteries be with you... ");
 

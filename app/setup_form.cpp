@@ -5,6 +5,7 @@
 #include "app/field_decoding.h"
 #include "app/hex_dump.h"
 #include "app/setup_bytes.h"
+#include "app/shadowed_window.h"
 #include "lib/entry/choice_fields.h"
 #include "lib/entry/number_routines.h"
 #include "lib/entry/text_routines.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int FORM_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 constexpr int FIELD_COLUMN = 22;
 constexpr int FIELD_COUNT = 7;
 // Wider than the widest choice (13 characters).
@@ -71,9 +71,7 @@ void store_setup_choices()
 
 int run_setup_form(int row, int col)
 {
-    WindowRecord* form =
-        open_window(row, col, row + 15, col + 56, colour_scheme.window_attr,
-                    colour_scheme.window_attr, colour_scheme.shadow_attr, FORM_FLAGS);
+    WindowRecord* form = open_shadowed_window(row, col, row + 15, col + 56);
     if (form == nullptr)
         return 0;
     // The first pass only paints the fields; interaction starts when it comes back to field 1.

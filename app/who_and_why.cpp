@@ -7,6 +7,7 @@
 #include "app/colour_scheme.h"
 #include "app/commands.h"
 #include "app/contact_text.h"
+#include "app/shadowed_window.h"
 #include "lib/entry/number_routines.h"
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/keyboard.h"
@@ -101,9 +102,7 @@ int print_enquiry_letter(int dos_date)
 
 int show_who_and_why(int row, int col)
 {
-    WindowRecord* window = open_window(row, col - 10, row + 19, col + 33, colour_scheme.window_attr,
-                                       colour_scheme.window_attr, colour_scheme.shadow_attr,
-                                       WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR);
+    WindowRecord* window = open_shadowed_window(row, col - 10, row + 19, col + 33);
     if (window == nullptr)
         return 1;
     print_title(TITLE_TOP_RIGHT, colour_scheme.bar_attr, " Marketing Dept. ");

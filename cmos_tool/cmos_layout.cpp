@@ -8,7 +8,7 @@
 #include "cmos_tool/cmos_tool.h"
 #include "pc/printable_name.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -260,4 +260,4 @@ std::string diff_with_layout(const Layout& layout, const std::vector<uint8_t>& a
     return out;
 }
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace cmos_tool {
 
 struct LayoutError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -58,4 +58,4 @@ std::string layout_legend(const Layout& layout, const std::vector<uint8_t>& byte
 // diff --layout: "NAME: A-VALUE -> B-VALUE" for each entry that differs.
 std::string diff_with_layout(const Layout& layout, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
-}  // namespace host
+}  // namespace cmos_tool

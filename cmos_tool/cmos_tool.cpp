@@ -28,7 +28,7 @@
 #include "pc/printable_name.h"
 #include "pc/time_source.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace fs = std::filesystem;
 
@@ -135,45 +135,45 @@ std::vector<uint8_t> read_image(const std::string& file) {
 // An image as the commands see it: the chip's bytes by address, and what it does not hold.
 struct Loaded {
     std::vector<uint8_t> bytes;
-    UnknownBytes unknown = 0;
+    host::UnknownBytes unknown = 0;
     bool nvmem = false;  // the nvmem file or a dump of it: 0Eh-FFh
 };
 
 // The chip image of a dump: 114 bytes of /dev/nvram, 242 of the nvmem file.
 std::vector<uint8_t> chip_from_dump(const std::vector<uint8_t>& bytes) {
-    return bytes.size() == NVMEM_SIZE ? chip_from_nvmem(bytes) : chip_from_nvram(bytes);
+    return bytes.size() == host::NVMEM_SIZE ? host::chip_from_nvmem(bytes) : host::chip_from_nvram(bytes);
 }
 
 // The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
 // bytes at their addresses. A command that will write the file takes no stream.
 Loaded load(const std::string& file, bool streams = true) {
-    if (is_nvram_device(file)) {
+    if (host::is_nvram_device(file)) {
         try {
-            NvramDevice device(file, false);
+            host::NvramDevice device(file, false);
             Loaded image;
-            image.bytes = read_machine_cmos(device, image.unknown);
+            image.bytes = host::read_machine_cmos(device, image.unknown);
             return image;
-        } catch (const NvramError& e) {
+        } catch (const host::NvramError& e) {
             throw Refusal{e.what()};
         }
     }
-    if (is_nvmem_file(file)) {
+    if (host::is_nvmem_file(file)) {
         try {
-            return Loaded{chip_from_nvmem(read_nvmem(file)), NVRAM_UNKNOWN, true};
-        } catch (const NvramError& e) {
+            return Loaded{host::chip_from_nvmem(host::read_nvmem(file)), host::NVRAM_UNKNOWN, true};
+        } catch (const host::NvramError& e) {
             throw Refusal{e.what()};
         }
     }
     std::vector<uint8_t> bytes = streams ? read_image(file) : open_image(file)->bytes();
     if (pc::BatteryFile::dump_size(bytes.size()))
-        return Loaded{chip_from_dump(bytes), NVRAM_UNKNOWN, bytes.size() == NVMEM_SIZE};
+        return Loaded{chip_from_dump(bytes), host::NVRAM_UNKNOWN, bytes.size() == host::NVMEM_SIZE};
     return Loaded{bytes, 0};
 }
 
 // A file keeps its own layout: a dump of the device gets its 114 bytes back.
 void write_image(pc::BatteryFile& image, std::vector<uint8_t> bytes) {
-    if (image.bytes().size() == NVRAM_SIZE && bytes.size() == NVRAM_CHIP_SIZE) bytes = nvram_from_chip(bytes);
-    if (image.bytes().size() == NVMEM_SIZE && bytes.size() == NVMEM_CHIP_SIZE) bytes = nvmem_from_chip(bytes);
+    if (image.bytes().size() == host::NVRAM_SIZE && bytes.size() == host::NVRAM_CHIP_SIZE) bytes = host::nvram_from_chip(bytes);
+    if (image.bytes().size() == host::NVMEM_SIZE && bytes.size() == host::NVMEM_CHIP_SIZE) bytes = host::nvmem_from_chip(bytes);
     if (bytes == image.bytes()) return;
     try {
         image.write(bytes);
@@ -204,22 +204,22 @@ bool names_clock_byte(std::string_view assignment) {
     const char* last = assignment.data() + assignment.size();
     auto [end, error] = std::from_chars(first, last, address, 16);
     return error == std::errc() && end != first && end != last && *end == '=' &&
-           address < NVRAM_FIRST_ADDRESS;
+           address < host::NVRAM_FIRST_ADDRESS;
 }
 
 // checksum on the device: its driver reads nothing while the checksum is wrong, and sets it
 // itself. Returns whether it matched.
 bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
     try {
-        NvramDevice device(file, fix);
+        host::NvramDevice device(file, fix);
         try {
-            std::vector<uint8_t> chip = chip_from_nvram(device.read());
+            std::vector<uint8_t> chip = host::chip_from_nvram(device.read());
             if (stored_checksum(chip) == computed_checksum(chip)) return true;
             // A driver that reads a wrong checksum (not the x86 one) is told as a file's.
             out << pc::printable_name(file) << ": stored " << hex_word(stored_checksum(chip)) << ", computed "
                 << hex_word(computed_checksum(chip)) << ", does not match\n";
             if (!fix) return false;
-        } catch (const NvramError& e) {
+        } catch (const host::NvramError& e) {
             if (e.error != EIO) throw;
             if (!fix) {
                 out << pc::printable_name(file)
@@ -228,11 +228,11 @@ bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
             }
         }
         device.set_checksum();
-        std::vector<uint8_t> chip = chip_from_nvram(device.read());
+        std::vector<uint8_t> chip = host::chip_from_nvram(device.read());
         out << pc::printable_name(file) << ": the CMOS checksum was wrong, fixed: the nvram driver stored "
             << hex_word(stored_checksum(chip)) << "\n";
         return true;
-    } catch (const NvramError& e) {
+    } catch (const host::NvramError& e) {
         throw Refusal{e.what()};
     }
 }
@@ -241,9 +241,9 @@ bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
 // the checksum after each), then read back: the driver's checksum must be ours.
 void device_set(const std::string& file, const std::vector<std::string>& assignments) {
     try {
-        NvramDevice device(file, true);
+        host::NvramDevice device(file, true);
         const std::vector<uint8_t> held = device.read();
-        std::vector<uint8_t> chip = chip_from_nvram(held);
+        std::vector<uint8_t> chip = host::chip_from_nvram(held);
         bool named_checksum = false;
         for (const std::string& assignment : assignments)
             if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
@@ -256,22 +256,22 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
                 throw Refusal{pc::quoted_name(file) +
                               " holds the bytes of 0Eh-7Fh, not the clock's; nothing written"};
         const uint16_t ours = computed_checksum(chip);
-        std::vector<uint8_t> wanted = nvram_from_chip(chip);
+        std::vector<uint8_t> wanted = host::nvram_from_chip(chip);
         // Left to the driver: a write of them would be overwritten at once.
-        wanted[CMOS_CHECKSUM_HIGH - NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_HIGH - NVRAM_FIRST_ADDRESS];
-        wanted[CMOS_CHECKSUM_LOW - NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_LOW - NVRAM_FIRST_ADDRESS];
+        wanted[CMOS_CHECKSUM_HIGH - host::NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_HIGH - host::NVRAM_FIRST_ADDRESS];
+        wanted[CMOS_CHECKSUM_LOW - host::NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_LOW - host::NVRAM_FIRST_ADDRESS];
         const std::vector<uint8_t> written = device.write_changes(held, wanted);
         std::vector<uint8_t> now;
         try {
-            now = chip_from_nvram(device.read());
-        } catch (const NvramError& e) {
+            now = host::chip_from_nvram(device.read());
+        } catch (const host::NvramError& e) {
             throw Refusal{std::string(e.what()) + " after writing " +
-                          address_list({written.begin(), written.end()})};
+                          host::address_list({written.begin(), written.end()})};
         }
         if (stored_checksum(now) != ours)
             throw Refusal{pc::quoted_name(file) + ": the nvram driver stored the checksum " +
                           hex_word(stored_checksum(now)) + " where ours is " + hex_word(ours)};
-        for (size_t address = NVRAM_FIRST_ADDRESS; address < NVRAM_CHIP_SIZE; ++address) {
+        for (size_t address = host::NVRAM_FIRST_ADDRESS; address < host::NVRAM_CHIP_SIZE; ++address) {
             if (address == CMOS_CHECKSUM_HIGH || address == CMOS_CHECKSUM_LOW ||
                 now[address] == chip[address])
                 continue;
@@ -280,7 +280,7 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
                           now[address], chip[address]);
             throw Refusal{pc::quoted_name(file) + line};
         }
-    } catch (const NvramError& e) {
+    } catch (const host::NvramError& e) {
         throw Refusal{std::string(e.what()) + "; nothing written"};
     }
 }
@@ -290,8 +290,8 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
 void nvmem_write(const std::string& file, const std::vector<std::string>& assignments, bool fix_only,
                  std::ostream& out) {
     try {
-        const std::vector<uint8_t> held = read_nvmem(file);
-        std::vector<uint8_t> chip = chip_from_nvmem(held);
+        const std::vector<uint8_t> held = host::read_nvmem(file);
+        std::vector<uint8_t> chip = host::chip_from_nvmem(held);
         bool named_checksum = false;
         for (const std::string& assignment : assignments)
             if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
@@ -302,21 +302,21 @@ void nvmem_write(const std::string& file, const std::vector<std::string>& assign
         const uint16_t stored = stored_checksum(chip), sum = computed_checksum(chip);
         if (fix_only && stored == sum) return;
         if (!named_checksum) repair_checksum(chip);
-        const std::vector<uint8_t> wanted = nvmem_from_chip(chip);
-        const std::vector<uint8_t> written = write_nvmem_changes(file, held, wanted);
-        const std::vector<uint8_t> now = read_nvmem(file);
-        for (size_t offset = 0; offset < NVMEM_SIZE; ++offset) {
+        const std::vector<uint8_t> wanted = host::nvmem_from_chip(chip);
+        const std::vector<uint8_t> written = host::write_nvmem_changes(file, held, wanted);
+        const std::vector<uint8_t> now = host::read_nvmem(file);
+        for (size_t offset = 0; offset < host::NVMEM_SIZE; ++offset) {
             if (now[offset] == wanted[offset]) continue;
             char line[96];
             std::snprintf(line, sizeof line, ": %.2Xh reads %.2X after %.2X was written",
-                          unsigned(offset + NVRAM_FIRST_ADDRESS), now[offset], wanted[offset]);
+                          unsigned(offset + host::NVRAM_FIRST_ADDRESS), now[offset], wanted[offset]);
             throw Refusal{pc::quoted_name(file) + line};
         }
         if (fix_only)
             out << pc::printable_name(file) << ": stored " << hex_word(stored) << ", computed " << hex_word(sum)
                 << ", fixed\n";
         (void)written;
-    } catch (const NvramError& e) {
+    } catch (const host::NvramError& e) {
         throw Refusal{std::string(e.what()) + "; nothing written"};
     }
 }
@@ -465,7 +465,7 @@ int write_new_image(const Command& c, std::ostream& out) {
 
 // The nvmem file of a chip of 128 bytes reads FFh above 7Fh: those bytes are none of the chip's.
 std::string unbacked_note(const Loaded& image) {
-    return image.nvmem && upper_half_unbacked(image.bytes)
+    return image.nvmem && host::upper_half_unbacked(image.bytes)
                ? "Not backed - 80h-FFh read FFh: the chip has 128 bytes\n"
                : "";
 }
@@ -500,8 +500,8 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
             // of /dev/nvram (or the device) in its 114 bytes.
             if (c.xxd)
-                return dump_image_xxd(image.nvmem     ? nvmem_from_chip(image.bytes)
-                                      : image.unknown ? nvram_from_chip(image.bytes)
+                return dump_image_xxd(image.nvmem     ? host::nvmem_from_chip(image.bytes)
+                                      : image.unknown ? host::nvram_from_chip(image.bytes)
                                                       : image.bytes);
             return dump_image(image.bytes, image.unknown) + unbacked_note(image) +
                    (layout ? layout_legend(*layout, image.bytes) : "");
@@ -513,11 +513,11 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         bool mismatch = false;
         for (const std::string& file : c.operands) {
             try {
-                if (is_nvram_device(file)) {
+                if (host::is_nvram_device(file)) {
                     if (!device_checksum(file, c.fix, out)) mismatch = true;
                     continue;
                 }
-                if (c.fix && is_nvmem_file(file)) {
+                if (c.fix && host::is_nvmem_file(file)) {
                     nvmem_write(file, {}, true, out);
                     continue;
                 }
@@ -553,11 +553,11 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
     if (c.name == "set") {
         need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
         const std::vector<std::string> assignments(c.operands.begin() + 1, c.operands.end());
-        if (is_nvram_device(c.operands[0])) {
+        if (host::is_nvram_device(c.operands[0])) {
             device_set(c.operands[0], assignments);
             return TOOL_YES;
         }
-        if (is_nvmem_file(c.operands[0])) {
+        if (host::is_nvmem_file(c.operands[0])) {
             nvmem_write(c.operands[0], assignments, false, out);
             return TOOL_YES;
         }
@@ -575,7 +575,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
             if (dump && names_clock_byte(assignment))
                 throw Refusal{
                     pc::quoted_name(c.operands[0]) +
-                    (image->bytes().size() == NVMEM_SIZE
+                    (image->bytes().size() == host::NVMEM_SIZE
                          ? " is a dump of the nvmem file, which holds 0Eh-FFh: the clock's bytes are not in it; "
                          : " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; ") +
                     "nothing written"};
@@ -594,7 +594,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
         // The bytes one image does not hold are told, but make no difference.
         bool differ = false;
         for (size_t address = 0; address < std::max(a.bytes.size(), b.bytes.size()); ++address)
-            if (!is_unknown(a.unknown | b.unknown, address) &&
+            if (!host::is_unknown(a.unknown | b.unknown, address) &&
                 (address >= a.bytes.size() || address >= b.bytes.size() ||
                  a.bytes[address] != b.bytes[address]))
                 differ = true;
@@ -733,4 +733,4 @@ int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::
     }
 }
 
-}  // namespace host
+}  // namespace cmos_tool

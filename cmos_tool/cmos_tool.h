@@ -22,7 +22,7 @@
 
 #include "host/nvram_layout.h"
 
-namespace host {
+namespace cmos_tool {
 
 // Exit codes: the answer yes (or done), the answer no (a checksum that does not match, images
 // that differ), and a refusal (usage, a file that cannot be used, a setting that is not known).
@@ -44,19 +44,19 @@ std::string cmos_tool_version();
 // those (host/nvram_layout.h), which are said to be unknown and never compared.
 //
 // show: the data view's lines, the misc view's lines, then the checksum line.
-std::string describe_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown = 0);
+std::string describe_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unknown = 0);
 // show --json: the same as one JSON object on one line.
 std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file,
-                                UnknownBytes unknown = 0);
+                                host::UnknownBytes unknown = 0);
 // dump: every byte in the hex dump panel's layout, the checksum bytes bracketed when they do
 // not match the sum.
-std::string dump_image(const std::vector<uint8_t>& bytes, UnknownBytes unknown = 0);
+std::string dump_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unknown = 0);
 // dump --xxd: xxd's layout (offset, hex in pairs of bytes, the ASCII column), which xxd -r
 // turns back into the image.
 std::string dump_image_xxd(const std::vector<uint8_t>& bytes);
 // diff: one line per differing address; empty when the images are equal.
 std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                        UnknownBytes unknown_a = 0, UnknownBytes unknown_b = 0);
+                        host::UnknownBytes unknown_a = 0, host::UnknownBytes unknown_b = 0);
 
 // A text as a JSON string, the bytes that are not UTF-8 as the replacement character.
 std::string json_quoted(std::string_view text);
@@ -92,4 +92,4 @@ std::string settings_help();
 // fits there too.
 std::vector<std::string> complete_words(const std::vector<std::string>& words);
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -5,7 +5,7 @@
 
 #include "cmos_tool/cmos_tool.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::vector<std::string> complete_words(const std::vector<std::string>& words) {
     return out;
 }
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -12,7 +12,7 @@
 #include "app/emulator_bytes.h"
 #include "pc/printable_name.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::string emulator_settings_help() {
     return text;
 }
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace cmos_tool {
 
 // Whether an image is large enough for the emulators' bytes to be decoded.
 bool holds_emulator_bytes(const std::vector<uint8_t>& bytes);
@@ -40,9 +40,9 @@ uint32_t parse_memory_size(std::string_view text);
 // A boot list "floppy,disk,cdrom" (up to three): the codes, or none when refused.
 bool parse_boot_list(std::string_view text, std::vector<int>& codes);
 
-}  // namespace host
+}  // namespace cmos_tool
 
-namespace host {
+namespace cmos_tool {
 
 // new --for bochs|qemu: what that machine's BIOS leaves in its CMOS.
 struct EmulatorImageOptions {
@@ -56,4 +56,4 @@ struct EmulatorImageOptions {
 // The image, or a refusal in `why` (the image then empty). `local_ns` gives the clock bytes.
 std::vector<uint8_t> emulator_image(const EmulatorImageOptions& options, int64_t local_ns, std::string& why);
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -4,7 +4,7 @@
 
 #include "cmos_tool/cmos_tool.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -159,4 +159,4 @@ std::string cmos_tool_command_help(std::string_view command) {
     return {};
 }
 
-}  // namespace host
+}  // namespace cmos_tool

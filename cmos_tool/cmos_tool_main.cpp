@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int result = host::run_cmos_tool(args, std::cout, std::cerr);
+    int result = cmos_tool::run_cmos_tool(args, std::cout, std::cerr);
     errno = 0;
     std::cout.flush();
     if (std::cout) return result;
@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     const int error = errno;
     std::cerr << "zeltir-cmos: cannot write to standard output"
               << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
-    return host::TOOL_REFUSED;
+    return cmos_tool::TOOL_REFUSED;
 }

@@ -13,7 +13,7 @@
 #include "pc/battery_file.h"
 #include "pc/printable_name.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::vector<uint8_t> emulator_image(const EmulatorImageOptions& options, int64_t
     return bytes;
 }
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -15,7 +15,7 @@
 #include "cmos_tool/cmos_tool_emulator.h"
 #include "pc/printable_name.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::string settings_help() {
     return text + "  byte:HH=VV        any byte by its address HH, a value VV from 00 to FF (hex)\n";
 }
 
-}  // namespace host
+}  // namespace cmos_tool

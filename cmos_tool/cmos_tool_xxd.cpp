@@ -5,7 +5,7 @@
 
 #include "cmos_tool/cmos_tool.h"
 
-namespace host {
+namespace cmos_tool {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string dump_image_xxd(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-}  // namespace host
+}  // namespace cmos_tool

@@ -15,6 +15,7 @@
 #include "host/own_cmos.h"
 #include "lib/machine/machine_link.h"
 #include "pc/battery_file.h"
+#include "pc/cmos_registers.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "pc/printable_name.h"
@@ -166,9 +167,8 @@ void carry_chip(pc::Machine& machine, const std::vector<uint8_t>& bytes) {
     pc::Rtc& rtc = machine.rtc();
     if (!machine.battery().read_only() || bytes.size() != rtc.size()) return;
     for (size_t address = 0; address < bytes.size(); ++address) {
-        const bool clock =
-            address <= 0x09 && address != 0x01 && address != 0x03 && address != 0x05 && address != 0x06;
-        if (clock || address == 0x0C || address == 0x0D) continue;
+        const bool clock = pc::cmos::is_clock_register(unsigned(address)) && address != pc::cmos::DAY_OF_WEEK;
+        if (clock || pc::cmos::is_read_only(unsigned(address))) continue;
         rtc.write(uint8_t(address), bytes[address]);
     }
 }

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "pc/cmos_registers.h"
 #include "pc/startup_error.h"
 #include "pc/printable_name.h"
 #include "pc/time_source.h"
@@ -195,36 +196,37 @@ fs::path BatteryFile::temporary_path(const fs::path& path) {
 
 std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     std::vector<uint8_t> c(64, 0);
+    auto word = [&c](uint8_t at, unsigned value) {
+        c[at] = uint8_t(value);
+        c[at + 1u] = uint8_t(value >> 8);
+    };
     LocalTime t = split_time(local_ns);
-    c[0x00] = bcd(t.second);
-    c[0x02] = bcd(t.minute);
-    c[0x04] = bcd(t.hour);
-    c[0x06] = uint8_t(t.day_of_week + 1);  // 1 = Sunday
-    c[0x07] = bcd(t.day);
-    c[0x08] = bcd(t.month);
-    c[0x09] = bcd(t.year % 100);
-    c[0x0A] = 0x26;  // 32.768 kHz time base, 1024 Hz rate
-    c[0x0B] = 0x02;  // 24 hours, BCD
-    c[0x0C] = 0x00;
-    c[0x0D] = 0x80;  // battery good
-    c[0x0E] = 0x00;  // diagnostics: all well
-    c[0x10] = 0x42;  // A: 1.44M, B: 1.2M
-    c[0x12] = 0xF0;  // drive C: type 15 = see the extended type at 19h; no drive D:
-    c[0x14] = 0x43;  // two diskette drives, EGA/VGA, coprocessor, diskette drive present
-    c[0x15] = 0x80;  // base memory 640 KiB (0280h)
-    c[0x16] = 0x02;
-    c[0x17] = 0x00;  // extended memory 3072 KiB (0C00h)
-    c[0x18] = 0x0C;
-    c[0x19] = 17;  // drive C: type 17
-    c[0x1A] = 0;
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += c[i];
-    c[0x2E] = uint8_t(sum >> 8);
-    c[0x2F] = uint8_t(sum);
-    c[0x30] = 0x00;  // extended memory found by POST: the same
-    c[0x31] = 0x0C;
-    c[0x32] = bcd(t.year / 100);  // century
-    c[0x33] = 0x80;               // 640K base memory installed
+    c[cmos::SECONDS] = bcd(t.second);
+    c[cmos::MINUTES] = bcd(t.minute);
+    c[cmos::HOURS] = bcd(t.hour);
+    c[cmos::DAY_OF_WEEK] = uint8_t(t.day_of_week + 1);  // 1 = Sunday
+    c[cmos::DAY] = bcd(t.day);
+    c[cmos::MONTH] = bcd(t.month);
+    c[cmos::YEAR] = bcd(t.year % 100);
+    c[cmos::STATUS_A] = cmos::A_AT_RATE;
+    c[cmos::STATUS_B] = cmos::B_24_HOUR;  // BCD
+    c[cmos::STATUS_C] = 0x00;
+    c[cmos::STATUS_D] = cmos::D_VALID;
+    c[cmos::DIAGNOSTIC_STATUS] = 0x00;  // all well
+    c[cmos::DISKETTE_TYPES] = 0x42;     // A: 1.44M, B: 1.2M
+    // Drive C: type 17, through the extended type byte; no drive D:.
+    c[cmos::FIXED_DISK_TYPES] = uint8_t(cmos::EXTENDED_TYPE_NIBBLE << 4);
+    c[cmos::EXTENDED_TYPE_C] = 17;
+    c[cmos::EXTENDED_TYPE_D] = 0;
+    c[cmos::EQUIPMENT] = 0x43;  // two diskette drives, EGA/VGA, coprocessor, diskette drive present
+    word(cmos::BASE_MEMORY, 640);
+    word(cmos::EXTENDED_MEMORY, 3072);
+    const uint16_t sum = cmos::checksum([&c](uint8_t address) { return c[address]; });
+    c[cmos::CHECKSUM_HIGH] = uint8_t(sum >> 8);
+    c[cmos::CHECKSUM_LOW] = uint8_t(sum);
+    word(cmos::USABLE_EXTENDED_MEMORY, 3072);  // what POST found: the same
+    c[cmos::CENTURY] = bcd(t.year / 100);
+    c[cmos::INFO_FLAGS] = cmos::INFO_640K_BASE;
     return c;
 }
 

@@ -173,23 +173,28 @@ static void explode_window(const WindowRecord* w)
 
 // ---- saved cells -----------------------------------------------------------------------------
 
-void save_background(WindowRecord* w)
+static void copy_span(int to_screen, int row, int first_col, int last_col, uint8_t* cells)
 {
-    save_span(w->top, w->left, w->right, top_row_cells(w));
-    for (int row = w->top + 1; row <= w->bottom; ++row)
-        save_span(row, w->left, row_end_col(w), body_row_cells(w, row));
-    if (bottom_shadow_on_screen(w))
-        save_span(w->bottom + 1, w->left + 1, bottom_shadow_end_col(w), bottom_shadow_cells(w));
+    if (to_screen)
+        restore_span(row, first_col, last_col, cells);
+    else
+        save_span(row, first_col, last_col, cells);
 }
 
-void restore_background(WindowRecord* w)
+// Every span under the window and its shadow, between the screen and its slot in saved_cells.
+static void copy_background(WindowRecord* w, int to_screen)
 {
-    restore_span(w->top, w->left, w->right, top_row_cells(w));
+    copy_span(to_screen, w->top, w->left, w->right, top_row_cells(w));
     for (int row = w->top + 1; row <= w->bottom; ++row)
-        restore_span(row, w->left, row_end_col(w), body_row_cells(w, row));
+        copy_span(to_screen, row, w->left, row_end_col(w), body_row_cells(w, row));
     if (bottom_shadow_on_screen(w))
-        restore_span(w->bottom + 1, w->left + 1, bottom_shadow_end_col(w), bottom_shadow_cells(w));
+        copy_span(to_screen, w->bottom + 1, w->left + 1, bottom_shadow_end_col(w),
+                  bottom_shadow_cells(w));
 }
+
+void save_background(WindowRecord* w) { copy_background(w, 0); }
+
+void restore_background(WindowRecord* w) { copy_background(w, 1); }
 
 int swap_out_window(WindowRecord* w)
 {

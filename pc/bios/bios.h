@@ -54,16 +54,6 @@ inline constexpr uint16_t MODEL = 0xFFFE;  // FCh: AT
 // offered for them (the top 1K of base memory, their other choice, would be taken from DOS).
 inline constexpr FarAddress USER_DISK_ENTRIES{0x0000, 0x0300};
 
-// CMOS diagnostic status byte (0Eh) bits the POST sets.
-namespace diag {
-inline constexpr uint8_t POWER_LOST = 0x80;
-inline constexpr uint8_t CHECKSUM_BAD = 0x40;
-inline constexpr uint8_t EQUIPMENT_INVALID = 0x20;
-inline constexpr uint8_t MEMORY_MISMATCH = 0x10;
-inline constexpr uint8_t DRIVE_C_FAILED = 0x08;
-inline constexpr uint8_t TIME_INVALID = 0x04;
-}  // namespace diag
-
 class Bios {
 public:
     explicit Bios(FirmwareSide& machine);

@@ -1,5 +1,6 @@
 // INT 08h (the timer tick) and INT 1Ah (the time of day, the real-time clock).
 #include "pc/bios/bios.h"
+#include "pc/cmos_registers.h"
 #include "pc/memory.h"
 #include "pc/port_bus.h"
 #include "pc/devices/rtc.h"
@@ -48,50 +49,54 @@ void Bios::int1a(Registers& regs) {
             memory.poke8(bda::SEGMENT, bda::MIDNIGHT, 0);
             break;
         case 0x02:  // CH hours, CL minutes, DH seconds (BCD), DL daylight saving enabled
-            regs.set_ch(rtc.read(Rtc::REG_HOURS));
-            regs.set_cl(rtc.read(Rtc::REG_MINUTES));
-            regs.set_dh(rtc.read(Rtc::REG_SECONDS));
-            regs.set_dl(rtc.read(Rtc::REG_B) & 0x01);
+            regs.set_ch(rtc.read(cmos::HOURS));
+            regs.set_cl(rtc.read(cmos::MINUTES));
+            regs.set_dh(rtc.read(cmos::SECONDS));
+            regs.set_dl(rtc.read(cmos::STATUS_B) & cmos::B_DAYLIGHT_SAVING);
             break;
         case 0x03: {
-            const uint8_t b = rtc.read(Rtc::REG_B);
-            rtc.write(Rtc::REG_B, uint8_t(b | Rtc::B_SET));
-            rtc.write(Rtc::REG_SECONDS, regs.dh());
-            rtc.write(Rtc::REG_MINUTES, regs.cl());
-            rtc.write(Rtc::REG_HOURS, regs.ch());
+            const uint8_t b = rtc.read(cmos::STATUS_B);
+            rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_SET));
+            rtc.write(cmos::SECONDS, regs.dh());
+            rtc.write(cmos::MINUTES, regs.cl());
+            rtc.write(cmos::HOURS, regs.ch());
             // The BIOS keeps the interrupt enables and sets 24-hour BCD, with DST from DL.
-            rtc.write(Rtc::REG_B, uint8_t((b & 0x62) | Rtc::B_24_HOUR | (regs.dl() & 0x01)));
+            rtc.write(cmos::STATUS_B,
+                      uint8_t((b & (cmos::B_PERIODIC_INTERRUPT | cmos::B_ALARM_INTERRUPT | cmos::B_24_HOUR)) |
+                              cmos::B_24_HOUR | (regs.dl() & cmos::B_DAYLIGHT_SAVING)));
             break;
         }
         case 0x04:  // CH century, CL year, DH month, DL day (BCD)
-            regs.set_ch(rtc.read(0x32));
-            regs.set_cl(rtc.read(Rtc::REG_YEAR));
-            regs.set_dh(rtc.read(Rtc::REG_MONTH));
-            regs.set_dl(rtc.read(Rtc::REG_DAY));
+            regs.set_ch(rtc.read(cmos::CENTURY));
+            regs.set_cl(rtc.read(cmos::YEAR));
+            regs.set_dh(rtc.read(cmos::MONTH));
+            regs.set_dl(rtc.read(cmos::DAY));
             break;
         case 0x05: {
-            const uint8_t b = rtc.read(Rtc::REG_B);
-            rtc.write(Rtc::REG_B, uint8_t(b | Rtc::B_SET));
-            rtc.write(Rtc::REG_DAY, regs.dl());
-            rtc.write(Rtc::REG_MONTH, regs.dh());
-            rtc.write(Rtc::REG_YEAR, regs.cl());
-            rtc.write(0x32, regs.ch());
-            rtc.write(Rtc::REG_B, uint8_t(b & ~Rtc::B_SET));
+            const uint8_t b = rtc.read(cmos::STATUS_B);
+            rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_SET));
+            rtc.write(cmos::DAY, regs.dl());
+            rtc.write(cmos::MONTH, regs.dh());
+            rtc.write(cmos::YEAR, regs.cl());
+            rtc.write(cmos::CENTURY, regs.ch());
+            rtc.write(cmos::STATUS_B, uint8_t(b & ~cmos::B_SET));
             break;
         }
         case 0x06: {  // set the alarm: CH hours, CL minutes, DH seconds
-            const uint8_t b = rtc.read(Rtc::REG_B);
-            if (b & 0x20) {  // one is set already
+            const uint8_t b = rtc.read(cmos::STATUS_B);
+            if (b & cmos::B_ALARM_INTERRUPT) {  // one is set already
                 regs.set_carry(true);
                 break;
             }
-            rtc.write(Rtc::REG_HOURS_ALARM, regs.ch());
-            rtc.write(Rtc::REG_MINUTES_ALARM, regs.cl());
-            rtc.write(Rtc::REG_SECONDS_ALARM, regs.dh());
-            rtc.write(Rtc::REG_B, uint8_t(b | 0x20));
+            rtc.write(cmos::HOURS_ALARM, regs.ch());
+            rtc.write(cmos::MINUTES_ALARM, regs.cl());
+            rtc.write(cmos::SECONDS_ALARM, regs.dh());
+            rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_ALARM_INTERRUPT));
             break;
         }
-        case 0x07: rtc.write(Rtc::REG_B, uint8_t(rtc.read(Rtc::REG_B) & ~0x20)); break;
+        case 0x07:
+            rtc.write(cmos::STATUS_B, uint8_t(rtc.read(cmos::STATUS_B) & ~cmos::B_ALARM_INTERRUPT));
+            break;
         default: break;
     }
 }

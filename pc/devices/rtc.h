@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/cmos_registers.h"
+
 namespace pc {
 
 class TimeSource;
@@ -33,16 +35,6 @@ class PortBus;
 
 class Rtc {
 public:
-    static constexpr uint8_t REG_SECONDS = 0x00, REG_SECONDS_ALARM = 0x01;
-    static constexpr uint8_t REG_MINUTES = 0x02, REG_MINUTES_ALARM = 0x03;
-    static constexpr uint8_t REG_HOURS = 0x04, REG_HOURS_ALARM = 0x05;
-    static constexpr uint8_t REG_DAY_OF_WEEK = 0x06, REG_DAY = 0x07, REG_MONTH = 0x08;
-    static constexpr uint8_t REG_YEAR = 0x09;
-    static constexpr uint8_t REG_A = 0x0A, REG_B = 0x0B, REG_C = 0x0C, REG_D = 0x0D;
-
-    static constexpr uint8_t A_UIP = 0x80;
-    static constexpr uint8_t B_SET = 0x80, B_BINARY = 0x04, B_24_HOUR = 0x02;
-    static constexpr uint8_t HOURS_PM = 0x80;
     static constexpr int64_t UIP_WINDOW_NS = 244'000;
 
     // `bytes`: the chip's contents (64, 128 or 256 bytes), as the battery file holds them. The
@@ -64,8 +56,8 @@ public:
     bool nmi_masked() const { return nmi_masked_; }
     uint8_t read_data() { return read(index_); }  // 71h
     void write_data(uint8_t value) { write(index_, value); }
-    uint8_t read_upper_data() { return read(uint8_t(0x80 | upper_index_)); }  // 73h
-    void write_upper_data(uint8_t value) { write(uint8_t(0x80 | upper_index_), value); }
+    uint8_t read_upper_data() { return read(uint8_t(cmos::UPPER_BANK | upper_index_)); }  // 73h
+    void write_upper_data(uint8_t value) { write(uint8_t(cmos::UPPER_BANK | upper_index_), value); }
 
     // A register at an address of the chip (addresses beyond its size wrap).
     uint8_t read(uint8_t address);
@@ -111,12 +103,11 @@ private:
     void set_century(int year);
     uint8_t clock_byte(uint8_t address, int64_t now) const;
     void rebase(int64_t now);  // the time bytes as they stand now, keeping the phase
-    bool is_clock_register(uint8_t address) const;
     uint8_t clock_register(const Clock& clock, uint8_t address) const;
     uint8_t encode(int value) const;
     int decode(uint8_t value) const;
-    bool binary() const { return ram_[REG_B] & B_BINARY; }
-    bool hours_24() const { return ram_[REG_B] & B_24_HOUR; }
+    bool binary() const { return ram_[cmos::STATUS_B] & cmos::B_BINARY; }
+    bool hours_24() const { return ram_[cmos::STATUS_B] & cmos::B_24_HOUR; }
     void start_clock(int64_t now, int64_t chip_ns);
     int day_of_week_on(int64_t chip_day) const;
 

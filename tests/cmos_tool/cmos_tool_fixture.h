@@ -83,7 +83,7 @@ protected:
     int run(const std::vector<std::string>& args)
     {
         std::ostringstream out, err;
-        int result = host::run_cmos_tool(args, out, err);
+        int result = cmos_tool::run_cmos_tool(args, out, err);
         out_ = out.str();
         err_ = err.str();
         return result;

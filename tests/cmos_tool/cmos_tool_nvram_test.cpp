@@ -7,16 +7,9 @@
 
 #include "cmos_tool_fixture.h"
 #include "support/nvram_stand_in.h"
+#include "support/cmos_checksum.h"
 
 namespace {
-
-void set_checksum(std::vector<uint8_t>& chip)
-{
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += chip[i];
-    chip[0x2E] = uint8_t(sum >> 8);
-    chip[0x2F] = uint8_t(sum);
-}
 
 // The 114 bytes of 0Eh-7Fh of the 128-byte AT.
 std::vector<uint8_t> nvram_of(const std::vector<uint8_t>& chip)
@@ -50,7 +43,7 @@ TEST_F(CmosToolTest, ADumpOf114BytesIsReadWithItsBytesAtTheirAddressesAndWritten
     EXPECT_EQ(run({"set", dump, "diskette-a=720K"}), 0) << err();
     std::vector<uint8_t> expected = chip;
     expected[0x10] = 0x32;
-    set_checksum(expected);
+    store_cmos_checksum(expected);
     EXPECT_EQ(read_image("nvram.bin"), nvram_of(expected));
 
     // checksum --fix too keeps the layout.
@@ -136,7 +129,7 @@ TEST_F(CmosToolTest, SetOnTheDeviceWritesOnlyTheBytesItChangesAndChecksTheDriver
     std::vector<uint8_t> expected = at_image(128);
     expected[0x10] = 0x43;
     expected[0x17] = 0x00, expected[0x18] = 0x3C, expected[0x30] = 0x00, expected[0x31] = 0x3C;
-    set_checksum(expected);
+    store_cmos_checksum(expected);
     EXPECT_EQ(device.bytes(), nvram_of(expected));
 
     device.writes.clear();
@@ -149,7 +142,7 @@ TEST_F(CmosToolTest, SetOnTheDeviceWritesOnlyTheBytesItChangesAndChecksTheDriver
     EXPECT_EQ(run({"set", device.path, "fpu=no"}), 2);
     std::vector<uint8_t> fpu_off = expected;
     fpu_off[0x14] &= ~0x02;
-    set_checksum(fpu_off);
+    store_cmos_checksum(fpu_off);
     const unsigned ours = unsigned(fpu_off[0x2E] << 8 | fpu_off[0x2F]);
     char words[96];
     std::snprintf(words, sizeof words, "the nvram driver stored the checksum %.4Xh where ours is %.4Xh",

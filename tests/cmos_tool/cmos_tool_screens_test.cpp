@@ -8,6 +8,7 @@
 
 #include "cmos_tool_fixture.h"
 #include "support/harness.h"
+#include "support/cmos_checksum.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ std::vector<std::string> output_lines(const std::string& text)
     return lines;
 }
 
-void set_checksum(std::vector<uint8_t>& bytes)
-{
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += bytes[i];
-    bytes[0x2E] = uint8_t(sum >> 8);
-    bytes[0x2F] = uint8_t(sum);
-}
-
 // Settings away from the AT's in every line of both views: 720K and 360K drives, C: type 47
 // through the extended byte, D: type 2, odd memory sizes, MDA with a coprocessor, an alarm,
 // daylight savings and a diagnostic byte that POST fills in as it finds things.
@@ -71,7 +64,7 @@ std::vector<uint8_t> unusual_image(size_t size)
     b[0x19] = 47;
     b[0x30] = 0x80;
     b[0x31] = 0x01;
-    set_checksum(b);
+    store_cmos_checksum(b);
     return b;
 }
 
@@ -146,7 +139,7 @@ TEST_F(CmosToolTest, SetOfTheFormsFieldsGivesTheBytesOfTheFormsEnter)
     start[0x14] = 0x4F;
     start[0x1A] = 0x2E;
     start[0x33] = 0x80;
-    set_checksum(start);
+    store_cmos_checksum(start);
     for (const FormCase& c : FORM_CASES) {
         SCOPED_TRACE(c.name);
         ScenarioOptions options;

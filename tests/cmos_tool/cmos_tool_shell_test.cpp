@@ -297,7 +297,7 @@ TEST_F(CmosToolTest, DumpXxdIsXxdsOwnDumpAndXxdReverseGivesTheImageBack)
 
 TEST_F(CmosToolTest, HelpCommandAndCommandHelpAreTheCommandsOwnText)
 {
-    for (const host::ToolCommand& command : host::cmos_tool_commands()) {
+    for (const cmos_tool::ToolCommand& command : cmos_tool::cmos_tool_commands()) {
         const std::string name = command.name;
         SCOPED_TRACE(name);
         ASSERT_EQ(run({"help", name}), 0);
@@ -320,10 +320,10 @@ TEST_F(CmosToolTest, HelpCommandAndCommandHelpAreTheCommandsOwnText)
         }
     }
     ASSERT_EQ(run({"help", "set"}), 0);
-    for (const std::string& name : host::setting_names())
+    for (const std::string& name : cmos_tool::setting_names())
         EXPECT_NE(out().find("  " + name), std::string::npos);
     EXPECT_EQ(run({"help"}), 0);
-    EXPECT_EQ(out(), host::cmos_tool_usage());
+    EXPECT_EQ(out(), cmos_tool::cmos_tool_usage());
     EXPECT_EQ(run({"help", "edit"}), 2);
     EXPECT_EQ(
         err(),
@@ -420,7 +420,7 @@ TEST_F(CmosToolTest, CompletionOffersTheToolsOwnWordsForEachPlace)
         std::string line;
         for (const std::string& word : c.words) line += "[" + word + "]";
         SCOPED_TRACE(line);
-        EXPECT_EQ(host::complete_words(c.words), c.offered);
+        EXPECT_EQ(cmos_tool::complete_words(c.words), c.offered);
     }
     std::vector<std::string> args = {"--complete", "set", "image.bin", "fpu="};
     EXPECT_EQ(run(args), 0);

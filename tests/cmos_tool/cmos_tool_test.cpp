@@ -14,20 +14,13 @@
 #include "cmos_tool_fixture.h"
 #include "cmos_tool_json.h"
 #include "pc/printable_name.h"
+#include "support/cmos_checksum.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::vector<size_t> SIZES = {64, 128, 256, 512};
-
-void set_checksum(std::vector<uint8_t>& bytes)
-{
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += bytes[i];
-    bytes[0x2E] = uint8_t(sum >> 8);
-    bytes[0x2F] = uint8_t(sum);
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -306,7 +299,7 @@ TEST_F(CmosToolTest, SetChangesTheNamedBytesAndTheChecksumOnly)
         ASSERT_EQ(run(args), 0) << err();
         EXPECT_EQ(out(), "");
         for (const auto& [address, value] : c.bytes) expected[size_t(address)] = uint8_t(value);
-        set_checksum(expected);
+        store_cmos_checksum(expected);
         EXPECT_EQ(read_image("image.bin"), expected);
     }
 }
@@ -557,7 +550,7 @@ TEST_F(CmosToolTest, HelpAndVersionLikeTheLaunchers)
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_EQ(out().substr(0, 44), "Usage: zeltir-cmos COMMAND [options] FILE...");
     EXPECT_EQ(run({"bogus", "-h"}), 0);
-    EXPECT_EQ(out(), host::cmos_tool_usage());
+    EXPECT_EQ(out(), cmos_tool::cmos_tool_usage());
     EXPECT_EQ(run({"--version"}), 0);
     EXPECT_EQ(out().substr(0, 23), "ZELTIR 1.1\nzeltir-cmos ");
     EXPECT_EQ(err(), "");
@@ -626,7 +619,7 @@ TEST_F(CmosToolTest, WritersThroughTwoLinksOfOneFileNeverLoseAnUpdate)
             }
         }
         EXPECT_GE(done_this_round, 1) << "both writers were refused";
-        EXPECT_EQ(host::stored_checksum(bytes), host::computed_checksum(bytes));
+        EXPECT_EQ(cmos_tool::stored_checksum(bytes), cmos_tool::computed_checksum(bytes));
     }
     EXPECT_EQ(fs::hard_link_count(a), 2u);
     std::printf("[ info ] %d writes done, %d refused\n", done, refused);
@@ -679,7 +672,7 @@ TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
             for (;;) {
                 ::unlink(file.c_str());
                 std::ostringstream out, err;
-                host::run_cmos_tool({"new", "--size", "512", file}, out, err);
+                cmos_tool::run_cmos_tool({"new", "--size", "512", file}, out, err);
             }
         }
         ::usleep(useconds_t(200 + std::rand() % 3000));

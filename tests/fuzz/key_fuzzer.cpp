@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/cmos_checksum.h"
+
 namespace fuzz {
 
 namespace {
@@ -169,20 +171,6 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool checksum_valid(const std::vector<uint8_t>& b) {
-    if (b.size() < 0x30) return false;
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += b[size_t(i)];
-    return b[0x2E] == ((sum >> 8) & 0xFF) && b[0x2F] == (sum & 0xFF);
-}
-
-void set_checksum(std::vector<uint8_t>& b) {
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += b[size_t(i)];
-    b[0x2E] = uint8_t(sum >> 8);
-    b[0x2F] = uint8_t(sum);
-}
-
 // A CMOS image with a valid checksum: a plausible AT's, or random configuration bytes.
 std::vector<uint8_t> random_cmos(Rng& rng, size_t size, bool plausible) {
     std::vector<uint8_t> b(size);
@@ -200,7 +188,7 @@ std::vector<uint8_t> random_cmos(Rng& rng, size_t size, bool plausible) {
         std::fill(b.begin() + 0x1B, b.begin() + 0x2E, 0);
         b[0x32] = 0x19;
     }
-    set_checksum(b);
+    store_cmos_checksum(b);
     return b;
 }
 
@@ -464,7 +452,7 @@ Failure Session::check(const Step& s, int64_t time_before, int resets_before) {
         if (n != battery_size_ || (n != 64 && n != 128 && n != 256 && n != 512))
             return fail("battery", "the battery file has " + std::to_string(n) + " bytes, it had " +
                                        std::to_string(battery_size_));
-        if (!checksum_valid(battery))
+        if (!cmos_checksum_holds(battery))
             return fail("battery", "the battery file's checksum is wrong: " +
                                        hex4(uint16_t(battery[0x2E] << 8 | battery[0x2F])));
         // The clock registers follow the PC's time; the RAM must be the chip's.

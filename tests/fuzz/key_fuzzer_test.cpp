@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/key_fuzzer.h"
+#include "support/battery_image.h"
 
 using fuzz::Config;
 using fuzz::Step;
@@ -69,8 +70,8 @@ TEST(KeyFuzzer, CatchesABadBatteryWriteAndShrinksToTheKeysThatMakeIt) {
     config.c_files.clear();
     config.program_args.clear();
     config.avoid_ending = true;
-    std::vector<uint8_t> cmos(64, 0);
-    cmos[0x0A] = 0x26, cmos[0x0B] = 0x02, cmos[0x0D] = 0x80, cmos[0x10] = 0x40, cmos[0x2F] = 0x01;
+    std::vector<uint8_t> cmos = blank_battery();
+    cmos[0x10] = 0x40, cmos[0x2F] = 0x01;
     config.battery = cmos;
 
     std::vector<Step> steps = {lapse(3000),  key("Right"), key("Left"),  key("Down"),  key("Esc"),

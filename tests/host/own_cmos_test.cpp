@@ -15,6 +15,7 @@
 #include "support/nvram_stand_in.h"
 #include "support/terminal_safe_text.h"
 #include "support/test_pc.h"
+#include "support/cmos_checksum.h"
 
 namespace {
 
@@ -94,10 +95,8 @@ TEST_F(OwnCmosTest, WritingPassesEachChangedByteOfTheProgramThroughAndNeverTheCl
     std::vector<uint8_t> expected = at_nvram();
     expected[0x10 - 0x0E] = 0x33;
     expected[0x40 - 0x0E] = 0x7E;
-    unsigned sum = 0;
-    for (int a = 0x10; a <= 0x2D; ++a) sum += expected[a - 0x0E];
-    expected[0x2E - 0x0E] = uint8_t(sum >> 8);
-    expected[0x2F - 0x0E] = uint8_t(sum);
+    store_cmos_checksum(expected, 0x0E);
+    const uint16_t sum = cmos_checksum(expected.data(), 0x0E);
     EXPECT_EQ(device.bytes(), expected) << "the driver set the checksum";
 
     // The program's own checksum equals the driver's: no write.

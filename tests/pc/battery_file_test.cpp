@@ -19,6 +19,7 @@
 
 #include "pc/machine.h"
 #include "pc/time_source.h"
+#include "support/cmos_checksum.h"
 
 namespace pc {
 namespace {
@@ -84,8 +85,7 @@ TEST(BatteryFileTest, DefaultCmosIsATypical386At) {
     EXPECT_EQ(c[0x30] | c[0x31] << 8, 3072);
     EXPECT_EQ(c[0x19], 17);
     EXPECT_EQ(c[0x33], 0x80);
-    unsigned sum = 0;
-    for (int i = 0x10; i <= 0x2D; ++i) sum += c[i];
+    const unsigned sum = cmos_checksum(c.data());
     EXPECT_EQ(c[0x2E] << 8 | c[0x2F], int(sum));
     EXPECT_EQ(sum, 0x214u);
 }

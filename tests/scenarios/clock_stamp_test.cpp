@@ -8,6 +8,7 @@
 #include "support/harness.h"
 #include "pc/battery_file.h"
 #include "pc/time_source.h"
+#include "support/battery_image.h"
 
 using scenario::dump_cell;
 using scenario::hex2;
@@ -20,11 +21,7 @@ namespace {
 TEST(ClockStamp, UpdateOnABinaryChipKeepsItsTime)
 {
     ScenarioOptions options;
-    std::vector<uint8_t> battery(64, 0);
-    battery[0x0A] = 0x26;
-    battery[0x0B] = 0x06;  // binary, 24 hours
-    battery[0x0D] = 0x80;
-    options.battery = battery;
+    options.battery = blank_battery(64, 0x06);  // binary, 24 hours
     options.time = "1994-06-15T14:30:00";
     Scenario s(options);
     s.advance_ms(3500);  // past the welcome, which counts DOS seconds from a tick boundary
@@ -70,10 +67,7 @@ TEST(ClockStamp, UpdateStampsTheCenturyByteInTheFormatOfRegisterB)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ScenarioOptions options;
-        std::vector<uint8_t> battery(64, 0);
-        battery[0x0A] = 0x26;
-        battery[0x0B] = c.register_b;
-        battery[0x0D] = 0x80;
+        std::vector<uint8_t> battery = blank_battery(64, c.register_b);
         battery[0x32] = 0x19;
         battery[0x33] = 0x80;
         options.battery = battery;

@@ -8,6 +8,7 @@
 
 #include "support/harness.h"
 #include "support/cmos_checksum.h"
+#include "support/battery_image.h"
 
 using scenario::hex2;
 using scenario::Report;
@@ -20,10 +21,7 @@ namespace {
 // A 64-byte battery whose stored checksum (12h 34h) does not match its bytes.
 std::vector<uint8_t> battery_with_bad_checksum()
 {
-    std::vector<uint8_t> b(64, 0);
-    b[0x0A] = 0x26;
-    b[0x0B] = 0x02;
-    b[0x0D] = 0x80;
+    std::vector<uint8_t> b = blank_battery();
     for (int i = 0x10; i <= 0x2D; ++i) b[i] = uint8_t(i * 3);
     b[0x2E] = 0x12;
     b[0x2F] = 0x34;

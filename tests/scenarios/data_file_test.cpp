@@ -13,6 +13,7 @@
 
 #include "support/harness.h"
 #include "support/cmos_checksum.h"
+#include "support/battery_image.h"
 
 using scenario::Report;
 using scenario::Scenario;
@@ -50,10 +51,7 @@ void write_file(const fs::path& path, const Bytes& bytes)
 // 64 bytes of a plausible CMOS whose stored checksum is right, or wrong when asked.
 Bytes cmos_file(bool good_checksum = true)
 {
-    Bytes b(64, 0);
-    b[0x0A] = 0x26;
-    b[0x0B] = 0x02;
-    b[0x0D] = 0x80;
+    Bytes b = blank_battery();
     for (int i = 0x10; i <= 0x2D; ++i) b[i] = uint8_t(0x40 + i);
     store_cmos_checksum(b);
     if (!good_checksum) ++b[0x2F];

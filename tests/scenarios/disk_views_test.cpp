@@ -9,6 +9,7 @@
 
 #include "support/harness.h"
 #include "support/cmos_checksum.h"
+#include "support/battery_image.h"
 
 using scenario::Scenario;
 using scenario::ScenarioOptions;
@@ -19,10 +20,7 @@ namespace {
 // types and a checksum that matches them.
 std::vector<uint8_t> cmos_with_disks(uint8_t types, uint8_t ext_c, uint8_t ext_d)
 {
-    std::vector<uint8_t> b(64, 0);
-    b[0x0A] = 0x26;
-    b[0x0B] = 0x02;
-    b[0x0D] = 0x80;
+    std::vector<uint8_t> b = blank_battery();
     b[0x10] = 0x42;
     b[0x12] = types;
     b[0x14] = 0x43;

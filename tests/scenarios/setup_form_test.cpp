@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/cmos_checksum.h"
 
 using scenario::Report;
 using scenario::Scenario;
@@ -184,9 +185,7 @@ TEST(SetupForm, EnterRebuildsTheImageAndUpdateCmosWritesIt)
         const Report& written = s->now();
         for (const auto& [address, value] : expected)
             EXPECT_EQ(written.cmos[address], value) << std::hex << address;
-        unsigned sum = 0;
-        for (int address = 0x10; address <= 0x2D; ++address) sum += written.cmos[address];
-        EXPECT_EQ(written.cmos[0x2E] << 8 | written.cmos[0x2F], int(sum));
+        EXPECT_EQ(written.cmos[0x2E] << 8 | written.cmos[0x2F], cmos_checksum(written.cmos.data()));
         EXPECT_EQ(s->battery()[0x12], 0xF1);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "support/harness.h"
 #include "support/cmos_checksum.h"
+#include "support/battery_image.h"
 
 using scenario::hex2;
 using scenario::Scenario;
@@ -18,10 +19,7 @@ namespace {
 // checksum (so POST leaves 0Eh alone) and a non-zero 3Fh that the program must not read.
 std::vector<uint8_t> patterned_battery()
 {
-    std::vector<uint8_t> b(64, 0);
-    b[0x0A] = 0x26;
-    b[0x0B] = 0x02;
-    b[0x0D] = 0x80;
+    std::vector<uint8_t> b = blank_battery();
     for (int i = 0x10; i <= 0x2D; ++i) b[i] = uint8_t(0xA0 + i);
     store_cmos_checksum(b);
     for (int i = 0x30; i <= 0x3E; ++i) b[i] = uint8_t(0x30 + i);

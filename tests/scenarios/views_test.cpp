@@ -8,6 +8,7 @@
 
 #include "support/harness.h"
 #include "support/cmos_checksum.h"
+#include "support/battery_image.h"
 
 using scenario::Report;
 using scenario::Scenario;
@@ -23,13 +24,10 @@ const std::string BACKDROP(8, '\xB1');
 // memory size wrong (30h in 0Eh); the checksum is valid.
 std::vector<uint8_t> unusual_battery()
 {
-    std::vector<uint8_t> b(64, 0);
+    std::vector<uint8_t> b = blank_battery(64, 0x26);
     b[0x01] = 0x5F;  // alarm seconds
     b[0x03] = 0x3C;  // alarm minutes
     b[0x05] = 0x1A;  // alarm hours
-    b[0x0A] = 0x26;
-    b[0x0B] = 0x26;
-    b[0x0D] = 0x80;
     b[0x10] = 0x5F;
     b[0x12] = 0xFF;
     b[0x14] = 0x32;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/nvram_device.h"
+#include "support/cmos_checksum.h"
 
 class NvramStandIn {
 public:
@@ -52,9 +53,7 @@ private:
     {
         uint8_t b[114];
         ::pread(fd, b, sizeof b, 0);
-        unsigned s = 0;
-        for (int a = 0x10; a <= 0x2D; ++a) s += b[a - 0x0E];
-        return s & 0xFFFF;
+        return cmos_checksum(b, 0x0E);
     }
     static bool checksum_ok(int fd)
     {

@@ -20,15 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "vt_model.h"
+#include "support/unknown_sequences_fail.h"
 
 namespace term {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using testing_support::VtCell;
-using testing_support::VtModel;
+using testing_support::TerminalCell;
+using testing_support::TerminalModel;
+using testing_support::unknown_sequences_fail;
 
 constexpr const char* FIRST_SCREEN_TEXT = "save original CMOS data";
 
@@ -116,7 +117,7 @@ protected:
 };
 
 // The note's frame as the line-drawing set draws it: corners, lines and the sides.
-void expect_line_drawn_note(const VtModel& vt) {
+void expect_line_drawn_note(const TerminalModel& vt) {
     struct Place {
         int row, col;
         const char* glyph;
@@ -134,7 +135,7 @@ void expect_line_drawn_note(const VtModel& vt) {
 TEST_F(CharsetOnATerminal, WithoutUtf8FramesAndBackdropAreLineDrawingAndNoByteStrays) {
     const std::string bytes =
         first_screen({{"TERM", "screen"}, {"LANG", "C"}, {"LC_ALL", "C"}, {"NO_COLOR", nullptr}});
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     vt.feed(bytes);
     expect_line_drawn_note(vt);
     EXPECT_EQ(vt.high_bytes_outside_acs, 0);
@@ -156,7 +157,7 @@ TEST_F(CharsetOnATerminal, NoColorSendsNoColour) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.env[0].second) + " NO_COLOR=" + c.env[3].second);
-        VtModel vt(25, 80);
+        TerminalModel vt(25, 80, unknown_sequences_fail());
         vt.feed(first_screen(c.env));
         EXPECT_EQ(vt.colour_sgr > 0, c.colour);
         bool reverse = false;
@@ -311,7 +312,8 @@ TEST_F(OnASerialLine, WhatALineThatTurnsLfIntoCrLfDeliversShowsTheSame) {
             {"\r", "s", "e", "\x1bOB", "\x1bOB", "\x1bOC", "\x1bOB"});
         for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
             ASSERT_TRUE(at > 0 && bytes[at - 1] == '\r') << "a bare LF at " << at;
-        VtModel sent(25, 80), delivered(25, 80);
+        TerminalModel sent(25, 80, unknown_sequences_fail());
+        TerminalModel delivered(25, 80, unknown_sequences_fail());
         sent.feed(bytes);
         delivered.feed(testing_support::through_onlcr(bytes));
         for (int r = 0; r < 25; ++r)

@@ -4,15 +4,16 @@
 
 #include "support/harness.h"
 #include "term/screen_writer.h"
-#include "vt_model.h"
+#include "support/unknown_sequences_fail.h"
 
 namespace term {
 namespace {
 
-using testing_support::VtModel;
+using testing_support::TerminalModel;
+using testing_support::unknown_sequences_fail;
 
 // The terminal as it shows the program's screen at this moment.
-VtModel shown_without_colours(const scenario::Report& report) {
+TerminalModel shown_without_colours(const scenario::Report& report) {
     pc::VideoView view;
     view.rows = report.rows;
     view.cols = report.cols;
@@ -20,7 +21,7 @@ VtModel shown_without_colours(const scenario::Report& report) {
     view.monochrome = report.monochrome;
     view.cursor_visible = false;
     ScreenWriter writer(TerminalCaps{.depth = ColourDepth::none});
-    VtModel vt(report.rows, report.cols);
+    TerminalModel vt(report.rows, report.cols, unknown_sequences_fail());
     vt.feed(writer.update(view, report.rows, report.cols));
     return vt;
 }
@@ -30,7 +31,7 @@ TEST(ColourlessScreens, TheSetupFormsCurrentFieldStandsOutOfTheOthers) {
     s.advance_ms(3000);
     for (const char* key : {"Right", "Right", "Enter", "c"}) s.key(key);
     ASSERT_TRUE(s.now().contains("Diskette drive A:  - None"));
-    const VtModel vt = shown_without_colours(s.now());
+    const TerminalModel vt = shown_without_colours(s.now());
     // Diskette drive A: is being edited; B: and the memory sizes wait in the window's text.
     // Bold alone is a faint mark, which some terminals show as a colour or not at all: the
     // field is on the other side, reversed or not.
@@ -45,7 +46,7 @@ TEST(ColourlessScreens, TheHighlightAndTheHotkeysOfAPullDownShow) {
     s.advance_ms(3000);
     for (const char* key : {"Right", "Right", "Right", "Enter"}) s.key(key);
     ASSERT_EQ(scenario::cells_text(s.now(), 3, 27, 11), "Update CMOS");
-    const VtModel vt = shown_without_colours(s.now());
+    const TerminalModel vt = shown_without_colours(s.now());
     // "Restore original CMOS" is highlighted; in "Update CMOS" the hotkey is its 'U'.
     EXPECT_NE(vt.at(2, 28).rendition, vt.at(3, 28).rendition) << "highlight bar";
     EXPECT_NE(vt.at(3, 27).rendition, vt.at(3, 28).rendition) << "hotkey 'U'";

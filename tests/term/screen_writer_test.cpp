@@ -5,13 +5,14 @@
 #include <random>
 
 #include "term/cp437.h"
-#include "vt_model.h"
+#include "support/unknown_sequences_fail.h"
 
 namespace term {
 namespace {
 
-using testing_support::VtCell;
-using testing_support::VtModel;
+using testing_support::TerminalCell;
+using testing_support::TerminalModel;
+using testing_support::unknown_sequences_fail;
 
 pc::VideoView make_view(uint16_t fill = 0x0720, int rows = 25, int cols = 80) {
     pc::VideoView view;
@@ -44,20 +45,20 @@ const TerminalCaps VT100_LINES{.utf8 = false,
                                .leave_acs = "\x1b(B"};
 
 // The glyph a terminal with `caps` shows for `code`, and whether in its line-drawing set.
-VtCell glyph_shown(uint8_t code, const TerminalCaps& caps) {
-    if (caps.utf8) return VtCell{std::string(cp437_glyph(code)), {}, false};
+TerminalCell glyph_shown(uint8_t code, const TerminalCaps& caps) {
+    if (caps.utf8) return TerminalCell{std::string(cp437_glyph(code)), {}, false};
     const Cp437Ascii choice = cp437_ascii(code);
     for (const char* name = choice.acs; *name && !caps.enter_acs.empty(); ++name) {
         for (size_t at = 0; at + 1 < caps.acs_pairs.size(); at += 2) {
-            if (caps.acs_pairs[at] == *name) return VtCell{caps.acs_pairs.substr(at + 1, 1), {}, true};
+            if (caps.acs_pairs[at] == *name) return TerminalCell{caps.acs_pairs.substr(at + 1, 1), {}, true};
         }
     }
-    return VtCell{std::string(1, choice.ascii), {}, false};
+    return TerminalCell{std::string(1, choice.ascii), {}, false};
 }
 
 // The model shows exactly what the PC's screen shows, cursor included; a blank cell in any
 // rendition that shows its background.
-void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth depth,
+void expect_shows(const TerminalModel& vt, const pc::VideoView& view, ColourDepth depth,
                   const TerminalCaps& caps = {}) {
     for (int r = 0; r < view.rows; ++r) {
         for (int c = 0; c < view.cols; ++c) {
@@ -66,7 +67,7 @@ void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth dept
             const bool hidden = look.fg == look.bg && !look.underline;
             const uint8_t ch = uint8_t(cell);
             const bool blank = hidden || ch == 0x00 || ch == 0x20 || ch == 0xFF;
-            const VtCell shown = glyph_shown(blank ? 0x20 : ch, caps);
+            const TerminalCell shown = glyph_shown(blank ? 0x20 : ch, caps);
             ASSERT_EQ(vt.at(r, c).glyph, shown.glyph) << "at " << r << "," << c;
             ASSERT_EQ(vt.at(r, c).acs, shown.acs) << "at " << r << "," << c;
             if (blank)
@@ -84,7 +85,7 @@ void expect_shows(const VtModel& vt, const pc::VideoView& view, ColourDepth dept
 
 TEST(ScreenWriter, FirstUpdatePaintsAllThenNothingWhenNothingChanged) {
     ScreenWriter writer;
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     pc::VideoView view = make_view(0x17B1);
     set(view, 0, 0, 'Z', 0x70);
     set(view, 24, 79, 0xC9, 0x4E);
@@ -197,7 +198,7 @@ TEST(ScreenWriter, RunsOfOneAsciiGlyphAreRepeatedWhereTheTerminalCan) {
         caps.depth = ColourDepth::ansi16;
         caps.repeat = c.repeat;
         ScreenWriter writer(caps);
-        VtModel vt(25, 80);
+        TerminalModel vt(25, 80, unknown_sequences_fail());
         pc::VideoView view = make_view();
         vt.feed(writer.update(view, 25, 80));
         for (int col = 10; col < 30; ++col) set(view, 4, col, c.code, 0x07);
@@ -215,7 +216,7 @@ TEST(ScreenWriter, RunsOfOneAsciiGlyphAreRepeatedWhereTheTerminalCan) {
 // and blanks ride along in any rendition with their background.
 TEST(ScreenWriter, ChangedRunsGoOutInTheOrderThatSavesRenditionChanges) {
     ScreenWriter writer(TerminalCaps{.depth = ColourDepth::xterm256});
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     pc::VideoView view = make_view(0x17B1);
     vt.feed(writer.update(view, 25, 80));
     for (int r = 1; r <= 6; ++r) {
@@ -251,7 +252,7 @@ TEST(ScreenWriter, InvisibleChangesCostNothing) {
 TEST(ScreenWriter, CursorShapeAndVisibility) {
     ScreenWriter writer;
     pc::VideoView view = make_view();
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     vt.feed(writer.update(view, 25, 80));
     EXPECT_FALSE(vt.cursor_visible);
 
@@ -280,7 +281,7 @@ TEST(ScreenWriter, CursorShapeAndVisibility) {
 TEST(ScreenWriter, RightMarginLeavesTheCursorPositionUnknown) {
     ScreenWriter writer;
     pc::VideoView view = make_view();
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     vt.feed(writer.update(view, 25, 80));
     set(view, 7, 79, 'E', 0x07);
     view.cursor_visible = true;
@@ -303,14 +304,14 @@ TEST(ScreenWriter, TooSmallATerminalShowsANoticeUntilItGrows) {
     EXPECT_EQ(writer.update(view, 24, 80), "");
 
     // Narrow: the notice is broken into lines that fit.
-    VtModel narrow(30, 40);
+    TerminalModel narrow(30, 40, unknown_sequences_fail());
     narrow.feed(writer.update(view, 30, 40));
     std::string shown;
     for (int r = 0; r < 30; ++r)
         for (int c = 0; c < 40; ++c) shown += narrow.at(r, c).glyph;
     EXPECT_NE(shown.find("this one is 40x30."), std::string::npos);
 
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     vt.feed(writer.update(view, 25, 80));
     expect_shows(vt, view, ColourDepth::truecolor);
 }
@@ -323,7 +324,7 @@ TEST(ScreenWriter, ALargerTerminalShowsOneSurround) {
             SCOPED_TRACE(int(depth) * 2 + repeat);
             ScreenWriter writer(TerminalCaps{.depth = depth, .repeat = repeat});
             pc::VideoView view = make_view(0x70B1);
-            VtModel vt(43, 132);
+            TerminalModel vt(43, 132, unknown_sequences_fail());
             vt.feed(writer.update(view, 25, 80));
             vt.feed(writer.update(view, 43, 132));  // grown: everything again
             expect_shows(vt, view, depth);
@@ -349,7 +350,7 @@ TEST(ScreenWriter, ALargerTerminalShowsOneSurround) {
 TEST(ScreenWriter, ACursorThatCannotBeHiddenIsParkedInTheCorner) {
     ScreenWriter writer(TerminalCaps{.depth = ColourDepth::none, .hide_cursor = "", .show_cursor = ""});
     pc::VideoView view = make_view();
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     vt.feed(writer.update(view, 25, 80));
     EXPECT_EQ(vt.row(), 24);
     EXPECT_EQ(vt.col(), 79);
@@ -404,7 +405,7 @@ TEST(ScreenWriter, TerminalAlwaysShowsThePcScreen) {
         TerminalCaps caps = setup.line_drawing ? VT100_LINES : TerminalCaps{};
         caps.depth = setup.depth;
         ScreenWriter writer(caps);
-        VtModel vt(setup.term_rows, setup.term_cols);
+        TerminalModel vt(setup.term_rows, setup.term_cols, unknown_sequences_fail());
         pc::VideoView view = make_view(0x0720);
         view.monochrome = setup.monochrome;
         static constexpr uint8_t ATTRS[] = {0x07, 0x70, 0x17, 0x1F, 0x00, 0x01, 0x09, 0x61, 0xCE, 0x78};
@@ -443,7 +444,8 @@ TEST(ScreenWriter, ALineThatTurnsLfIntoCrLfShowsTheSameScreen) {
     for (const auto& [what, caps] : setups) {
         SCOPED_TRACE(what);
         ScreenWriter writer(caps);
-        VtModel direct(25, 80), through_line(25, 80);
+        TerminalModel direct(25, 80, unknown_sequences_fail());
+        TerminalModel through_line(25, 80, unknown_sequences_fail());
         pc::VideoView view = make_view(0x17B1);
         auto show = [&] {
             const std::string bytes = writer.update(view, 25, 80);
@@ -483,17 +485,17 @@ TEST(ScreenWriter, ALineThatTurnsLfIntoCrLfShowsTheSameScreen) {
 // text beside it as ASCII: no byte above 7Fh outside the line-drawing set.
 TEST(ScreenWriter, WithoutUtf8FramesAndShadesAreLineDrawingAndTextIsAscii) {
     ScreenWriter writer(VT100_LINES);
-    VtModel vt(25, 80);
+    TerminalModel vt(25, 80, unknown_sequences_fail());
     pc::VideoView view = make_view();
     const uint8_t row[] = {0xC9, 0xCD, 0xCD, 0xBB, 0x82, 0xB1, 0xB1, 'A', 0xE1};
     for (int c = 0; c < int(std::size(row)); ++c) set(view, 3, 10 + c, row[c], 0x1F);
     const std::string bytes = writer.update(view, 25, 80);
     vt.feed(bytes);
     expect_shows(vt, view, ColourDepth::truecolor, VT100_LINES);
-    EXPECT_EQ(vt.at(3, 10), (VtCell{"l", vt.at(3, 10).rendition, true}));
+    EXPECT_EQ(vt.at(3, 10), (TerminalCell{"l", vt.at(3, 10).rendition, true}));
     EXPECT_EQ(vt.at(3, 14).glyph, "e");
     EXPECT_TRUE(vt.at(3, 15).acs);
-    EXPECT_EQ(vt.at(3, 18), (VtCell{"B", vt.at(3, 18).rendition, false}));
+    EXPECT_EQ(vt.at(3, 18), (TerminalCell{"B", vt.at(3, 18).rendition, false}));
     EXPECT_EQ(vt.high_bytes_outside_acs, 0);
     auto count = [&](const std::string& what) {
         int n = 0;
@@ -520,7 +522,7 @@ TEST(ScreenWriter, ShadeAndCornerAsTheTerminalHasThem) {
         const char* terminal;
         std::string pairs, enter;
         uint8_t code;
-        VtCell shown;
+        TerminalCell shown;
     };
     // clang-format off
     const Case cases[] = {
@@ -538,7 +540,7 @@ TEST(ScreenWriter, ShadeAndCornerAsTheTerminalHasThem) {
         caps.acs_pairs = c.pairs;
         caps.enter_acs = c.enter;
         ScreenWriter writer(caps);
-        VtModel vt(25, 80);
+        TerminalModel vt(25, 80, unknown_sequences_fail());
         pc::VideoView view = make_view();
         set(view, 0, 0, c.code, 0x07);
         vt.feed(writer.update(view, 25, 80));

@@ -22,7 +22,7 @@
 
 #include "pc/time_source.h"
 #include "support/test_pc.h"
-#include "vt_model.h"
+#include "support/unknown_sequences_fail.h"
 
 namespace term {
 namespace {
@@ -538,7 +538,7 @@ TEST_F(TerminalFrontendTest, UnderlineWithColourOnlyWhereTheTerminalShowsBoth) {
         Pty pty;
         auto m = machine(false, pc::DisplayKind::mda);
         auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
-        testing_support::VtModel vt(25, 80);
+        testing_support::TerminalModel vt(25, 80, testing_support::unknown_sequences_fail());
         vt.feed(pty.take());
         m->poke16(0xB000, 0, 0x0155);  // 'U' underlined
         frontend->sleep(*m, m->time().now_ns() + 1'000'000);
@@ -560,7 +560,7 @@ TEST_F(TerminalFrontendTest, RepeatsRunsExceptInsideAMultiplexer) {
         Pty pty;
         auto m = machine(false);
         auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
-        testing_support::VtModel vt(25, 80);
+        testing_support::TerminalModel vt(25, 80, testing_support::unknown_sequences_fail());
         vt.feed(pty.take());
         for (int column = 0; column < 80; ++column) m->poke16(0xB800, uint16_t(2 * column), 0x1F41);
         frontend->sleep(*m, m->time().now_ns() + 1'000'000);
@@ -578,7 +578,7 @@ TEST_F(TerminalFrontendTest, ACursorTheTerminalCannotHideWaitsInTheCorner) {
     Pty pty;
     auto m = machine(false);
     auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
-    testing_support::VtModel vt(25, 80);
+    testing_support::TerminalModel vt(25, 80, testing_support::unknown_sequences_fail());
     auto video = [&](uint16_t ax, uint16_t cx, uint16_t dx) {
         pc::Registers regs;
         regs.ax = ax;
