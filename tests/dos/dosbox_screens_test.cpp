@@ -33,7 +33,21 @@ constexpr int DOSBOX_CMOS[64] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x3C, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+constexpr int REGISTER_A = 0x0A;
 constexpr int REGISTER_C = 0x0C;
+
+// Register A's top bit is the chip's update-in-progress flag, set for a moment before each
+// second: whether a read catches it is timing, so it is compared without that bit.
+bool same_byte(int address, int got, int want) {
+    const int mask = address == REGISTER_A ? 0x7F : 0xFF;
+    return (got & mask) == (want & mask);
+}
+bool same_digits(int address, const std::string& got, const std::string& want) {
+    if (got == want) return true;
+    if (address != REGISTER_A || got.size() != 2 || want.size() != 2) return false;
+    if (!std::isxdigit(uint8_t(got[0])) || !std::isxdigit(uint8_t(got[1]))) return false;
+    return same_byte(address, std::stoi(got, nullptr, 16), std::stoi(want, nullptr, 16));
+}
 
 int bcd(uint8_t value) {
     return (value >> 4) * 10 + (value & 15);
@@ -131,11 +145,11 @@ std::vector<std::string> compare(const Snapshot& dos, const Report& linux_screen
             if (digits[1] != '0') fault(row, col, "register C reads " + digits + ", not interrupt flags");
         } else if (original) {
             const int held = DOSBOX_CMOS[a] >= 0 ? DOSBOX_CMOS[a] : image[size_t(a)];
-            if (a != REGISTER_C && digits != scenario::hex2(held))
+            if (a != REGISTER_C && !same_digits(a, digits, scenario::hex2(held)))
                 fault(row, col,
                       "byte " + scenario::hex2(a) + " dumped as " + digits + ", the machine holds " +
                           scenario::hex2(held));
-            if (digits != linux_digits && a != REGISTER_C)
+            if (!same_digits(a, digits, linux_digits) && a != REGISTER_C)
                 fault(row, col,
                       "byte " + scenario::hex2(a) + " dumped as " + digits + ", Linux " + linux_digits);
         } else {
@@ -236,7 +250,8 @@ void check_walk(const Walk& walk, int loadfix_kb) {
     for (const Snapshot& s : dos.snapshots)
         for (int a = 0; a < 64; ++a) {
             if (DOSBOX_CMOS[a] >= 0) {
-                EXPECT_EQ(s.cmos[size_t(a)], DOSBOX_CMOS[a]) << "DOSBox's CMOS byte " << scenario::hex2(a);
+                EXPECT_PRED3(same_byte, a, s.cmos[size_t(a)], DOSBOX_CMOS[a])
+                    << "DOSBox's CMOS byte " << scenario::hex2(a);
             }
         }
 
@@ -247,7 +262,7 @@ void check_walk(const Walk& walk, int loadfix_kb) {
     const std::vector<uint8_t> image = dumped_image(main_screen);
     for (int a = 0; a < 64; ++a) {
         if (DOSBOX_CMOS[a] >= 0) {
-            EXPECT_EQ(image[size_t(a)], DOSBOX_CMOS[a]) << "dumped byte " << scenario::hex2(a);
+            EXPECT_PRED3(same_byte, a, image[size_t(a)], DOSBOX_CMOS[a]) << "dumped byte " << scenario::hex2(a);
         }
     }
     for (int a : {6, 7, 8, 9}) EXPECT_EQ(image[size_t(a)], main_screen.cmos[size_t(a)]) << "date byte " << a;
