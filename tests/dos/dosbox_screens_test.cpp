@@ -37,7 +37,9 @@ constexpr int DOSBOX_CMOS[64] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x3C, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
+constexpr int REGISTER_A = 0x0A;
 constexpr int REGISTER_C = 0x0C;
+constexpr uint8_t UPDATE_IN_PROGRESS = 0x80;
 
 int bcd(uint8_t value) {
     return (value >> 4) * 10 + (value & 15);
@@ -274,11 +276,14 @@ void check_walk(const Walk& walk, int loadfix_kb) {
     ASSERT_EQ(dos.snapshots.size(), walk.keys.size()) << "a wait before each key\n" << dos.log;
     expect_left_as_found(dos, "Quit");
 
-    // What DOSBox's CMOS is, at every wait.
+    // What DOSBox's CMOS is, at every wait. Register A's bit 7 is the chip's own: set while an
+    // update of the clock runs, which the harness's read may meet.
     for (const Snapshot& s : dos.snapshots)
         for (int a = 0; a < 64; ++a) {
             if (DOSBOX_CMOS[a] >= 0) {
-                EXPECT_EQ(s.cmos[size_t(a)], DOSBOX_CMOS[a]) << "DOSBox's CMOS byte " << scenario::hex2(a);
+                const uint8_t held =
+                    a == REGISTER_A ? uint8_t(s.cmos[size_t(a)] & ~UPDATE_IN_PROGRESS) : s.cmos[size_t(a)];
+                EXPECT_EQ(held, DOSBOX_CMOS[a]) << "DOSBox's CMOS byte " << scenario::hex2(a);
             }
         }
 
