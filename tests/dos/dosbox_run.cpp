@@ -25,20 +25,63 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t RECORD_BYTES = 4096;
+constexpr size_t RECORD_BYTES = 4608;
 constexpr size_t SCREEN_AT = 96;
+constexpr size_t EXTRA_AT = 4096;
+constexpr size_t TABLES_AT = 256;
+constexpr size_t TABLE_BYTES = 8192;
+constexpr size_t MACHINE_BYTES = TABLES_AT + 2 * TABLE_BYTES;
+
+uint16_t word_at(const uint8_t* r) {
+    return uint16_t(r[0] | r[1] << 8);
+}
+// A vector as the table holds it (offset, then segment) to segment << 16 | offset.
+uint32_t vector_at(const uint8_t* r) {
+    return uint32_t(word_at(r + 2)) << 16 | word_at(r);
+}
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<Snapshot> read_snapshots(const fs::path& path) {
+CallAnswer call_answer(const uint8_t* r) {
+    return CallAnswer{word_at(r), word_at(r + 2), word_at(r + 4), word_at(r + 6), word_at(r + 8)};
+}
+
+MachineAnswers read_machine(const uint8_t* r) {
+    MachineAnswers m;
+    for (size_t i = 0; i < 4; ++i) m.vectors[i] = vector_at(r + 4 + 4 * i);
+    m.vector_41h = vector_at(r + 20);
+    m.vector_46h = vector_at(r + 24);
+    m.bios_disk[0] = call_answer(r + 28);
+    m.bios_disk[1] = call_answer(r + 38);
+    for (size_t d = 0; d < 2; ++d) {
+        const uint8_t* at = r + 48 + 44 * d;
+        m.device_answer[d] = CallAnswer{word_at(at), word_at(at + 2)};
+        std::memcpy(m.device[d].data(), at + 4, 40);
+    }
+    m.cursor_end = r[136];
+    m.cursor_start = r[137];
+    for (size_t t = 0; t < 2; ++t)
+        m.tables[t].assign(r + TABLES_AT + t * TABLE_BYTES, r + TABLES_AT + (t + 1) * TABLE_BYTES);
+    return m;
+}
+
+void read_records(const fs::path& path, DosboxResult& result) {
     const std::string bytes = slurp(path);
-    std::vector<Snapshot> out;
-    for (size_t at = 0; at + RECORD_BYTES <= bytes.size(); at += RECORD_BYTES) {
+    for (size_t at = 0; at + 4 <= bytes.size();) {
         const auto* r = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-        if (std::memcmp(r, "SNAP", 4) != 0) throw std::runtime_error("SNAPS.BIN: a record without its mark");
+        const bool machine = std::memcmp(r, "MACH", 4) == 0;
+        if (at + (machine ? MACHINE_BYTES : RECORD_BYTES) > bytes.size()) break;  // cut short by a kill
+        at += machine ? MACHINE_BYTES : RECORD_BYTES;
+        if (machine) {
+            result.machine = read_machine(r);
+            continue;
+        }
+        const bool exit = std::memcmp(r, "EXIT", 4) == 0;
+        if (!exit && std::memcmp(r, "SNAP", 4) != 0)
+            throw std::runtime_error("SNAPS.BIN: a record without its mark");
         Snapshot s;
         s.step = r[4] | r[5] << 8;
         s.mode = r[6];
@@ -52,12 +95,34 @@ std::vector<Snapshot> read_snapshots(const fs::path& path) {
         std::memcpy(s.cmos.data(), r + 17, 64);
         for (size_t i = 0; i < 2000; ++i)
             s.cells.push_back(uint16_t(r[SCREEN_AT + 2 * i] | r[SCREEN_AT + 2 * i + 1] << 8));
-        out.push_back(std::move(s));
+        for (size_t i = 0; i < 4; ++i) s.vectors[i] = vector_at(r + EXTRA_AT + 4 * i);
+        if (r[EXTRA_AT + 16] != 0xFF) s.critical_answer = r[EXTRA_AT + 16];
+        if (exit) {
+            s.exit_code = r[EXTRA_AT + 17];
+            result.exit = std::move(s);
+        } else {
+            result.snapshots.push_back(std::move(s));
+        }
     }
-    return out;
+}
+
+uint16_t harness_word(const std::string& key) {
+    if (key == CTRL_BREAK) return 0xFF01;
+    if (key == DOS_CTRL_C) return 0xFF02;
+    if (key == CRITICAL_ERROR) return 0xFF03;
+    return scenario::key_word_for(key);
 }
 
 }  // namespace
+
+std::optional<uint8_t> MachineAnswers::table_byte(int which, uint16_t offset) const {
+    const uint32_t vector = which == 0 ? vector_41h : vector_46h;
+    const uint16_t first = uint16_t(uint16_t(vector) - TABLE_BEFORE);
+    const size_t index = uint16_t(offset - first);
+    const std::vector<uint8_t>& table = tables[size_t(which)];
+    if (index >= table.size()) return std::nullopt;
+    return table[index];
+}
 
 std::string dosbox_binary() {
     for (const char* dir : {"/usr/bin", "/usr/games", "/usr/local/bin"}) {
@@ -78,7 +143,7 @@ DosboxResult run_in_dosbox(const std::string& name, const DosboxOptions& options
     {
         std::ofstream keys(c / "KEYS.BIN", std::ios::binary);
         for (const std::string& key : options.keys) {
-            const uint16_t word = scenario::key_word_for(key);
+            const uint16_t word = harness_word(key);
             keys.put(char(word & 0xFF)).put(char(word >> 8));
         }
     }
@@ -139,7 +204,7 @@ DosboxResult run_in_dosbox(const std::string& name, const DosboxOptions& options
 
     DosboxResult result;
     result.log = slurp(log);
-    if (fs::exists(c / "SNAPS.BIN")) result.snapshots = read_snapshots(c / "SNAPS.BIN");
+    if (fs::exists(c / "SNAPS.BIN")) read_records(c / "SNAPS.BIN", result);
     if (fs::exists(c / "EXIT.TXT")) {
         result.errorlevel = slurp(c / "EXIT.TXT");
         while (!result.errorlevel.empty() && std::isspace(uint8_t(result.errorlevel.back())))

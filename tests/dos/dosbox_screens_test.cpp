@@ -2,14 +2,17 @@
 // cell. DOSBox is the machine here: the Linux build runs with DOSBox's CMOS bytes (as ZELTIR
 // read them in DOSBox) and its time, and the cells that the machine fills in itself are
 // checked against what DOSBox held at that moment: the running clock against the BIOS tick
-// count, the hex dump against the RTC's bytes read through the ports.
+// count, the hex dump against the RTC's bytes read through the ports, the disk views against
+// DOSBox's disk answers as the harness recorded them (disk_answer_cells.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "dos/disk_answer_cells.h"
 #include "dos/dosbox_run.h"
 #include "support/harness.h"
 
@@ -17,6 +20,7 @@ namespace {
 
 using dos_test::DosboxOptions;
 using dos_test::DosboxResult;
+using dos_test::MachineAnswers;
 using dos_test::Snapshot;
 using scenario::Report;
 using scenario::Scenario;
@@ -97,7 +101,7 @@ std::string describe(uint16_t cell) {
 // Every cell of one DOSBox wait against the Linux build's screen after the same keys; the
 // faults are named, one line each.
 std::vector<std::string> compare(const Snapshot& dos, const Report& linux_screen,
-                                 const std::vector<uint8_t>& image) {
+                                 const std::vector<uint8_t>& image, const MachineAnswers& machine) {
     std::vector<std::string> faults;
     auto fault = [&](int row, int col, const std::string& what) {
         faults.push_back("row " + std::to_string(row) + " col " + std::to_string(col) + ": " + what);
@@ -163,6 +167,15 @@ std::vector<std::string> compare(const Snapshot& dos, const Report& linux_screen
                           describe(linux_screen.cell_at(row, col + i)));
         }
     }
+    // The disk views' cells that DOSBox's disk answers fill in.
+    for (const auto& [index, expected] : dos_test::disk_answer_cells(linux_screen, machine, image, faults)) {
+        if (done[size_t(index)]) continue;
+        done[size_t(index)] = true;
+        const uint16_t d = dos.cells[size_t(index)];
+        if (d != expected.cell)
+            fault(index / 80, index % 80,
+                  "DOSBox " + describe(d) + ", " + expected.why + " makes " + describe(expected.cell));
+    }
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
             if (done[size_t(row * 80 + col)]) continue;
@@ -204,6 +217,31 @@ std::string image_time(const std::vector<uint8_t>& image, int seconds) {
     return text;
 }
 
+// What the program leaves when it ends, by Quit or by a break: the vectors 08h, 1Bh, 23h and
+// 24h as they were before it ran, at DOS's exit call with exit code 0; the screen blank in
+// light grey on black, the cursor at the top left in its shape from before.
+void expect_left_as_found(const DosboxResult& dos, const std::string& how) {
+    ASSERT_TRUE(dos.exit.has_value()) << how << ": no exit call through DOS\n" << dos.log;
+    ASSERT_NE(dos.machine.vector_41h, 0u) << "the harness's record of the machine";
+    const Snapshot& exit = *dos.exit;
+    EXPECT_EQ(exit.exit_code, 0) << how;
+    EXPECT_EQ(dos.errorlevel, "exit 0") << how;
+    const char* names[4] = {"08h", "1Bh", "23h", "24h"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(exit.vectors[i], dos.machine.vectors[i]) << how << ": INT " << names[i] << " at the exit call";
+    int differing = 0;
+    for (size_t i = 0; i < exit.cells.size(); ++i)
+        if (exit.cells[i] != 0x0720) {
+            if (differing++ < 5)
+                ADD_FAILURE() << how << ": row " << i / 80 << " col " << i % 80 << " left as " << describe(exit.cells[i]);
+        }
+    EXPECT_EQ(differing, 0) << how << ": cells not blank light grey on black";
+    EXPECT_EQ(exit.cursor_row, 0) << how;
+    EXPECT_EQ(exit.cursor_col, 0) << how;
+    EXPECT_EQ(exit.cursor_start, dos.machine.cursor_start) << how << ": the cursor's shape";
+    EXPECT_EQ(exit.cursor_end, dos.machine.cursor_end) << how << ": the cursor's shape";
+}
+
 struct Walk {
     const char* name;
     std::vector<std::string> keys;
@@ -229,6 +267,10 @@ const std::vector<Walk> WALKS = {
     {"files",
      {"Enter", "Space", "s", "Enter", "Esc", "Space", "r", "Enter", "Esc", "c", "c", "c", "b", "x", "Esc",
       "Space", "q", "Enter"}},
+    // The disk table view paged through, DOS's and the BIOS's disk data.
+    {"disks",
+     {"Enter", "v", "d", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "End", "PgUp", "Home", "Esc", "o", "x", "b", "x",
+      "Esc", "Space", "q", "Enter"}},
     // The clock off and on, the reboot box let go.
     {"clock", {"Enter", "c", "c", "c", "b", "x", "Left", "Left", "Left", "q", "Enter"}},
 };
@@ -244,9 +286,10 @@ void check_walk(const Walk& walk, int loadfix_kb) {
     const DosboxResult dos =
         dos_test::run_in_dosbox(std::string(walk.name) + std::to_string(loadfix_kb), options);
     ASSERT_EQ(dos.snapshots.size(), walk.keys.size()) << "a wait before each key\n" << dos.log;
-    EXPECT_EQ(dos.errorlevel, "exit 0");
+    expect_left_as_found(dos, "Quit");
 
-    // What DOSBox's CMOS is, at every wait.
+    // What DOSBox's CMOS is, at every wait. Register A's bit 7 is the chip's own: set while an
+    // update of the clock runs, which the harness's read may meet.
     for (const Snapshot& s : dos.snapshots)
         for (int a = 0; a < 64; ++a) {
             if (DOSBOX_CMOS[a] >= 0) {
@@ -304,7 +347,7 @@ void check_walk(const Walk& walk, int loadfix_kb) {
             if (!s.exited()) s.advance_ms(1000);
         }
         ASSERT_FALSE(s.exited()) << "the Linux build ended before step " << step;
-        const std::vector<std::string> faults = compare(dos.snapshots[step], s.now(), image);
+        const std::vector<std::string> faults = compare(dos.snapshots[step], s.now(), image, dos.machine);
         differing += int(faults.size());
         std::ostringstream report;
         for (const std::string& f : faults) report << "\n  " << f;
@@ -329,6 +372,63 @@ TEST_P(DosboxScreens, LoadedHighTheSame) {
 
 // Further up still: 192 KB below it, about 400 KB left for the program and its buffer.
 TEST(DosboxLoadedHigher, TheMenusStillMatch) { check_walk(WALKS[0], 192); }
+
+// Ctrl+Break (the BIOS's INT 1Bh and its key word 0000h) and Ctrl+C (DOS's INT 23h) end the
+// program as Quit does, at its next call, wherever it waits: on the welcome, the main screen,
+// in a pull-down, in the setup form. DOS raises INT 23h only within a DOS call, which then
+// returns; the harness raises it where the program polls for a key (the welcome), not inside
+// a BIOS read that waits for one (the main screen's, a pull-down's, the form's), where no DOS
+// call runs and only a key ends the read.
+TEST(DosboxBreaks, EndTheProgramAsQuitDoes) {
+    if (dos_test::dosbox_binary().empty())
+        GTEST_SKIP() << "DOSBox is not installed (Debian's dosbox): ZELTIR.COM was not run";
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"break_main", {"Enter", dos_test::CTRL_BREAK}},
+        {"break_menu", {"Enter", "Space", dos_test::CTRL_BREAK}},
+        {"break_form", {"Enter", "s", "c", dos_test::CTRL_BREAK}},
+        {"ctrl_c_welcome", {dos_test::DOS_CTRL_C}},
+    };
+    for (const Case& c : cases) {
+        DosboxOptions options;
+        options.keys = c.keys;
+        const DosboxResult dos = dos_test::run_in_dosbox(c.name, options, 30);
+        // A wait before each key, the last one the break; none after it.
+        EXPECT_EQ(dos.snapshots.size(), c.keys.size()) << c.name << "\n" << dos.log;
+        expect_left_as_found(dos, c.name);
+    }
+}
+
+// DOS's critical error (drive A: not ready on a read, as DOSBox never raises it: its A: without
+// a mounted diskette is no drive at all) answered "fail": the harness calls the program's INT
+// 24h vector itself. The program goes on waiting, the screen untouched, and ends by Quit.
+TEST(DosboxCriticalError, IsAnsweredFail) {
+    if (dos_test::dosbox_binary().empty())
+        GTEST_SKIP() << "DOSBox is not installed (Debian's dosbox): ZELTIR.COM was not run";
+    DosboxOptions options;
+    options.keys = {"Enter", dos_test::CRITICAL_ERROR, "Space", "q", "Enter"};
+    const DosboxResult dos = dos_test::run_in_dosbox("critical", options);
+    ASSERT_EQ(dos.snapshots.size(), options.keys.size()) << dos.log;
+    EXPECT_EQ(dos.snapshots[1].critical_answer, -1);
+    EXPECT_EQ(dos.snapshots[2].critical_answer, 3) << "fail";
+    // Every cell as before, but for the running clock's.
+    const Snapshot &before = dos.snapshots[1], &after = dos.snapshots[2];
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            const size_t i = size_t(row * 80 + col);
+            if (after.cells[i] == before.cells[i]) continue;
+            bool in_clock = false;
+            for (int start = std::max(0, col - 7); start <= col; ++start)
+                in_clock = in_clock || (looks_like_clock(text_at(before, row, start, 8)) &&
+                                        looks_like_clock(text_at(after, row, start, 8)));
+            EXPECT_TRUE(in_clock) << "row " << row << " col " << col << " changed by the critical error: "
+                                  << describe(before.cells[i]) << " to " << describe(after.cells[i]);
+        }
+    expect_left_as_found(dos, "Quit after a critical error");
+}
 
 INSTANTIATE_TEST_SUITE_P(Walks, DosboxScreens, ::testing::ValuesIn(WALKS),
                          [](const ::testing::TestParamInfo<Walk>& info) {
