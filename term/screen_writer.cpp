@@ -148,54 +148,64 @@ void ScreenWriter::invalidate() {
     cursor_block_.reset();
 }
 
+// The looks are made as the screen first uses their attributes: a screen shows a few dozen
+// of the 256, and each one's SGR parameters are strings to build.
 void ScreenWriter::prepare_renditions(bool monochrome) {
     if (renditions_monochrome_ == monochrome) return;
     renditions_monochrome_ = monochrome;
     looks_.clear();
     blank_key_.clear();
-    // What a blank cell shows: the background, or the foreground when reversed (and then its
-    // brightness, which bold may carry).
-    struct BlankShows {
-        bool reverse, bold;
-        std::string colour;
-        bool operator==(const BlankShows&) const = default;
-    };
-    std::vector<BlankShows> blank_shows;
-    // Each cell look (foreground, background, underline) is made into a rendition once, and
-    // each rendition found once: by its parameters, not by a search of those made before.
-    int look_index[512];
-    std::fill(std::begin(look_index), std::end(look_index), -1);
-    std::unordered_map<std::string, int> by_parameters;
+    blank_shows_.clear();
+    std::fill(std::begin(look_of_), std::end(look_of_), NO_LOOK);
+    std::fill(std::begin(look_index_), std::end(look_index_), int16_t(-1));
     for (int a = 0; a < 256; ++a) {
         const CellLook look = look_for_attribute(uint8_t(a), monochrome);
         blank_attribute_[a] = look.fg == look.bg && !look.underline;
-        int& index = look_index[look.fg | look.bg << 4 | int(look.underline) << 8];
-        if (index >= 0) {
-            look_of_[a] = uint8_t(index);
-            continue;
-        }
-        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
-        std::string parameters = r.fg + '|' + r.bg + char('0' + r.bold + 2 * r.underline + 4 * r.reverse);
-        const auto [made, added] = by_parameters.try_emplace(std::move(parameters), int(looks_.size()));
-        index = made->second;
-        look_of_[a] = uint8_t(index);
-        if (!added) continue;
-        looks_.push_back(r);
-        int16_t key = -1;
-        if (!r.underline) {
-            const BlankShows shows{r.reverse, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
-            const auto known = std::find(blank_shows.begin(), blank_shows.end(), shows);
-            key = int16_t(known - blank_shows.begin());
-            if (known == blank_shows.end()) blank_shows.push_back(shows);
-        }
-        blank_key_.push_back(key);
     }
     sgr_cache_.clear();
-    // Zeroed pages from calloc: only the pairs of looks a screen uses are ever touched.
-    sgr_length_.reset(static_cast<uint8_t*>(std::calloc((looks_.size() + 1) * looks_.size(), 1)));
-    if (!sgr_length_) throw std::bad_alloc();
+    sgr_length_.reset();
+    sgr_stride_ = 0;
     look_ = -1;
     painted_ = false;  // every cell may look different now
+}
+
+int ScreenWriter::make_look(uint8_t attribute) {
+    // Each cell look (foreground, background, underline) is made into a rendition once, and
+    // each rendition kept once.
+    const CellLook look = look_for_attribute(attribute, *renditions_monochrome_);
+    int16_t& index = look_index_[look.fg | look.bg << 4 | int(look.underline) << 8];
+    if (index < 0) {
+        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
+        const auto known = std::find(looks_.begin(), looks_.end(), r);
+        index = int16_t(known - looks_.begin());
+        if (known == looks_.end()) add_look(r);
+    }
+    look_of_[attribute] = uint16_t(index);
+    return index;
+}
+
+void ScreenWriter::add_look(const Rendition& r) {
+    looks_.push_back(r);
+    // What a blank cell shows: the background, or the foreground when reversed (and then its
+    // brightness, which bold may carry).
+    int16_t key = -1;
+    if (!r.underline) {
+        const BlankShows shows{r.reverse, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
+        const auto known = std::find(blank_shows_.begin(), blank_shows_.end(), shows);
+        key = int16_t(known - blank_shows_.begin());
+        if (known == blank_shows_.end()) blank_shows_.push_back(shows);
+    }
+    blank_key_.push_back(key);
+    if (looks_.size() <= sgr_stride_) return;
+    // The table of SGR lengths grows by doubling, what it knew kept. Zeroed pages from calloc:
+    // only the pairs of looks a screen uses are ever touched.
+    const size_t stride = std::max<size_t>(16, 2 * sgr_stride_);
+    std::unique_ptr<uint8_t[], FreeBytes> grown(static_cast<uint8_t*>(std::calloc((stride + 1) * stride, 1)));
+    if (!grown) throw std::bad_alloc();
+    for (size_t from = 0; sgr_length_ && from <= sgr_stride_; ++from)
+        std::memcpy(grown.get() + from * stride, sgr_length_.get() + from * sgr_stride_, sgr_stride_);
+    sgr_length_ = std::move(grown);
+    sgr_stride_ = stride;
 }
 
 inline uint8_t ScreenWriter::glyph_code(uint16_t cell) const {
@@ -237,7 +247,7 @@ const std::string& ScreenWriter::sgr(int from, int to) {
 }
 
 inline size_t ScreenWriter::sgr_length(int from, int to) {
-    uint8_t& known = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
+    uint8_t& known = sgr_length_[size_t(from + 1) * sgr_stride_ + size_t(to)];
     if (known == 0) known = uint8_t(sgr(from, to).size() + 1);
     return size_t(known - 1);
 }
@@ -616,7 +626,7 @@ void ScreenWriter::show_notice(std::string& out, const std::string& text, int te
 // clear, which not every terminal does in its own background (bce).
 void ScreenWriter::paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols) {
     if (term_rows <= rows && term_cols <= cols) return;
-    set_look(out, look_of_[SURROUND_ATTRIBUTE]);
+    set_look(out, look_of(SURROUND_ATTRIBUTE));
     leave_acs(out);
     auto blanks = [&](int row, int col) {
         move_to(out, row, col);
@@ -715,13 +725,13 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
                 continue;
             }
             const uint16_t cell = now[c];
-            const int look = look_of_[cell >> 8];
+            const int look = look_of(uint8_t(cell >> 8));
             const bool blank = is_blank(cell);
             if (!full) {
                 // A change the eye cannot see (00h for 20h, a character under an invisible
                 // attribute, a blank in another foreground) needs no bytes.
                 const uint16_t was = shown[c];
-                const int was_look = look_of_[was >> 8];
+                const int was_look = look_of(uint8_t(was >> 8));
                 if (blank == is_blank(was) && (blank ? was_look == look || blank_fits(was_look, look)
                                                      : uint8_t(was) == uint8_t(cell) && was_look == look)) {
                     shown[c] = cell;

@@ -161,18 +161,35 @@ private:
     // The renditions of the 256 attributes for the current monochrome setting, each distinct
     // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
     // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).
+    // Made as first used (make_look): look_of_ is NO_LOOK until then.
     std::optional<bool> renditions_monochrome_;
     std::vector<Rendition> looks_;
     std::vector<int16_t> blank_key_;
-    uint8_t look_of_[256] = {};       // by attribute (so there are at most 256 looks)
+    static constexpr uint16_t NO_LOOK = 0xFFFF;
+    uint16_t look_of_[256] = {};    // by attribute (so there are at most 256 looks)
+    int16_t look_index_[512] = {};  // by cell look (fg | bg << 4 | underline << 8); -1: none yet
+    int look_of(uint8_t attribute) {
+        const uint16_t look = look_of_[attribute];
+        return look != NO_LOOK ? look : make_look(attribute);
+    }
+    int make_look(uint8_t attribute);
+    void add_look(const Rendition& r);
+    // What a blank cell shows, one of each: blank_key_ numbers them.
+    struct BlankShows {
+        bool reverse, bold;
+        std::string colour;
+        bool operator==(const BlankShows&) const = default;
+    };
+    std::vector<BlankShows> blank_shows_;
     bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
     // SGR sequences between looks, made when first needed; keyed (from + 1) << 16 | to.
     std::unordered_map<uint32_t, std::string> sgr_cache_;
-    // Their lengths and one, [(from + 1) * looks + to]; 0: not yet known.
+    // Their lengths and one, [(from + 1) * sgr_stride_ + to]; 0: not yet known.
     struct FreeBytes {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };
     std::unique_ptr<uint8_t[], FreeBytes> sgr_length_;
+    size_t sgr_stride_ = 0;  // looks it has room for
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
     // paint_fewest_changes: the runs that cost the same rendition change from any present
