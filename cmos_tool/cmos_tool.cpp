@@ -12,10 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <ostream>
 
 #include "app/cmos_bytes.h"
 #include "host/nvram_device.h"
@@ -176,7 +174,7 @@ bool names_clock_byte(std::string_view assignment) {
 
 // checksum on the device: its driver reads nothing while the checksum is wrong, and sets it
 // itself. Returns whether it matched.
-bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
+bool device_checksum(const std::string& file, bool fix, ToolOutput& out) {
     try {
         NvramDevice device(file, fix);
         try {
@@ -317,7 +315,7 @@ void need_writable(const std::string& file, const std::string& command) {
 }
 
 // Several files: each one's block starts with its name.
-void each_file(const Command& c, std::ostream& out, std::ostream& err, int& result,
+void each_file(const Command& c, ToolOutput& out, ToolOutput& err, int& result,
                const std::function<std::string(const std::string&, const Loaded&)>& show) {
     bool headed = c.operands.size() > 1 && !c.json;
     bool shown = false;
@@ -341,19 +339,19 @@ Refusal unknown_command(const std::string& name) {
 }
 
 // new -: the fresh image on standard output, for a pipe or a redirection.
-int write_new_image(const Command& c, std::ostream& out) {
+int write_new_image(const Command& c, ToolOutput& out) {
     if (c.quiet) throw Refusal{"new - writes the image to standard output, which -q leaves empty"};
-    if (&out == &std::cout && ::isatty(STDOUT_FILENO))
+    if (out.terminal())
         throw Refusal{
             "new - writes the image's bytes, and standard output is a terminal; "
             "redirect it to a file or a pipe"};
     std::vector<uint8_t> bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
     bytes.resize(c.size, 0);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return TOOL_YES;
 }
 
-int run(const Command& c, std::ostream& out, std::ostream& err) {
+int run(const Command& c, ToolOutput& out, ToolOutput& err) {
     int result = TOOL_YES;
     if (c.name == "show") {
         need_files(c, 1, SIZE_MAX, "one or more FILEs");
@@ -477,7 +475,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
 }
 
 // help [COMMAND]: the usage, or the command's own help.
-int help(const std::vector<std::string>& args, std::ostream& out) {
+int help(const std::vector<std::string>& args, ToolOutput& out) {
     if (args.size() > 2) throw Refusal{"help takes one COMMAND (see zeltir-cmos help)"};
     std::string text = args.size() == 1 ? cmos_tool_usage() : cmos_tool_command_help(args[1]);
     if (text.empty()) throw unknown_command(args[1]);
@@ -534,7 +532,7 @@ std::string cmos_tool_version() {
     return std::string("ZELTIR 1.1\n") + "zeltir-cmos " ZELTIR_BUILD_VERSION ", built " __DATE__ "\n";
 }
 
-int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_cmos_tool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
     // The shell's completion asks what may stand at the last word.
     if (!args.empty() && args[0] == "--complete") {
         for (const std::string& word : complete_words({args.begin() + 1, args.end()})) out << word << "\n";
@@ -560,7 +558,7 @@ int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::
         if (args[0] == "help") return help(args, out);
         Command c = parse(args);
         // -q: the exit status alone answers; refusals still go to standard error.
-        std::ostream discard(nullptr);
+        ToolOutput discard = ToolOutput::discard();
         return run(c, c.quiet ? discard : out, err);
     } catch (const Refusal& r) {
         err << "zeltir-cmos: " << r.message << "\n";

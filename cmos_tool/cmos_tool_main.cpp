@@ -1,19 +1,19 @@
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstring>
-#include <iostream>
 
 #include "cmos_tool/cmos_tool.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    int result = host::run_cmos_tool(args, std::cout, std::cerr);
-    errno = 0;
-    std::cout.flush();
-    if (std::cout) return result;
+    host::ToolOutput out(STDOUT_FILENO);
+    host::ToolOutput err(STDERR_FILENO, &out, true);
+    int result = host::run_cmos_tool(args, out, err);
+    if (out.flush()) return result;
     // What was asked for did not reach its reader (a full disk, a closed pipe): a script must
     // learn why, not only that.
-    const int error = errno;
-    std::cerr << "zeltir-cmos: cannot write to standard output"
-              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+    const int error = out.error();
+    err << "zeltir-cmos: cannot write to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
     return host::TOOL_REFUSED;
 }

@@ -76,10 +76,10 @@ protected:
 
     int run(const std::vector<std::string>& args)
     {
-        std::ostringstream out, err;
+        host::ToolOutput out, err;
         int result = host::run_cmos_tool(args, out, err);
-        out_ = out.str();
-        err_ = err.str();
+        out_ = out.text();
+        err_ = err.text();
         return result;
     }
 

@@ -662,7 +662,7 @@ TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
         if (child == 0) {
             for (;;) {
                 ::unlink(file.c_str());
-                std::ostringstream out, err;
+                host::ToolOutput out, err;
                 host::run_cmos_tool({"new", "--size", "512", file}, out, err);
             }
         }
