@@ -162,8 +162,8 @@ void ScreenWriter::prepare_renditions(bool monochrome) {
         const CellLook look = look_for_attribute(uint8_t(a), monochrome);
         blank_attribute_[a] = look.fg == look.bg && !look.underline;
     }
-    sgr_cache_.clear();
-    sgr_length_.reset();
+    sgr_bytes_.clear();
+    sgr_table_.reset();
     sgr_stride_ = 0;
     look_ = -1;
     painted_ = false;  // every cell may look different now
@@ -197,14 +197,16 @@ void ScreenWriter::add_look(const Rendition& r) {
     }
     blank_key_.push_back(key);
     if (looks_.size() <= sgr_stride_) return;
-    // The table of SGR lengths grows by doubling, what it knew kept. Zeroed pages from calloc:
-    // only the pairs of looks a screen uses are ever touched.
+    // The table of SGR sequences grows by doubling, what it knew kept. Zeroed pages from
+    // calloc: only the pairs of looks a screen uses are ever touched.
     const size_t stride = std::max<size_t>(16, 2 * sgr_stride_);
-    std::unique_ptr<uint8_t[], FreeBytes> grown(static_cast<uint8_t*>(std::calloc((stride + 1) * stride, 1)));
+    std::unique_ptr<uint32_t[], FreeBytes> grown(
+        static_cast<uint32_t*>(std::calloc((stride + 1) * stride, sizeof(uint32_t))));
     if (!grown) throw std::bad_alloc();
-    for (size_t from = 0; sgr_length_ && from <= sgr_stride_; ++from)
-        std::memcpy(grown.get() + from * stride, sgr_length_.get() + from * sgr_stride_, sgr_stride_);
-    sgr_length_ = std::move(grown);
+    for (size_t from = 0; sgr_table_ && from <= sgr_stride_; ++from)
+        std::memcpy(grown.get() + from * stride, sgr_table_.get() + from * sgr_stride_,
+                    sgr_stride_ * sizeof(uint32_t));
+    sgr_table_ = std::move(grown);
     sgr_stride_ = stride;
 }
 
@@ -236,20 +238,28 @@ inline bool ScreenWriter::fits(uint16_t cell, int look) const {
     return own == look || (is_blank(cell) && blank_fits(own, look));
 }
 
-const std::string& ScreenWriter::sgr(int from, int to) {
-    const uint32_t key = uint32_t(from + 1) << 16 | uint32_t(to);
-    auto [at, added] = sgr_cache_.try_emplace(key);
-    if (added) {
-        at->second = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
-                              : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
-    }
-    return at->second;
+// Where the SGR sequence from one look to another lies in sgr_bytes_, made when first needed.
+inline uint32_t ScreenWriter::sgr_entry(int from, int to) {
+    const uint32_t entry = sgr_table_[size_t(from + 1) * sgr_stride_ + size_t(to)];
+    return entry != 0 ? entry : make_sgr(from, to);
+}
+
+uint32_t ScreenWriter::make_sgr(int from, int to) {
+    const std::string made = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
+                                      : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
+    const uint32_t entry = uint32_t(sgr_bytes_.size()) << 8 | uint32_t(made.size() + 1);
+    sgr_bytes_ += made;
+    sgr_table_[size_t(from + 1) * sgr_stride_ + size_t(to)] = entry;
+    return entry;
+}
+
+inline std::string_view ScreenWriter::sgr(int from, int to) {
+    const uint32_t entry = sgr_entry(from, to);
+    return std::string_view(sgr_bytes_).substr(entry >> 8, (entry & 0xFF) - 1);
 }
 
 inline size_t ScreenWriter::sgr_length(int from, int to) {
-    uint8_t& known = sgr_length_[size_t(from + 1) * sgr_stride_ + size_t(to)];
-    if (known == 0) known = uint8_t(sgr(from, to).size() + 1);
-    return size_t(known - 1);
+    return (sgr_entry(from, to) & 0xFF) - 1;
 }
 
 void ScreenWriter::set_look(std::string& out, int look) {
@@ -707,12 +717,18 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
         paint_surround(out, rows, cols, term_rows, term_cols);
     }
 
-    // The PC says when its cells moved: a wake that changed none costs no comparison.
-    const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == cells_generation_;
+    // The PC says when its cells moved: a wake that changed none costs no comparison, and a
+    // row that has not changed since the view last seen is not read, in the view or here.
+    const uint64_t seen = cells_generation_;
+    const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == seen;
+    const bool rows_said = !full && seen != 0 && view.row_generation.size() == size_t(rows);
     cells_generation_ = view.cells_generation;
     runs_.clear();
+    unsigned last_attribute = 0x100;  // none
+    int last_look = -1;
     for (int r = 0; r < rows && !same_cells; ++r) {
         const size_t row_start = size_t(r) * cols;
+        if (rows_said && view.row_generation[size_t(r)] <= seen) continue;
         if (!full && std::equal(view.cells.begin() + ptrdiff_t(row_start),
                                 view.cells.begin() + ptrdiff_t(row_start + cols),
                                 cells_.begin() + ptrdiff_t(row_start)))
@@ -725,13 +741,18 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
                 continue;
             }
             const uint16_t cell = now[c];
-            const int look = look_of(uint8_t(cell >> 8));
+            // Cells in a row mostly share their attribute: its look is looked up once.
+            if ((cell >> 8) != last_attribute) {
+                last_attribute = cell >> 8;
+                last_look = look_of(uint8_t(last_attribute));
+            }
+            const int look = last_look;
             const bool blank = is_blank(cell);
             if (!full) {
                 // A change the eye cannot see (00h for 20h, a character under an invisible
                 // attribute, a blank in another foreground) needs no bytes.
                 const uint16_t was = shown[c];
-                const int was_look = look_of(uint8_t(was >> 8));
+                const int was_look = look_of_[was >> 8];  // shown, so made
                 if (blank == is_blank(was) && (blank ? was_look == look || blank_fits(was_look, look)
                                                      : uint8_t(was) == uint8_t(cell) && was_look == look)) {
                     shown[c] = cell;
