@@ -37,8 +37,9 @@ public:
         const std::vector<TerminalCell>& was = before.cells();
         size_t direct = SIZE_MAX;
         for (Order order : ORDERS)
-            direct = std::min(
-                direct, stream_bytes(was, after, before.row(), before.col(), before.rendition(), order));
+            for (Stretches stretches : {Stretches::none, Stretches::one_look, Stretches::whole})
+                direct = std::min(direct, stream_bytes(was, after, before.row(), before.col(),
+                                                       before.rendition(), order, stretches));
         std::vector<std::pair<Rendition, size_t>> blanks;
         for (const TerminalCell& cell : after.cells()) {
             if (cell.glyph != " ") continue;
@@ -55,8 +56,10 @@ public:
         const size_t clear = sgr_bytes(before.rendition(), look) + 7;  // CSI H CSI 2 J
         size_t fewest = direct;
         for (Order order : ORDERS) {
-            const size_t painted = stream_bytes(cleared, after, 0, 0, look, order);
-            if (painted != SIZE_MAX) fewest = std::min(fewest, clear + painted);
+            for (Stretches stretches : {Stretches::none, Stretches::one_look, Stretches::whole}) {
+                const size_t painted = stream_bytes(cleared, after, 0, 0, look, order, stretches);
+                if (painted != SIZE_MAX) fewest = std::min(fewest, clear + painted);
+            }
         }
         return fewest;
     }
@@ -75,6 +78,7 @@ private:
         int row, col, last;
         const TerminalCell* cell;
     };
+    enum class Stretches { none, one_look, whole };
     enum class Order {
         rows,
         looks,
@@ -83,7 +87,8 @@ private:
         present_look_first_blanks,
         nearest,
         look_by_look,
-        look_by_look_rows
+        look_by_look_rows,
+        look_by_look_near
     };
     static constexpr Order ORDERS[] = {Order::rows,
                                        Order::looks,
@@ -92,15 +97,18 @@ private:
                                        Order::present_look_first_blanks,
                                        Order::nearest,
                                        Order::look_by_look,
-                                       Order::look_by_look_rows};
+                                       Order::look_by_look_rows,
+                                       Order::look_by_look_near};
 
     // The changed cells painted in one of the orders: row order; each look in turn (in the
     // order they first show, or the present one first; with only its own cells or also the
     // blanks it shows); always the run that costs the fewest bytes to reach next; or the runs of
     // the present look (the nearest, or in row order) and then the look that costs the fewest
-    // to change to and reach by an absolute move, as a writer that weighs looks does.
+    // to change to and reach (by an absolute move, as a writer that weighs looks does, or by
+    // the shortest).
     static size_t stream_bytes(const std::vector<TerminalCell>& before, const TerminalModel& after, int row,
-                               int col, Rendition look, Order order = Order::rows) {
+                               int col, Rendition look, Order order = Order::rows,
+                               Stretches stretches = Stretches::none) {
         const int cols = after.cols();
         auto was = [&](int r, int c) -> const TerminalCell& { return before[size_t(r) * cols + c]; };
         std::vector<Run> runs;
@@ -116,9 +124,9 @@ private:
                 runs.push_back(Run{r, c, last, &cell});
                 c = last;
             }
-        const bool weighed =
-            order == Order::nearest || order == Order::look_by_look || order == Order::look_by_look_rows;
-        if (weighed && runs.size() > 400) return SIZE_MAX;  // too many to weigh
+        const bool weighed = order == Order::nearest || order == Order::look_by_look ||
+                             order == Order::look_by_look_rows || order == Order::look_by_look_near;
+        if (weighed && runs.size() > 1200) return SIZE_MAX;  // too many to weigh
         std::vector<size_t> sequence;
         if (order != Order::rows && order != Order::nearest) {
             // Each look in the order it first shows, or the present one first; with each look
@@ -165,21 +173,36 @@ private:
             return cost;
         };
         std::vector<uint8_t> done(runs.size(), 0);
-        size_t total = 0, next = 0;
+        size_t total = 0, next = 0, last = SIZE_MAX;
         for (;;) {
             size_t index = SIZE_MAX;
-            if (order == Order::nearest || order == Order::look_by_look ||
-                order == Order::look_by_look_rows) {
+            // Weighed with stretches: the run right after the last one on its row goes next,
+            // whatever its look (whole), or where it needs no change of look (one look), as a
+            // writer that paints stretches of changed cells at once does.
+            if (weighed && stretches != Stretches::none && last != SIZE_MAX && last + 1 < runs.size() &&
+                !done[last + 1] && runs[last + 1].row == runs[last].row &&
+                runs[last + 1].col == runs[last].last + 1 &&
+                (stretches == Stretches::whole || reach(last + 1) == 0)) {
+                index = last + 1;
+            } else if (weighed) {
+                // With stretches, blanks right after a glyph whose look shows them go with it.
+                auto trails = [&](size_t i) {
+                    return stretches != Stretches::none && i > 0 && !done[i - 1] &&
+                           runs[i].cell->glyph == " " && runs[i - 1].row == runs[i].row &&
+                           runs[i - 1].last + 1 == runs[i].col &&
+                           shows_same_blank(runs[i - 1].cell->rendition, runs[i].cell->rendition);
+                };
                 size_t best = SIZE_MAX;
                 for (size_t i = 0; order != Order::nearest && i < runs.size(); ++i) {
-                    if (done[i] || !(runs[i].cell->rendition == look) || reach(i) >= best) continue;
+                    if (done[i] || trails(i) || !(runs[i].cell->rendition == look) || reach(i) >= best)
+                        continue;
                     best = reach(index = i);
                     if (order == Order::look_by_look_rows) break;
                 }
                 if (index == SIZE_MAX)
                     for (size_t i = 0; i < runs.size(); ++i) {
-                        if (done[i]) continue;
-                        const size_t cost = order == Order::nearest
+                        if (done[i] || trails(i)) continue;
+                        const size_t cost = order == Order::nearest || order == Order::look_by_look_near
                                                 ? reach(i)
                                                 : sgr_bytes(look, paint_look(i)) +
                                                       shortest_move(after, -1, -1, runs[i].row, runs[i].col);
@@ -197,6 +220,7 @@ private:
             const TerminalCell& cell = *run.cell;
             total += reach(index);
             done[index] = 1;
+            last = index;
             if (!(cell.glyph == " " && shows_same_blank(look, cell.rendition))) look = paint_look(index);
             const int again = run.last - run.col;
             const bool ascii = cell.glyph.size() == 1 && uint8_t(cell.glyph[0]) < 0x80;

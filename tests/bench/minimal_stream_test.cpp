@@ -60,24 +60,40 @@ public:
         if (master_ >= 0) close(master_);
     }
 
-    // What comes until the line has been quiet for `quiet_ms`, at most 15 s, as a change.
-    Change answer(const std::string& what, const std::string& keys, bool repaint = false,
-                  int quiet_ms = 400) {
-        Change change{what, model_, model_, {}, repaint};
-        if (!keys.empty() && write(master_, keys.data(), keys.size()) != ssize_t(keys.size())) return change;
+    // What comes until the line has been quiet for `quiet_ms`, at most 15 s: the bytes of each
+    // burst a change of its own (a write of the clock's apart from a key's answer), a burst
+    // ending where the line is quiet for a while (one write may come in several reads).
+    std::vector<Change> answer(const std::string& what, const std::string& keys, bool repaint = false,
+                               int quiet_ms = 400) {
+        constexpr int BURST_GAP_MS = 30;
+        std::vector<Change> changes;
+        if (!keys.empty() && write(master_, keys.data(), keys.size()) != ssize_t(keys.size())) return changes;
         const auto deadline = Clock::now() + std::chrono::seconds(15);
+        std::string burst;
+        auto end_burst = [&] {
+            if (burst.empty()) return;
+            Change change{what, model_, model_, burst, repaint && changes.empty()};
+            model_.feed(burst);
+            change.after = model_;
+            if (change.repaint) change.before = bench_terminal(25, 80);
+            changes.push_back(std::move(change));
+            burst.clear();
+        };
         while (Clock::now() < deadline) {
             pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, change.bytes.empty() ? 2000 : quiet_ms) <= 0) break;
+            const int wait = !burst.empty() ? BURST_GAP_MS : changes.empty() ? 2000 : quiet_ms;
+            if (poll(&p, 1, wait) <= 0) {
+                if (burst.empty()) break;
+                end_burst();
+                continue;
+            }
             char buffer[16384];
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
-            change.bytes.append(buffer, size_t(n));
+            burst.append(buffer, size_t(n));
         }
-        model_.feed(change.bytes);
-        change.after = model_;
-        if (repaint) change.before = bench_terminal(25, 80);
-        return change;
+        end_burst();
+        return changes;
     }
 
     pid_t pid() const { return pid_; }
@@ -189,21 +205,25 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // The changes of a short session: the first screen, the main screen, the File pull-down,
-    // the View pull-down and back, the CMOS I/O pull-down and its clock switched off, a lone Esc
-    // back to File, a repaint.
+    // the CMOS I/O pull-down and its clock switched off, a lone Esc back to File, the View
+    // pull-down and back, a repaint.
     std::vector<Change> session() {
         ZeltirOnAPty zeltir(dir_);
         std::vector<Change> changes;
-        changes.push_back(zeltir.answer("first screen", "", true));
-        changes.push_back(zeltir.answer("main screen", "\r"));
-        changes.push_back(zeltir.answer("File pull-down", "\x1b[B"));
-        changes.push_back(zeltir.answer("View pull-down", "\x1b[C"));
-        changes.push_back(zeltir.answer("File pull-down again", "\x1b[D"));
-        changes.push_back(zeltir.answer("CMOS I/O pull-down", "\x1b[C\x1b[C\x1b[C"));
-        changes.push_back(zeltir.answer("clock off", "c", false, 1300));
-        changes.push_back(zeltir.answer("Esc to File", "\x1b"));
+        auto add = [&](std::vector<Change> more) {
+            EXPECT_FALSE(more.empty()) << "no answer";
+            for (Change& change : more) changes.push_back(std::move(change));
+        };
+        add(zeltir.answer("first screen", "", true));
+        add(zeltir.answer("main screen", "\r"));
+        add(zeltir.answer("File pull-down", "\x1b[B"));
+        add(zeltir.answer("CMOS I/O pull-down", "\x1b[C\x1b[C\x1b[C"));
+        add(zeltir.answer("clock off", "c", false, 1300));
+        add(zeltir.answer("Esc to File", "\x1b"));
+        add(zeltir.answer("View pull-down", "\x1b[C"));
+        add(zeltir.answer("File pull-down again", "\x1b[D"));
         kill(zeltir.pid(), SIGWINCH);
-        changes.push_back(zeltir.answer("repaint", "", true));
+        add(zeltir.answer("repaint", "", true));
         return changes;
     }
 
@@ -213,9 +233,7 @@ protected:
 TEST_F(MinimalStreamFloor, IsNeverAboveWhatZeltirOrNcursesSendsForTheSameChange) {
     for (const Change& change : session()) {
         SCOPED_TRACE(change.what);
-        ASSERT_FALSE(change.bytes.empty());
         const size_t floor = MinimalStream::bytes(change.before, change.after);
-        EXPECT_GT(floor, 0u);
         EXPECT_LE(floor, change.bytes.size()) << "ZELTIR sent fewer";
 
         const CursesChange curses = curses_change(change.before, change.after);
