@@ -12,27 +12,32 @@
 // one process to the next and from run to run, and that is in the ratios, not what the
 // programs do. The peers are small
 // programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
-// clock of seconds and wakes once a second, and a raw echo.
+// clock of seconds and wakes once a second, a raw echo, and a byte replay.
 //
 // What it does, in order: starts ZELTIR and the welcome peer turn about (exec to first frame,
-// the median of nine starts each; the bytes of the first paint against the fewest that show
-// it), a key to the main screen, a repaint of it all (SIGWINCH: the bytes of a full paint
-// against the fewest that show it), Down to open a pull-down, 200 keys moving from one pull-down to
-// the next, each followed by the same key to the raw echo (the bytes of each answer against
-// the fewest that show the same, and key-to-answer latency against the echo's), lone Esc keys
-// (latency, with ESCDELAY unset and set to 10), then, once ZELTIR has seen its clock pass a
-// minute (so that up to a minute goes on waiting), the idle pull-down with its clock running:
-// CPU against the ncurses clock over the same time, wakes (voluntary context switches) and
-// bytes per second against the fewest that show the clock's changes, beside a bare poll loop
-// at the timer's rate (the kernel's share of a wake). Where valgrind is installed, ZELTIR runs
-// under callgrind for the instructions of an idle wake and of a key's answer.
-// Where Debian's dosbox is installed, a program of ours that polls INT 16h runs in it over the
-// same idle time, and its CPU is given as a ratio.
+// the median of nine starts each; the bytes of the first paint, without and with the
+// terminal's set-up, against the fewest that show it), a key to the main screen, the on-screen
+// clock switched off in the CMOS I/O pull-down, a repaint of it all (SIGWINCH: the bytes of a
+// full paint against the fewest that show it, no tick among them), lone Esc keys there (which
+// alone take the CMOS I/O pull-down to the File one; ESCDELAY unset and set to 10), then 200
+// keys from one pull-down to the next, each followed by the same key to the byte-replay peer,
+// which answers with the bytes ZELTIR just answered, and to the raw echo (the bytes of each
+// answer against the fewest that show the same; latency, median and p90, and CPU per answer
+// against the byte replay's), the clock on again. Then a ZELTIR started afresh and left alone
+// (its wakes from its second 2 on), and once the first one has seen its clock pass a minute,
+// the idle pull-down with its clock running: CPU against the ncurses clock over the same
+// time, wakes (voluntary context switches) and bytes per second against the fewest that show
+// the clock's changes, beside a bare poll loop at the timer's rate (the kernel's share of a
+// wake). Where valgrind is installed, ZELTIR runs under callgrind for the instructions of an
+// idle wake and of a key's answer (ZELTIR_BENCH_CACHE_SIM=1: with its cache simulation, the
+// misses too). Where Debian's dosbox is installed, a program of ours that polls INT 16h runs
+// in it over the same idle time, and its CPU is given as a ratio.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +95,48 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(std::ceil(p * double(v.size()))) - 1)];
 }
+
+// The text of one row of the terminal model.
+std::string row_text(const bench::TerminalModel& model, int row) {
+    std::string text;
+    for (int c = 0; c < model.cols(); ++c) text += model.at(row, c).glyph;
+    return text;
+}
+
+bool shows(const bench::TerminalModel& model, const char* text) {
+    for (int r = 0; r < model.rows(); ++r)
+        if (row_text(model, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The answers the byte-replay peer gives, in a file both map: the length, then the bytes.
+class ReplayAnswer {
+public:
+    static constexpr size_t ROOM = 1 << 16;  // as bench/peers/byte_replay.c has it
+    bool open(const fs::path& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ftruncate(fd, off_t(ROOM)) != 0) return false;
+        void* shared = mmap(nullptr, ROOM, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (shared == MAP_FAILED) return false;
+        bytes_ = static_cast<unsigned char*>(shared);
+        return true;
+    }
+    ~ReplayAnswer() {
+        if (bytes_) munmap(bytes_, ROOM);
+    }
+    // The next key's answer; false where it does not fit.
+    bool put(const std::string& answer) {
+        const uint32_t size = uint32_t(answer.size());
+        if (answer.size() > ROOM - sizeof size) return false;
+        std::memcpy(bytes_ + sizeof size, answer.data(), answer.size());
+        std::memcpy(bytes_, &size, sizeof size);
+        return true;
+    }
+
+private:
+    unsigned char* bytes_ = nullptr;
+};
 
 // The terminal side of the pty: what ZELTIR wrote, fed to the model as it comes.
 class Terminal {
@@ -269,18 +317,42 @@ pid_t start_zeltir(const char* zeltir, const fs::path& dir, const std::string& b
     return start_in_pty({zeltir, "--cmos", battery, "--no-printer"}, dir, escdelay, master);
 }
 
-// Median time from a lone Esc (closing a pull-down) to the answer, over 10; Down opens the
-// pull-down again between them.
+// Keys that take ZELTIR from its File pull-down to the CMOS I/O pull-down.
+constexpr const char* TO_CMOS_IO = "\x1b[C\x1b[C\x1b[C";
+
+// From the main screen's bar to the CMOS I/O pull-down with the on-screen clock off (its item
+// 'c'), so that no tick of the clock falls among the bytes measured next; false where the
+// screen does not say so.
+bool clock_off_in_cmos_io(Terminal& term) {
+    Clock::time_point last;
+    term.send("\x1b[B");  // Down: the File pull-down
+    term.read_answer(100, 100, 2000, last);
+    term.send(TO_CMOS_IO);
+    term.read_answer(100, 100, 2000, last);
+    term.send("c");
+    term.read_answer(10, 200, 2000, last);
+    term.read_for(1200);  // a tick of the clock written before it stopped
+    return shows(term.model(), "Clock ON ");
+}
+
+// Median time from a lone Esc to its answer, over 10, with the clock off: in the CMOS I/O
+// pull-down, where Esc (and no other single key) closes it and opens the File pull-down. Each
+// answer is checked to show that; keys not timed go back between them. Ends in the File
+// pull-down; NAN when an answer does not show it.
 double lone_esc_ms(Terminal& term) {
     std::vector<double> esc;
     Clock::time_point last;
     for (int k = 0; k < 10 && !term.closed(); ++k) {
+        if (k > 0) {
+            term.send(TO_CMOS_IO);
+            term.read_answer(100, 30, 1000, last);
+        }
         const auto sent = Clock::now();
         term.send("\x1b");
-        term.read_answer(20, 15, 1000, last);
+        term.read_answer(100, 15, 1000, last);
         esc.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        term.send("\x1b[B");
-        term.read_answer(100, 30, 1000, last);
+        if (!shows(term.model(), "Read CMOS file") || shows(term.model(), "Restore original CMOS"))
+            return NAN;
     }
     return median(esc);
 }
@@ -304,8 +376,23 @@ bool stop_program(pid_t pid, Terminal& term) {
     return true;
 }
 
-// The total of instructions in the newest callgrind dump of `pid` in `dir`.
-long long newest_dump_instructions(const fs::path& dir, pid_t pid) {
+// The totals of the newest callgrind dump of `pid` in `dir`, by event (Ir, and with the cache
+// simulation D1mr, DLmw and the rest); empty where there is none.
+struct DumpTotals {
+    std::vector<std::pair<std::string, long long>> events;
+    long long operator[](const char* name) const {
+        for (const auto& [event, total] : events)
+            if (event == name) return total;
+        return 0;
+    }
+    // L1 and last-level misses, and the cycles they make of the instructions by the usual
+    // estimate (an L1 miss 10 cycles, a last-level miss 100).
+    long long l1_misses() const { return (*this)["I1mr"] + (*this)["D1mr"] + (*this)["D1mw"]; }
+    long long ll_misses() const { return (*this)["ILmr"] + (*this)["DLmr"] + (*this)["DLmw"]; }
+    long long cycles() const { return (*this)["Ir"] + 10 * l1_misses() + 100 * ll_misses(); }
+};
+
+DumpTotals newest_dump(const fs::path& dir, pid_t pid) {
     const std::string prefix = "callgrind.out." + std::to_string(pid) + ".";
     int best = -1;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -313,12 +400,25 @@ long long newest_dump_instructions(const fs::path& dir, pid_t pid) {
         if (name.compare(0, prefix.size(), prefix) == 0)
             best = std::max(best, std::atoi(name.c_str() + prefix.size()));
     }
-    if (best < 0) return -1;
+    DumpTotals totals;
+    if (best < 0) return totals;
     std::ifstream dump(dir / (prefix + std::to_string(best)));
     std::string line;
-    while (std::getline(dump, line))
-        if (line.compare(0, 8, "summary:") == 0) return std::atoll(line.c_str() + 8);
-    return -1;
+    std::vector<std::string> names;
+    while (std::getline(dump, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "events:") {
+            names.clear();
+            while (words >> word) names.push_back(word);
+        } else if (word == "summary:") {
+            long long total = 0;
+            for (size_t k = 0; k < names.size() && words >> total; ++k)
+                totals.events.emplace_back(names[k], total);
+        }
+    }
+    return totals;
 }
 
 // Runs callgrind_control with `command` ("-z" to zero the counters, "-d" to dump them).
@@ -330,7 +430,9 @@ bool callgrind_control(const char* command, pid_t pid) {
 
 // Where valgrind is installed: ZELTIR under callgrind, its counters zeroed and dumped around an
 // idle time with the clock running and around 40 pull-down changes, for the instructions of
-// one idle wake and of one key's answer (less the idle wakes that fell among the keys).
+// one idle wake and of one key's answer (less the idle wakes that fell among the keys); with
+// ZELTIR_BENCH_CACHE_SIM=1 under its cache simulation, for their misses and estimated cycles
+// too (the simulated caches hold only ZELTIR: what others evict while it sleeps is not there).
 bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row>& rows) {
     if (std::system("command -v valgrind >/dev/null 2>&1 && command -v callgrind_control >/dev/null 2>&1") !=
         0) {
@@ -340,10 +442,15 @@ bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row
     const fs::path out = dir / "callgrind";
     fs::create_directories(out);
     int master = -1;
-    const pid_t pid = start_in_pty(
-        {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + (out / "callgrind.out.%p").string(),
-         zeltir, "--cmos", (dir / "callgrind.bin").string(), "--no-printer"},
-        dir, nullptr, master);
+    const char* cache = std::getenv("ZELTIR_BENCH_CACHE_SIM");
+    const bool cache_sim = cache && *cache && std::string(cache) != "0";
+    std::vector<std::string> argv{"valgrind", "--tool=callgrind",
+                                  "--callgrind-out-file=" + (out / "callgrind.out.%p").string()};
+    if (cache_sim) argv.push_back("--cache-sim=yes");
+    for (const std::string& a : {std::string(zeltir), std::string("--cmos"), (dir / "callgrind.bin").string(),
+                                 std::string("--no-printer")})
+        argv.push_back(a);
+    const pid_t pid = start_in_pty(argv, dir, nullptr, master);
     if (pid < 0) return false;
     Terminal term(master);
     Clock::time_point last;
@@ -361,7 +468,8 @@ bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row
     ok = callgrind_control("-d", pid) && ok;
     const double idle_s = ms_since(start) / 1000.0;
     const long long idle_wakes = status_field(pid, "voluntary_ctxt_switches") - wakes_before;
-    const long long idle_instructions = newest_dump_instructions(out, pid);
+    const DumpTotals idle = newest_dump(out, pid);
+    const long long idle_instructions = idle["Ir"];
 
     constexpr int KEYS = 40;
     ok = callgrind_control("-z", pid) && ok;
@@ -372,10 +480,11 @@ bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row
     }
     ok = callgrind_control("-d", pid) && ok;
     const double keys_s = ms_since(start) / 1000.0;
-    const long long key_instructions = newest_dump_instructions(out, pid);
+    const DumpTotals keys = newest_dump(out, pid);
+    const long long key_instructions = keys["Ir"];
     ok = stop_program(pid, term) && ok;
     close(master);
-    if (!ok || idle_instructions < 0 || key_instructions < 0 || idle_wakes <= 0) {
+    if (!ok || idle_instructions <= 0 || key_instructions <= 0 || idle_wakes <= 0) {
         std::fprintf(stderr, "zeltir_bench: the run under callgrind failed\n");
         return false;
     }
@@ -386,6 +495,22 @@ bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row
     rows.push_back(Row{"instructions per idle wake (callgrind)", value, "", true});
     std::snprintf(value, sizeof value, "%.0f", per_key);
     rows.push_back(Row{"instructions per key answer (callgrind)", value, "<= 100000", per_key <= 100000});
+    if (cache_sim) {
+        // The idle wakes among the keys taken off as for the instructions.
+        auto per_answer = [&](long long key_total, long long idle_total) {
+            return (double(key_total) - double(idle_total) / idle_s * keys_s) / KEYS;
+        };
+        std::snprintf(value, sizeof value, "%.0f cycles, %.0f L1 and %.0f LL misses",
+                      per_answer(keys.cycles(), idle.cycles()),
+                      per_answer(keys.l1_misses(), idle.l1_misses()),
+                      per_answer(keys.ll_misses(), idle.ll_misses()));
+        rows.push_back(Row{"  per key answer, cache simulated", value, "", true});
+        std::snprintf(value, sizeof value, "%.0f cycles, %.0f L1 and %.0f LL misses",
+                      double(idle.cycles()) / double(idle_wakes),
+                      double(idle.l1_misses()) / double(idle_wakes),
+                      double(idle.ll_misses()) / double(idle_wakes));
+        rows.push_back(Row{"  per idle wake, cache simulated", value, "", true});
+    }
     return true;
 }
 
@@ -452,63 +577,38 @@ int run(const char* zeltir, int idle_seconds) {
     char frame_value[64];
     std::snprintf(frame_value, sizeof frame_value, "%.2f ms against %.2f ms", first_frame_ms, peer_frame_ms);
     rows.push_back(Row{"  ZELTIR and the ncurses welcome", frame_value, "", true});
+    // The first write sets the terminal up (alternate screen, keypad, no autowrap, a clear);
+    // the frame is what the screen writer sends after it, from its own reset and clear on.
     const size_t first_minimal = bench::MinimalStream::bytes(bench::bench_terminal(25, 80), term.model());
+    const size_t frame_at = std::min(first.find("\x1b[0m\x1b[H\x1b[2J"), first.size());
+    const size_t frame_bytes = frame_at < first.size() ? first.size() - frame_at : first.size();
     char first_value[96];
     std::snprintf(first_value, sizeof first_value, "%.2f (%zu of %zu bytes)",
-                  double(first.size()) / double(std::max<size_t>(1, first_minimal)), first.size(),
+                  double(frame_bytes) / double(std::max<size_t>(1, first_minimal)), frame_bytes,
                   first_minimal);
     rows.push_back(Row{"first paint / minimal stream", first_value, "", true});
+    std::snprintf(first_value, sizeof first_value, "%.2f (%zu bytes, %zu of them set-up)",
+                  double(first.size()) / double(std::max<size_t>(1, first_minimal)), first.size(),
+                  first.size() - frame_bytes);
+    rows.push_back(Row{"  with the terminal set-up", first_value, "", true});
 
-    // The main screen: backdrop, menu bar and the dump; then all of it again.
+    // The main screen, then the CMOS I/O pull-down with the clock off, and all of it again: a
+    // full paint with no tick of the clock in it.
     term.send("\r");
     term.read_answer(100, 100, 2000, last);
+    if (!clock_off_in_cmos_io(term)) {
+        std::fprintf(stderr, "zeltir_bench: the clock did not go off\n");
+        failed = true;
+    }
     kill(pid, SIGWINCH);
     const std::string full = term.read_answer(500, 100, 2000, last);
     const size_t full_minimal = bench::MinimalStream::bytes(bench::bench_terminal(25, 80), term.model());
     const double full_ratio = double(full.size()) / double(std::max<size_t>(1, full_minimal));
-    add("full paint / minimal stream", full_ratio, "%.2f", 1.05, "<= %.2f", full_ratio <= 1.05);
+    add("full paint / minimal stream, clock off", full_ratio, "%.2f", 1.05, "<= %.2f", full_ratio <= 1.05);
     rows.back().value +=
         " (" + std::to_string(full.size()) + " of " + std::to_string(full_minimal) + " bytes)";
 
-    // Pull-down to pull-down, each key to ZELTIR followed by the same key to the raw echo.
-    int echo_master = -1;
-    const pid_t echo_pid = start_in_pty({PEER_ECHO}, dir, nullptr, echo_master);
-    if (echo_pid < 0) return 2;
-    Terminal echo_term(echo_master);
-    echo_term.read_for(100);
-    term.send("\x1b[B");  // Down: the File pull-down
-    term.read_answer(100, 100, 2000, last);
-    std::vector<double> latencies, echo_latencies;
-    size_t answer_bytes = 0, minimal_bytes = 0;
-    for (int k = 0; k < 200 && !term.closed(); ++k) {
-        const char* key = k % 2 == 0 ? "\x1b[C" : "\x1b[D";
-        const bench::TerminalModel before = term.model();
-        auto sent = Clock::now();
-        term.send(key);
-        const std::string answer = term.read_answer(100, 15, 1000, last);
-        latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        answer_bytes += answer.size();
-        minimal_bytes += bench::MinimalStream::bytes(before, term.model());
-        sent = Clock::now();
-        echo_term.send(key);
-        echo_term.read_answer(3, 15, 1000, last);
-        echo_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-    }
-    failed = !stop_program(echo_pid, echo_term) || failed;
-    close(echo_master);
-    const double ratio = minimal_bytes ? double(answer_bytes) / double(minimal_bytes) : NAN;
-    add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
-        minimal_bytes > 0 && ratio <= 1.05);
-    rows.back().value +=
-        " (" + std::to_string(answer_bytes / 200) + " of " + std::to_string(minimal_bytes / 200) + " bytes)";
-    const double key_median = median(latencies), echo_median = median(echo_latencies);
-    add("key to answer, median of 200", key_median / echo_median, "%.2f x the raw echo", 1.3, "<= %.1f",
-        key_median <= 1.3 * echo_median);
-    char key_value[96];
-    std::snprintf(key_value, sizeof key_value, "%.3f ms against %.3f ms; p99 %.2f ms", key_median,
-                  echo_median, percentile(latencies, 0.99));
-    rows.push_back(Row{"  ZELTIR and the raw echo", key_value, "", true});
-
+    // Lone Esc, the clock still off: each answer is what Esc does and nothing else.
     const double esc_median = lone_esc_ms(term);
     add("lone Esc to answer (ESCDELAY unset: 30)", esc_median, "%.1f ms", 32, "<= %.0f ms", esc_median <= 32);
     {
@@ -519,12 +619,95 @@ int run(const char* zeltir, int idle_seconds) {
         esc_term.read_answer(200, 100, 3000, last);
         esc_term.send("\r");
         esc_term.read_answer(100, 100, 2000, last);
-        esc_term.send("\x1b[B");
-        esc_term.read_answer(100, 100, 2000, last);
+        const bool clock_off = clock_off_in_cmos_io(esc_term);
         const double short_esc = lone_esc_ms(esc_term);
-        add("lone Esc to answer (ESCDELAY=10)", short_esc, "%.1f ms", 12, "<= %.0f ms", short_esc <= 12);
+        add("lone Esc to answer (ESCDELAY=10)", short_esc, "%.1f ms", 12, "<= %.0f ms",
+            clock_off && short_esc <= 12);
         failed = !stop_program(esc_pid, esc_term) || failed;
         close(esc_master);
+    }
+
+    // Pull-down to pull-down (File and View; Esc left the File pull-down open), the clock off.
+    // Each key goes to ZELTIR, then the same key to the byte-replay peer, which answers with
+    // the bytes ZELTIR just answered, then to the raw echo: latency and CPU against the floor
+    // of a program that only reads the key and writes the answer.
+    ReplayAnswer replay;
+    if (!replay.open(dir / "replay.bin")) return 2;
+    int replay_master = -1, echo_master = -1;
+    const pid_t replay_pid =
+        start_in_pty({PEER_REPLAY, (dir / "replay.bin").string()}, dir, nullptr, replay_master);
+    const pid_t echo_pid = start_in_pty({PEER_ECHO}, dir, nullptr, echo_master);
+    if (replay_pid < 0 || echo_pid < 0) return 2;
+    Terminal replay_term(replay_master), echo_term(echo_master);
+    replay_term.read_for(100);
+    echo_term.read_for(100);
+    constexpr int KEYS = 200;
+    std::vector<double> latencies, replay_latencies, echo_latencies;
+    int64_t zeltir_cpu = 0, replay_cpu = 0;
+    size_t answer_bytes = 0, minimal_bytes = 0;
+    bool replayed = true;
+    for (int k = 0; k < KEYS && !term.closed() && !replay_term.closed(); ++k) {
+        const char* key = k % 2 == 0 ? "\x1b[C" : "\x1b[D";
+        const bench::TerminalModel before = term.model();
+        int64_t cpu = cpu_ns(pid);
+        auto sent = Clock::now();
+        term.send(key);
+        const std::string answer = term.read_answer(100, 15, 1000, last);
+        latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+        zeltir_cpu += cpu_ns(pid) - cpu;
+        answer_bytes += answer.size();
+        minimal_bytes += bench::MinimalStream::bytes(before, term.model());
+
+        replayed = replay.put(answer) && replayed;
+        cpu = cpu_ns(replay_pid);
+        sent = Clock::now();
+        replay_term.send(key);
+        replayed = replay_term.read_answer(answer.size(), 15, 1000, last).size() == answer.size() && replayed;
+        replay_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+        replay_cpu += cpu_ns(replay_pid) - cpu;
+
+        sent = Clock::now();
+        echo_term.send(key);
+        echo_term.read_answer(3, 15, 1000, last);
+        echo_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+    }
+    failed = !stop_program(replay_pid, replay_term) || !stop_program(echo_pid, echo_term) || failed;
+    close(replay_master);
+    close(echo_master);
+    if (!replayed) {
+        std::fprintf(stderr, "zeltir_bench: the byte-replay peer did not give back ZELTIR's answers\n");
+        failed = true;
+    }
+    const double ratio = minimal_bytes ? double(answer_bytes) / double(minimal_bytes) : NAN;
+    add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
+        minimal_bytes > 0 && ratio <= 1.05);
+    rows.back().value += " (" + std::to_string(answer_bytes / KEYS) + " of " +
+                         std::to_string(minimal_bytes / KEYS) + " bytes)";
+    const double key_median = median(latencies), replay_median = median(replay_latencies);
+    add("key to answer, median of 200", key_median / replay_median, "%.2f x the byte replay", 1.15, "<= %.2f",
+        key_median <= 1.15 * replay_median);
+    char key_value[128];
+    std::snprintf(key_value, sizeof key_value, "%.3f ms against %.3f ms; p90 %.3f against %.3f", key_median,
+                  replay_median, percentile(latencies, 0.9), percentile(replay_latencies, 0.9));
+    rows.push_back(Row{"  ZELTIR and the byte replay", key_value, "", true});
+    std::snprintf(key_value, sizeof key_value, "%.3f ms; p90 %.3f ms", median(echo_latencies),
+                  percentile(echo_latencies, 0.9));
+    rows.push_back(Row{"  the raw echo", key_value, "", true});
+    const double cpu_ratio = replay_cpu > 0 ? double(zeltir_cpu) / double(replay_cpu) : NAN;
+    add("CPU per answer (schedstat)", cpu_ratio, "%.2f x the byte replay", 2.5, "<= %.1f",
+        replay_cpu > 0 && cpu_ratio <= 2.5);
+    std::snprintf(key_value, sizeof key_value, "%.1f us against %.1f us", double(zeltir_cpu) / KEYS / 1000.0,
+                  double(replay_cpu) / KEYS / 1000.0);
+    rows.push_back(Row{"  ZELTIR and the byte replay", key_value, "", true});
+
+    // The clock on again (CMOS I/O, 'c'), for the idle time.
+    term.send(TO_CMOS_IO);
+    term.read_answer(100, 100, 2000, last);
+    term.send("c");
+    term.read_answer(10, 200, 2000, last);
+    if (!shows(term.model(), "Clock OFF")) {
+        std::fprintf(stderr, "zeltir_bench: the clock did not go on again\n");
+        failed = true;
     }
 
     // Idle, with the clock running, beside the ncurses clock over the same time.
@@ -536,7 +719,26 @@ int run(const char* zeltir, int idle_seconds) {
     const pid_t clock_pid = start_in_pty({PEER_CLOCK}, dir, nullptr, clock_master);
     if (clock_pid < 0) return 2;
     Terminal clock_term(clock_master);
-    term.read_for(1500);
+    // A ZELTIR started now and left alone, welcome and all: its wakes from its second 2 on, as
+    // a user who starts it and looks sees them, beside the steady state of the one in use.
+    int young_master = -1;
+    const auto young_start = Clock::now();
+    const pid_t young_pid = start_zeltir(zeltir, dir, (dir / "young.bin").string(), nullptr, young_master);
+    if (young_pid < 0) return 2;
+    Terminal young_term(young_master);
+    long long young_wakes_at_2 = -1, young_wakes_at_7 = -1;
+    auto tend_young = [&] {
+        young_term.read_for(1);  // its pty must not fill
+        const double since = ms_since(young_start);
+        if (young_wakes_at_2 < 0 && since >= 2000)
+            young_wakes_at_2 = status_field(young_pid, "voluntary_ctxt_switches");
+        if (young_wakes_at_7 < 0 && since >= 7000)
+            young_wakes_at_7 = status_field(young_pid, "voluntary_ctxt_switches");
+    };
+    for (const auto waited = Clock::now(); ms_since(waited) < 1500;) {
+        term.read_for(100);
+        tend_young();
+    }
     // The PC learns which ticks change the screen as they come: the on-screen clock's longer
     // last second of a minute is first seen at the end of ZELTIR's first minute, which costs a
     // wake a tick that once. The window measures the steady state, after that.
@@ -544,8 +746,10 @@ int run(const char* zeltir, int idle_seconds) {
         return std::chrono::duration_cast<std::chrono::minutes>(t.time_since_epoch()).count();
     };
     while (!term.closed() &&
-           minute(std::chrono::system_clock::now() - std::chrono::seconds(3)) == minute(zeltir_started))
-        term.read_for(500);
+           minute(std::chrono::system_clock::now() - std::chrono::seconds(3)) == minute(zeltir_started)) {
+        term.read_for(100);
+        tend_young();
+    }
     clock_term.read_for(1);
     const int64_t cpu_before = cpu_ns(pid), clock_cpu_before = cpu_ns(clock_pid);
     const long long wakes_before = status_field(pid, "voluntary_ctxt_switches");
@@ -558,7 +762,8 @@ int run(const char* zeltir, int idle_seconds) {
         const size_t moves_before = term.model().moves;
         const bench::TerminalModel before = term.model();
         const std::string got = term.read_for(100);
-        clock_term.read_for(0);  // the peer's pty must not fill
+        clock_term.read_for(1);  // the peer's pty must not fill
+        tend_young();
         if (got.empty()) continue;
         ++writes;
         idle_bytes += got.size();
@@ -566,6 +771,9 @@ int run(const char* zeltir, int idle_seconds) {
         if (term.model().moves - moves_before > 1) ++writes_over;
     }
     const double idle_s = ms_since(idle_start) / 1000.0;
+    while (ms_since(young_start) < (2.0 + idle_seconds) * 1000.0 && !young_term.closed()) tend_young();
+    const long long young_wakes_now = status_field(young_pid, "voluntary_ctxt_switches");
+    const double young_s = ms_since(young_start) / 1000.0 - 2.0;
     const double cpu_percent = double(cpu_ns(pid) - cpu_before) / 1e9 / idle_s * 100.0;
     const double clock_percent = double(cpu_ns(clock_pid) - clock_cpu_before) / 1e9 / idle_s * 100.0;
     const double wakes = double(status_field(pid, "voluntary_ctxt_switches") - wakes_before) / idle_s;
@@ -585,6 +793,13 @@ int run(const char* zeltir, int idle_seconds) {
     std::snprintf(floor_value, sizeof floor_value, "%.4f %% of a core", floor_percent);
     rows.push_back(Row{"  a bare poll loop at 18.2 wakes/s", floor_value, "", true});
     add("wakes per second", wakes, "%.2f", 1.2, "<= %.1f", wakes <= 1.2);
+    const double young_wakes = double(young_wakes_now - young_wakes_at_2) / young_s;
+    std::snprintf(title, sizeof title, "wakes per second of a start, its s 2-%.0f", young_s + 2.0);
+    add(title, young_wakes, "%.2f", 1.2, "<= %.1f", young_wakes_at_2 >= 0 && young_wakes <= 1.2);
+    std::snprintf(idle_value, sizeof idle_value, "%.2f", double(young_wakes_at_7 - young_wakes_at_2) / 5.0);
+    rows.push_back(Row{"  of them in its s 2-7", idle_value, "", true});
+    failed = !stop_program(young_pid, young_term) || failed;
+    close(young_master);
     const double idle_ratio = idle_minimal ? double(idle_bytes) / double(idle_minimal) : NAN;
     add("idle bytes / minimal stream", idle_ratio, "%.2f", 1.05, "<= %.2f",
         idle_minimal > 0 && idle_ratio <= 1.05);

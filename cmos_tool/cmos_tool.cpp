@@ -12,10 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <ostream>
 
 #include "app/cmos_bytes.h"
 #include "cmos_tool/cmos_layout.h"
@@ -209,7 +207,7 @@ bool names_clock_byte(std::string_view assignment) {
 
 // checksum on the device: its driver reads nothing while the checksum is wrong, and sets it
 // itself. Returns whether it matched.
-bool device_checksum(const std::string& file, bool fix, std::ostream& out) {
+bool device_checksum(const std::string& file, bool fix, ToolOutput& out) {
     try {
         host::NvramDevice device(file, fix);
         try {
@@ -288,7 +286,7 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
 // set and checksum --fix on the nvmem file: the changed bytes written in place, the AT's checksum
 // computed here (the file keeps none), 00h-0Dh never reached; then read back.
 void nvmem_write(const std::string& file, const std::vector<std::string>& assignments, bool fix_only,
-                 std::ostream& out) {
+                 ToolOutput& out) {
     try {
         const std::vector<uint8_t> held = host::read_nvmem(file);
         std::vector<uint8_t> chip = host::chip_from_nvmem(held);
@@ -427,7 +425,7 @@ void need_writable(const std::string& file, const std::string& command) {
 }
 
 // Several files: each one's block starts with its name.
-void each_file(const Command& c, std::ostream& out, std::ostream& err, int& result,
+void each_file(const Command& c, ToolOutput& out, ToolOutput& err, int& result,
                const std::function<std::string(const std::string&, const Loaded&)>& show) {
     bool headed = c.operands.size() > 1 && !c.json;
     bool shown = false;
@@ -446,9 +444,9 @@ void each_file(const Command& c, std::ostream& out, std::ostream& err, int& resu
 }
 
 // new -: the fresh image on standard output, for a pipe or a redirection.
-int write_new_image(const Command& c, std::ostream& out) {
+int write_new_image(const Command& c, ToolOutput& out) {
     if (c.quiet) throw Refusal{"new - writes the image to standard output, which -q leaves empty"};
-    if (&out == &std::cout && ::isatty(STDOUT_FILENO))
+    if (out.terminal())
         throw Refusal{
             "new - writes the image's bytes, and standard output is a terminal; "
             "redirect it to a file or a pipe"};
@@ -459,7 +457,7 @@ int write_new_image(const Command& c, std::ostream& out) {
         bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
         bytes.resize(c.size, 0);
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return TOOL_YES;
 }
 
@@ -480,7 +478,7 @@ std::optional<Layout> layout_of(const Command& c) {
     }
 }
 
-int run(const Command& c, std::ostream& out, std::ostream& err) {
+int run(const Command& c, ToolOutput& out, ToolOutput& err) {
     int result = TOOL_YES;
     const std::optional<Layout> layout = layout_of(c);
     if (c.name == "show") {
@@ -627,7 +625,7 @@ int run(const Command& c, std::ostream& out, std::ostream& err) {
 }
 
 // help [COMMAND]: the usage, or the command's own help.
-int help(const std::vector<std::string>& args, std::ostream& out) {
+int help(const std::vector<std::string>& args, ToolOutput& out) {
     if (args.size() > 2) throw Refusal{"help takes one COMMAND (see zeltir-cmos help)"};
     std::string text = args.size() == 1 ? cmos_tool_usage() : cmos_tool_command_help(args[1]);
     if (text.empty()) throw unknown_command(args[1]);
@@ -699,7 +697,7 @@ std::string cmos_tool_version() {
            (date.empty() ? "" : ", built " + date) + "\n";
 }
 
-int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_cmos_tool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err) {
     // The shell's completion asks what may stand at the last word.
     if (!args.empty() && args[0] == "--complete") {
         for (const std::string& word : complete_words({args.begin() + 1, args.end()})) out << word << "\n";
@@ -725,7 +723,7 @@ int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::
         if (args[0] == "help") return help(args, out);
         Command c = parse(args);
         // -q: the exit status alone answers; refusals still go to standard error.
-        std::ostream discard(nullptr);
+        ToolOutput discard = ToolOutput::discard();
         return run(c, c.quiet ? discard : out, err);
     } catch (const Refusal& r) {
         err << "zeltir-cmos: " << r.message << "\n";

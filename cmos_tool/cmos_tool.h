@@ -14,12 +14,12 @@
 // The commands that only read take "-" for standard input and pipes (a process substitution's
 // /dev/fd/N) as FILE; "new -" writes the image to standard output.
 #include <cstdint>
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmos_tool/tool_output.h"
 #include "host/nvram_layout.h"
 
 namespace cmos_tool {
@@ -32,7 +32,7 @@ constexpr int TOOL_REFUSED = 2;
 
 // The whole command line less the program name. Results go to `out`, every refusal to `err`
 // as one line "zeltir-cmos: ...".
-int run_cmos_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_cmos_tool(const std::vector<std::string>& args, ToolOutput& out, ToolOutput& err);
 
 std::string cmos_tool_usage();
 // A command's own help (help COMMAND, COMMAND --help); "" for a name that is no command.

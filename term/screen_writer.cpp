@@ -148,54 +148,66 @@ void ScreenWriter::invalidate() {
     cursor_block_.reset();
 }
 
+// The looks are made as the screen first uses their attributes: a screen shows a few dozen
+// of the 256, and each one's SGR parameters are strings to build.
 void ScreenWriter::prepare_renditions(bool monochrome) {
     if (renditions_monochrome_ == monochrome) return;
     renditions_monochrome_ = monochrome;
     looks_.clear();
     blank_key_.clear();
-    // What a blank cell shows: the background, or the foreground when reversed (and then its
-    // brightness, which bold may carry).
-    struct BlankShows {
-        bool reverse, bold;
-        std::string colour;
-        bool operator==(const BlankShows&) const = default;
-    };
-    std::vector<BlankShows> blank_shows;
-    // Each cell look (foreground, background, underline) is made into a rendition once, and
-    // each rendition found once: by its parameters, not by a search of those made before.
-    int look_index[512];
-    std::fill(std::begin(look_index), std::end(look_index), -1);
-    std::unordered_map<std::string, int> by_parameters;
+    blank_shows_.clear();
+    std::fill(std::begin(look_of_), std::end(look_of_), NO_LOOK);
+    std::fill(std::begin(look_index_), std::end(look_index_), int16_t(-1));
     for (int a = 0; a < 256; ++a) {
         const CellLook look = look_for_attribute(uint8_t(a), monochrome);
         blank_attribute_[a] = look.fg == look.bg && !look.underline;
-        int& index = look_index[look.fg | look.bg << 4 | int(look.underline) << 8];
-        if (index >= 0) {
-            look_of_[a] = uint8_t(index);
-            continue;
-        }
-        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
-        std::string parameters = r.fg + '|' + r.bg + char('0' + r.bold + 2 * r.underline + 4 * r.reverse);
-        const auto [made, added] = by_parameters.try_emplace(std::move(parameters), int(looks_.size()));
-        index = made->second;
-        look_of_[a] = uint8_t(index);
-        if (!added) continue;
-        looks_.push_back(r);
-        int16_t key = -1;
-        if (!r.underline) {
-            const BlankShows shows{r.reverse, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
-            const auto known = std::find(blank_shows.begin(), blank_shows.end(), shows);
-            key = int16_t(known - blank_shows.begin());
-            if (known == blank_shows.end()) blank_shows.push_back(shows);
-        }
-        blank_key_.push_back(key);
     }
-    sgr_cache_.clear();
-    // Zeroed pages from calloc: only the pairs of looks a screen uses are ever touched.
-    sgr_length_.reset(static_cast<uint8_t*>(std::calloc((looks_.size() + 1) * looks_.size(), 1)));
-    if (!sgr_length_) throw std::bad_alloc();
+    sgr_bytes_.clear();
+    sgr_table_.reset();
+    sgr_stride_ = 0;
     look_ = -1;
     painted_ = false;  // every cell may look different now
+}
+
+int ScreenWriter::make_look(uint8_t attribute) {
+    // Each cell look (foreground, background, underline) is made into a rendition once, and
+    // each rendition kept once.
+    const CellLook look = look_for_attribute(attribute, *renditions_monochrome_);
+    int16_t& index = look_index_[look.fg | look.bg << 4 | int(look.underline) << 8];
+    if (index < 0) {
+        const Rendition r = rendition_for(look, caps_.depth, caps_.no_colour_video);
+        const auto known = std::find(looks_.begin(), looks_.end(), r);
+        index = int16_t(known - looks_.begin());
+        if (known == looks_.end()) add_look(r);
+    }
+    look_of_[attribute] = uint16_t(index);
+    return index;
+}
+
+void ScreenWriter::add_look(const Rendition& r) {
+    looks_.push_back(r);
+    // What a blank cell shows: the background, or the foreground when reversed (and then its
+    // brightness, which bold may carry).
+    int16_t key = -1;
+    if (!r.underline) {
+        const BlankShows shows{r.reverse, r.reverse && r.bold, r.reverse ? r.fg : r.bg};
+        const auto known = std::find(blank_shows_.begin(), blank_shows_.end(), shows);
+        key = int16_t(known - blank_shows_.begin());
+        if (known == blank_shows_.end()) blank_shows_.push_back(shows);
+    }
+    blank_key_.push_back(key);
+    if (looks_.size() <= sgr_stride_) return;
+    // The table of SGR sequences grows by doubling, what it knew kept. Zeroed pages from
+    // calloc: only the pairs of looks a screen uses are ever touched.
+    const size_t stride = std::max<size_t>(16, 2 * sgr_stride_);
+    std::unique_ptr<uint32_t[], FreeBytes> grown(
+        static_cast<uint32_t*>(std::calloc((stride + 1) * stride, sizeof(uint32_t))));
+    if (!grown) throw std::bad_alloc();
+    for (size_t from = 0; sgr_table_ && from <= sgr_stride_; ++from)
+        std::memcpy(grown.get() + from * stride, sgr_table_.get() + from * sgr_stride_,
+                    sgr_stride_ * sizeof(uint32_t));
+    sgr_table_ = std::move(grown);
+    sgr_stride_ = stride;
 }
 
 inline uint8_t ScreenWriter::glyph_code(uint16_t cell) const {
@@ -226,20 +238,28 @@ inline bool ScreenWriter::fits(uint16_t cell, int look) const {
     return own == look || (is_blank(cell) && blank_fits(own, look));
 }
 
-const std::string& ScreenWriter::sgr(int from, int to) {
-    const uint32_t key = uint32_t(from + 1) << 16 | uint32_t(to);
-    auto [at, added] = sgr_cache_.try_emplace(key);
-    if (added) {
-        at->second = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
-                              : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
-    }
-    return at->second;
+// Where the SGR sequence from one look to another lies in sgr_bytes_, made when first needed.
+inline uint32_t ScreenWriter::sgr_entry(int from, int to) {
+    const uint32_t entry = sgr_table_[size_t(from + 1) * sgr_stride_ + size_t(to)];
+    return entry != 0 ? entry : make_sgr(from, to);
+}
+
+uint32_t ScreenWriter::make_sgr(int from, int to) {
+    const std::string made = from < 0 ? sgr_change(std::nullopt, looks_[size_t(to)])
+                                      : sgr_change(looks_[size_t(from)], looks_[size_t(to)]);
+    const uint32_t entry = uint32_t(sgr_bytes_.size()) << 8 | uint32_t(made.size() + 1);
+    sgr_bytes_ += made;
+    sgr_table_[size_t(from + 1) * sgr_stride_ + size_t(to)] = entry;
+    return entry;
+}
+
+inline std::string_view ScreenWriter::sgr(int from, int to) {
+    const uint32_t entry = sgr_entry(from, to);
+    return std::string_view(sgr_bytes_).substr(entry >> 8, (entry & 0xFF) - 1);
 }
 
 inline size_t ScreenWriter::sgr_length(int from, int to) {
-    uint8_t& known = sgr_length_[size_t(from + 1) * looks_.size() + size_t(to)];
-    if (known == 0) known = uint8_t(sgr(from, to).size() + 1);
-    return size_t(known - 1);
+    return (sgr_entry(from, to) & 0xFF) - 1;
 }
 
 void ScreenWriter::set_look(std::string& out, int look) {
@@ -616,7 +636,7 @@ void ScreenWriter::show_notice(std::string& out, const std::string& text, int te
 // clear, which not every terminal does in its own background (bce).
 void ScreenWriter::paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols) {
     if (term_rows <= rows && term_cols <= cols) return;
-    set_look(out, look_of_[SURROUND_ATTRIBUTE]);
+    set_look(out, look_of(SURROUND_ATTRIBUTE));
     leave_acs(out);
     auto blanks = [&](int row, int col) {
         move_to(out, row, col);
@@ -697,12 +717,18 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
         paint_surround(out, rows, cols, term_rows, term_cols);
     }
 
-    // The PC says when its cells moved: a wake that changed none costs no comparison.
-    const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == cells_generation_;
+    // The PC says when its cells moved: a wake that changed none costs no comparison, and a
+    // row that has not changed since the view last seen is not read, in the view or here.
+    const uint64_t seen = cells_generation_;
+    const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == seen;
+    const bool rows_said = !full && seen != 0 && view.row_generation.size() == size_t(rows);
     cells_generation_ = view.cells_generation;
     runs_.clear();
+    unsigned last_attribute = 0x100;  // none
+    int last_look = -1;
     for (int r = 0; r < rows && !same_cells; ++r) {
         const size_t row_start = size_t(r) * cols;
+        if (rows_said && view.row_generation[size_t(r)] <= seen) continue;
         if (!full && std::equal(view.cells.begin() + ptrdiff_t(row_start),
                                 view.cells.begin() + ptrdiff_t(row_start + cols),
                                 cells_.begin() + ptrdiff_t(row_start)))
@@ -715,13 +741,18 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
                 continue;
             }
             const uint16_t cell = now[c];
-            const int look = look_of_[cell >> 8];
+            // Cells in a row mostly share their attribute: its look is looked up once.
+            if ((cell >> 8) != last_attribute) {
+                last_attribute = cell >> 8;
+                last_look = look_of(uint8_t(last_attribute));
+            }
+            const int look = last_look;
             const bool blank = is_blank(cell);
             if (!full) {
                 // A change the eye cannot see (00h for 20h, a character under an invisible
                 // attribute, a blank in another foreground) needs no bytes.
                 const uint16_t was = shown[c];
-                const int was_look = look_of_[was >> 8];
+                const int was_look = look_of_[was >> 8];  // shown, so made
                 if (blank == is_blank(was) && (blank ? was_look == look || blank_fits(was_look, look)
                                                      : uint8_t(was) == uint8_t(cell) && was_look == look)) {
                     shown[c] = cell;

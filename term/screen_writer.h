@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "pc/machine.h"
@@ -113,7 +113,7 @@ private:
     void move_to(std::string& out, int row, int col);
     void move_by(std::string& out, MovePlan plan, int row, int col);
     void set_look(std::string& out, int look);
-    const std::string& sgr(int from, int to);
+    std::string_view sgr(int from, int to);
     size_t paint_run(std::string& out, const Run& run, const pc::VideoView& view, int term_cols,
                      const MovePlan* plan = nullptr);
     size_t row_order_cost(const pc::VideoView& view, int term_cols, size_t enough);
@@ -161,18 +161,38 @@ private:
     // The renditions of the 256 attributes for the current monochrome setting, each distinct
     // one once: looks_[look_of_[attribute]]. Looks whose blank cells show the same have the
     // same blank_key_ (-1: an underlined blank shows its underline, and matches nothing).
+    // Made as first used (make_look): look_of_ is NO_LOOK until then.
     std::optional<bool> renditions_monochrome_;
     std::vector<Rendition> looks_;
     std::vector<int16_t> blank_key_;
-    uint8_t look_of_[256] = {};       // by attribute (so there are at most 256 looks)
-    bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
-    // SGR sequences between looks, made when first needed; keyed (from + 1) << 16 | to.
-    std::unordered_map<uint32_t, std::string> sgr_cache_;
-    // Their lengths and one, [(from + 1) * looks + to]; 0: not yet known.
-    struct FreeBytes {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    static constexpr uint16_t NO_LOOK = 0xFFFF;
+    uint16_t look_of_[256] = {};    // by attribute (so there are at most 256 looks)
+    int16_t look_index_[512] = {};  // by cell look (fg | bg << 4 | underline << 8); -1: none yet
+    int look_of(uint8_t attribute) {
+        const uint16_t look = look_of_[attribute];
+        return look != NO_LOOK ? look : make_look(attribute);
+    }
+    int make_look(uint8_t attribute);
+    void add_look(const Rendition& r);
+    // What a blank cell shows, one of each: blank_key_ numbers them.
+    struct BlankShows {
+        bool reverse, bold;
+        std::string colour;
+        bool operator==(const BlankShows&) const = default;
     };
-    std::unique_ptr<uint8_t[], FreeBytes> sgr_length_;
+    std::vector<BlankShows> blank_shows_;
+    bool blank_attribute_[256] = {};  // foreground = background, no underline: no glyph shows
+    // The SGR sequences between looks, made when first needed, one after the other in
+    // sgr_bytes_; sgr_table_[(from + 1) * sgr_stride_ + to] is where one starts << 8 | its
+    // length and one (0: not yet made). One flat table, one block of bytes.
+    std::string sgr_bytes_;
+    struct FreeBytes {
+        void operator()(void* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint32_t[], FreeBytes> sgr_table_;
+    size_t sgr_stride_ = 0;  // looks it has room for
+    uint32_t sgr_entry(int from, int to);
+    uint32_t make_sgr(int from, int to);
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
     // paint_fewest_changes: the runs that cost the same rendition change from any present

@@ -2,6 +2,8 @@
 
 #include <curses.h>
 
+#include <cstdlib>
+
 #include "pc/printable_name.h"
 
 // From <term.h>, which cannot be included here: it declares a global `struct term` that clashes
@@ -36,8 +38,22 @@ const char* raw_string(const char* name) {
 }  // namespace
 
 bool load_terminfo(const char* term_name, int fd, std::string& error) {
+    // The launcher's check and the front-end ask for the same entry: it is read once. What
+    // decides which entry the name finds is part of the key.
+    static std::string loaded;
+    std::string key = std::string(term_name) + '\n' + std::to_string(fd);
+    for (const char* variable : {"TERMINFO", "TERMINFO_DIRS", "HOME"}) {
+        const char* value = std::getenv(variable);
+        key += '\n';
+        if (value) key += value;
+    }
+    if (key == loaded) return true;
+    loaded.clear();
     int result = 0;
-    if (setupterm(const_cast<char*>(term_name), fd, &result) == OK) return true;
+    if (setupterm(const_cast<char*>(term_name), fd, &result) == OK) {
+        loaded = std::move(key);
+        return true;
+    }
     if (result == 0) error = "no terminfo entry for the terminal " + pc::quoted_name(term_name) + " (TERM)";
     else if (result == 1) error = "the terminal " + pc::quoted_name(term_name) + " is a hard-copy terminal";
     else error = "the terminfo database cannot be found";

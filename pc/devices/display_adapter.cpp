@@ -209,6 +209,7 @@ const VideoView& DisplayAdapter::view() {
         view_base_ = base;
         view_copied_ = false;
         ++v.cells_generation;
+        v.row_generation.assign(size_t(rows), v.cells_generation);
     }
     // The page lies below the end of the first MiB for any geometry the data area can hold;
     // past video memory its writes are not counted, so there it is compared every time.
@@ -218,20 +219,29 @@ const VideoView& DisplayAdapter::view() {
         view_writes_ = memory.video_writes();
         view_copied_ = true;
         const uint8_t* page = memory.bytes(base);
-        if constexpr (std::endian::native == std::endian::little) {
-            if (std::memcmp(v.cells.data(), page, bytes) != 0) {
-                std::memcpy(v.cells.data(), page, bytes);
-                ++v.cells_generation;
+        // Row by row where anything changed, so that each row says when it last changed.
+        const uint64_t next = v.cells_generation + 1;
+        bool changed = false;
+        const bool same =
+            std::endian::native == std::endian::little && std::memcmp(v.cells.data(), page, bytes) == 0;
+        for (size_t r = 0; r < size_t(rows) && !same; ++r) {
+            uint16_t* row = v.cells.data() + r * size_t(cols);
+            const uint8_t* from = page + r * size_t(cols) * 2;
+            bool row_changed = false;
+            if constexpr (std::endian::native == std::endian::little) {
+                row_changed = std::memcmp(row, from, size_t(cols) * 2) != 0;
+                if (row_changed) std::memcpy(row, from, size_t(cols) * 2);
+            } else {
+                for (size_t i = 0; i < size_t(cols); ++i) {
+                    const uint16_t cell = uint16_t(from[2 * i] | from[2 * i + 1] << 8);
+                    row_changed |= row[i] != cell;
+                    row[i] = cell;
+                }
             }
-        } else {
-            bool changed = false;
-            for (size_t i = 0; i < count; ++i) {
-                const uint16_t cell = uint16_t(page[2 * i] | page[2 * i + 1] << 8);
-                changed |= v.cells[i] != cell;
-                v.cells[i] = cell;
-            }
-            if (changed) ++v.cells_generation;
+            if (row_changed) v.row_generation[r] = next;
+            changed |= row_changed;
         }
+        if (changed) v.cells_generation = next;
     }
     view_copied_ = true;
 

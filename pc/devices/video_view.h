@@ -16,6 +16,9 @@ struct VideoView {
     bool text_mode = true;
     // Moves whenever `cells` or the geometry change; 0: unknown (compare every cell).
     uint64_t cells_generation = 0;
+    // By row, the cells_generation at which its cells last changed: a reader that saw one
+    // generation need not look at the rows that have not changed since.
+    std::vector<uint64_t> row_generation;
 };
 
 }  // namespace pc

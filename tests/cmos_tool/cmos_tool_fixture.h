@@ -82,10 +82,10 @@ protected:
 
     int run(const std::vector<std::string>& args)
     {
-        std::ostringstream out, err;
+        cmos_tool::ToolOutput out, err;
         int result = cmos_tool::run_cmos_tool(args, out, err);
-        out_ = out.str();
-        err_ = err.str();
+        out_ = out.text();
+        err_ = err.text();
         return result;
     }
 

@@ -671,7 +671,7 @@ TEST_F(CmosToolTest, NewOfALargerImageIsWholeWheneverItIsKilled)
         if (child == 0) {
             for (;;) {
                 ::unlink(file.c_str());
-                std::ostringstream out, err;
+                cmos_tool::ToolOutput out, err;
                 cmos_tool::run_cmos_tool({"new", "--size", "512", file}, out, err);
             }
         }

@@ -115,6 +115,11 @@ private:
         last_glyph_.clear();
     }
 
+    TerminalCell erased() const
+    {
+        return options_.erase_in_rendition ? TerminalCell{" ", sgr_, false} : TerminalCell{};
+    }
+
     void put(const std::string& glyph)
     {
         cells_[size_t(row_) * cols_ + col_] = TerminalCell{glyph, sgr_, line_drawing()};
@@ -189,8 +194,14 @@ private:
             else if (!(priv ? mode == 1049 || mode == 1 || mode == 7 || mode == 12 : mode == 34))
                 fail("mode " + params);
         } else if (final == 'J' && !priv) {
-            for (TerminalCell& c : cells_)
-                c = options_.erase_in_rendition ? TerminalCell{" ", sgr_, false} : TerminalCell{};
+            for (TerminalCell& c : cells_) c = erased();
+        } else if ((final == 'K' || final == 'X') && !priv) {
+            // Erase in line (to its end, to the cursor, all of it) and erase characters: the
+            // cells in the erase's look, the cursor where it was.
+            const int mode = final == 'K' ? std::max(0, n[0]) : 0;
+            const int from = final == 'X' || mode == 0 ? col_ : 0;
+            const int to = final == 'X' ? std::min(cols_, col_ + arg(0, 1)) : mode == 1 ? col_ + 1 : cols_;
+            for (int c = from; c < to; ++c) cells_[size_t(row_) * cols_ + c] = erased();
         } else if (final == 'b' && !priv) {
             // As tmux does: only a glyph of one ASCII byte is repeated.
             if (last_glyph_.empty()) fail("REP with no glyph before it");

@@ -207,5 +207,27 @@ TEST_F(DisplayTest, ViewGenerationMovesExactlyWhenTheVisibleCellsChange) {
     EXPECT_FALSE(moved());
 }
 
+// The front-end reads only the rows changed since the view it last saw: each row's generation
+// moves with a change in it and in no other row, and all of them with the geometry.
+TEST_F(DisplayTest, EachRowSaysWhenItLastChanged) {
+    boot(DisplayKind::vga);
+    const pc::VideoView& first = m().video_view();
+    ASSERT_EQ(first.row_generation.size(), 25u);
+    const uint64_t seen = first.cells_generation;
+    for (const uint64_t row : first.row_generation) EXPECT_LE(row, seen);
+
+    m().poke16(0xB800, 2 * (3 * 80 + 79), 0x1F41);  // the last cell of row 3
+    m().poke16(0xB800, 2 * (24 * 80), 0x1F42);      // the first of row 24
+    const pc::VideoView& v = m().video_view();
+    for (size_t r = 0; r < 25; ++r) {
+        if (r == 3 || r == 24) EXPECT_EQ(v.row_generation[r], v.cells_generation) << r;
+        else EXPECT_LE(v.row_generation[r], seen) << r;
+    }
+
+    call(0x10, 0x0501);  // another page: every row is new
+    const pc::VideoView& page = m().video_view();
+    for (const uint64_t row : page.row_generation) EXPECT_GT(row, seen);
+}
+
 }  // namespace
 }  // namespace bios_test
