@@ -1,11 +1,13 @@
 // The PC that sleeps through the ticks nobody sees against one that wakes for every tick: the
 // whole program, the same scripted keys at odd moments, and what the display, the speaker and
-// the chip show sampled at the same PC times must be the same. Each run has a process of its
-// own (the program's state starts as at load), and writes what it saw to a file.
+// the chip show sampled at the same PC times must be the same; so must what a terminal would
+// show, which is painted only when the PC sleeps, at the same PC times. Each run has a process
+// of its own (the program's state starts as at load), and writes what it saw to a file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "pc/machine.h"
 #include "pc/time_source.h"
 #include "support/key_words.h"
+#include "support/scripted_frontend.h"
 #include "support/test_pc.h"
 
 namespace {
@@ -29,8 +32,10 @@ struct ScriptedKey {
 
 struct SessionOver {};
 
-// Types each key at its moment, takes a sample every `period` (never on a tick: the samples
-// lie 7.3 ms off the tens of milliseconds), and obeys the PC's deadline like any front-end.
+// Types each key at its moment, takes a sample every 100 ms (never on a tick: the samples lie
+// 7.3 ms off the tens of milliseconds), and obeys the PC's deadline like any front-end. Like a
+// terminal's front-end it paints when the PC sleeps: each change of what it would paint is
+// logged with its PC time, and so is each sleep.
 class SamplingFrontend : public pc::Frontend {
 public:
     SamplingFrontend(int64_t start_ns, std::vector<ScriptedKey> keys, int64_t end_ms, std::ostream& log)
@@ -38,12 +43,13 @@ public:
     {
     }
 
-    uint64_t sleeps = 0;
+    std::vector<int64_t> sleeps_ms;  // when each sleep began, after power-on
 
     void sleep(pc::Machine& machine, int64_t deadline_ns) override
     {
-        ++sleeps;
         pc::TimeSource& time = machine.time();
+        sleeps_ms.push_back((time.now_ns() - start_ns_) / MS);
+        paint(machine);
         for (;;) {
             const int64_t now = time.now_ns();
             // The deadline comes first: what falls on it is taken at the next sleep, after
@@ -68,13 +74,30 @@ public:
 private:
     int64_t key_time(size_t k) const { return start_ns_ + keys_[k].at_ms * MS; }
 
+    static uint64_t hash_of(const pc::VideoView& view)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (uint16_t cell : view.cells) hash = (hash ^ cell) * 1099511628211ull;
+        return hash;
+    }
+
+    void paint(pc::Machine& machine)
+    {
+        const pc::VideoView& view = machine.video_view();
+        std::ostringstream shown;
+        shown << std::hex << hash_of(view) << std::dec << " cursor " << view.cursor_row << ","
+              << view.cursor_col << "," << view.cursor_visible;
+        if (shown.str() == painted_) return;
+        painted_ = shown.str();
+        log_ << (machine.time().now_ns() - start_ns_) << " painted " << painted_ << "\n";
+    }
+
     void sample(pc::Machine& machine)
     {
         const pc::VideoView& view = machine.video_view();
-        uint64_t hash = 14695981039346656037ull;
-        for (uint16_t cell : view.cells) hash = (hash ^ cell) * 1099511628211ull;
-        log_ << (next_sample_ns_ - start_ns_) << " screen " << std::hex << hash << std::dec << " cursor "
-             << view.cursor_row << "," << view.cursor_col << "," << view.cursor_visible << " tones";
+        log_ << (next_sample_ns_ - start_ns_) << " screen " << std::hex << hash_of(view) << std::dec
+             << " cursor " << view.cursor_row << "," << view.cursor_col << "," << view.cursor_visible
+             << " tones";
         for (const pc::Tone& tone : machine.take_tones())
             log_ << " " << tone.frequency_hz << "/" << tone.duration_ms;
         log_ << " cmos" << std::hex;
@@ -89,20 +112,21 @@ private:
     int64_t end_ns_;
     int64_t next_sample_ns_ = start_ns_ + 7'300'000;
     std::ostream& log_;
+    std::string painted_;
 };
 
 struct Session {
     std::string log;
-    uint64_t sleeps = 0;
+    std::vector<int64_t> sleeps_ms;
 };
 
 // Runs ZELTIR in a child process on a PC that sleeps through ticks or not: what it saw, and
-// how often the PC slept (the log's last line).
+// when the PC slept (the log's last line).
 Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& keys, int64_t end_ms)
 {
     char path[] = "/tmp/zeltir-sleep-log-XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0) return Session{"no log file"};
+    if (fd < 0) return Session{"no log file", {}};
     close(fd);
     const pid_t child = fork();
     if (child == 0) {
@@ -126,7 +150,9 @@ Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& ke
                 log << "exit " << e.code << "\n";
             }
             machine.set_frontend(nullptr);
-            log << "sleeps " << frontend.sleeps << "\n";
+            log << "sleeps";
+            for (int64_t at : frontend.sleeps_ms) log << " " << at;
+            log << "\n";
         }
         _exit(code);
     }
@@ -136,36 +162,56 @@ Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& ke
     std::stringstream text;
     text << in.rdbuf();
     std::remove(path);
-    Session session{text.str()};
+    Session session{text.str(), {}};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) session.log = "the session failed\n" + session.log;
-    const size_t last = session.log.rfind("sleeps ");
+    const size_t last = session.log.rfind("sleeps");
     if (last != std::string::npos) {
-        session.sleeps = std::stoull(session.log.substr(last + 7));
+        std::istringstream sleeps(session.log.substr(last + 6));
+        for (int64_t at = 0; sleeps >> at;) session.sleeps_ms.push_back(at);
         session.log.erase(last);
     }
     return session;
 }
 
 // Welcome cut short, a pull-down opened and walked, closed, and long idle spells in between
-// that cross a minute, midnight and the clock's held last second of a minute.
+// that cross a minute, midnight and the clock's held last second of a minute; then the clock
+// switched off and on again, and the CMOS data view opened and closed, each of which starts a
+// clock at its own phase of the second.
 TEST(SleepThroughTicks, TheProgramCannotTellTheSleepingPcFromOneThatWakesEveryTick)
 {
+    const uint16_t c = test_support::key_word_for('c'), v = test_support::key_word_for('v');
     const std::vector<ScriptedKey> keys = {
-        {1'333, K_ENTER}, {4'321, K_DOWN},  {7'777, K_RIGHT}, {7'801, K_RIGHT},  {19'013, K_LEFT},
-        {33'337, K_ESC},  {71'111, K_DOWN}, {71'500, K_ESC},  {98'765, K_RIGHT},
+        {1'333, K_ENTER},   {4'321, K_DOWN},  {7'777, K_RIGHT}, {7'801, K_RIGHT},  {19'013, K_LEFT},
+        {33'337, K_ESC},    {71'111, K_DOWN}, {71'500, K_ESC},  {98'765, K_RIGHT}, {101'111, c},
+        {103'333, c},       {106'789, c},     {113'456, K_ESC}, {115'555, v},      {115'888, c},
+        {121'212, K_ENTER}, {124'567, K_ESC},
     };
-    const Session woken = run_session(false, keys, 110'000);
-    const Session sleeping = run_session(true, keys, 110'000);
+    constexpr int64_t END_MS = 131'000;
+    const Session woken = run_session(false, keys, END_MS);
+    const Session sleeping = run_session(true, keys, END_MS);
     ASSERT_GT(woken.log.size(), 1000u) << woken.log;
-    // About one wake a second of the on-screen clock against 18.2 while the menus wait for a key.
-    EXPECT_LT(sleeping.sleeps * 5, woken.sleeps) << sleeping.sleeps << " sleeps against " << woken.sleeps;
+    // One wake a second of the on-screen clock against 18.2 while the menus wait for a key,
+    // from the second second after a key on (over the longer spells, where a second more or
+    // less at their ends weighs little).
+    EXPECT_LT(sleeping.sleeps_ms.size() * 5, woken.sleeps_ms.size())
+        << sleeping.sleeps_ms.size() << " sleeps against " << woken.sleeps_ms.size();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const int64_t from = keys[k].at_ms + 1'000, to = k + 1 < keys.size() ? keys[k + 1].at_ms : END_MS;
+        if (to - from < 10'000) continue;
+        const auto wakes = std::count_if(sleeping.sleeps_ms.begin(), sleeping.sleeps_ms.end(),
+                                         [&](int64_t at) { return at >= from && at < to; });
+        EXPECT_LE(double(wakes), 1.2 * double(to - from) / 1000.0)
+            << wakes << " wakes from " << from << " ms to " << to << " ms";
+    }
     std::istringstream a(woken.log), b(sleeping.log);
     std::string line_a, line_b;
     int line = 0;
     while (std::getline(a, line_a)) {
         ++line;
         ASSERT_TRUE(std::getline(b, line_b)) << "the sleeping PC's log ends at line " << line;
-        ASSERT_EQ(line_a, line_b) << "line " << line;
+        // A "painted" line of the woken PC's where the sleeping one has none: the sleeping PC
+        // showed that change late, at its next painted line.
+        ASSERT_EQ(line_a, line_b) << "line " << line << " (the PC woken for every tick first)";
     }
     EXPECT_FALSE(std::getline(b, line_b)) << "the sleeping PC's log goes on: " << line_b;
 }
