@@ -56,11 +56,13 @@ bool read_answer(int fd, int timeout_ms, std::vector<uint8_t>& bytes) {
             std::memcpy(&count, bytes.data(), sizeof count);
             if (bytes.size() >= sizeof count + size_t(count) * sizeof(uint32_t)) return true;
         }
+        // What has come is taken even when the time is up: a host stopped while the copy
+        // worked comes back to an answer waiting.
         const int64_t left = end - monotonic_ms();
-        if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left));
+        const int ready = ::poll(&p, 1, left > 0 ? int(left) : 0);
         if (ready < 0 && errno != EINTR) return false;
+        if (ready == 0 && left <= 0) return false;
         if (ready <= 0) continue;
         uint8_t chunk[512];
         const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -88,7 +88,7 @@ struct Machine::Internals {
     uint64_t activity_at_sleep = ~uint64_t(0);
     std::deque<uint64_t> wakes;
     int looks = 0;               // since the last activity
-    int unforeseen_next = 0;     // looks in a row that could not get past the next tick
+    int fruitless_looks = 0;     // in a row: no answer, or none past the next tick
     bool look_failed = false;    // until the next activity: every tick
     bool looking_ahead = false;  // this is the copy
 
@@ -98,7 +98,7 @@ struct Machine::Internals {
     }
     void forget_plan() {
         wakes.clear();
-        looks = unforeseen_next = 0;
+        looks = fruitless_looks = 0;
         look_failed = false;
     }
 
@@ -500,13 +500,13 @@ void Machine::look_ahead() {
     const uint32_t most_ticks = first ? FIRST_LOOK_TICKS : LOOK_TICKS;
     const std::optional<std::vector<uint32_t>> found =
         run_in_copy([&] { return ticks_shown_ahead(most_shown, most_ticks); }, LOOK_AHEAD_TIMEOUT_MS);
-    // Without an answer, or when again the very next tick does what cannot be looked
-    // through, the host wakes for every tick until the program acts again.
-    in.unforeseen_next = found && !found->empty() && (*found)[0] == UNFORESEEN ? in.unforeseen_next + 1 : 0;
-    if (!found || found->empty() || in.unforeseen_next > 1) {
-        in.look_failed = true;
-        return;
-    }
+    // A look without an answer, or one that cannot get past the very next tick, wakes the
+    // host at that tick to look again; after a second in a row the host wakes for every tick
+    // until the program acts again.
+    const bool fruitless = !found || found->empty() || (*found)[0] == UNFORESEEN;
+    in.fruitless_looks = fruitless ? in.fruitless_looks + 1 : 0;
+    if (in.fruitless_looks > 1) in.look_failed = true;
+    if (!found || in.look_failed) return;
     const uint64_t next = in.ticks + 1;
     for (uint32_t offset : *found) in.wakes.push_back(next + (offset & ~UNFORESEEN));
 }

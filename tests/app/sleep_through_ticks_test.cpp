@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_entry.h"
+#include "pc/devices/timer.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/time_source.h"
 #include "support/key_words.h"
 #include "support/scripted_frontend.h"
@@ -115,46 +118,22 @@ private:
     std::string painted_;
 };
 
-struct Session {
-    std::string log;
-    std::vector<int64_t> sleeps_ms;
-};
-
-// Runs ZELTIR in a child process on a PC that sleeps through ticks or not: what it saw, and
-// when the PC slept (the log's last line).
-Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& keys, int64_t end_ms)
+// Runs `body` in a child process, where the program's state starts as at load: the log it
+// wrote, with a first line that says so when it did not return true.
+std::string in_child_process(const std::function<bool(std::ostream&)>& body)
 {
     char path[] = "/tmp/zeltir-sleep-log-XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0) return Session{"no log file", {}};
+    if (fd < 0) return "no log file";
     close(fd);
     const pid_t child = fork();
     if (child == 0) {
-        int code = 1;
+        bool ok = false;
         {
             std::ofstream log(path);
-            test_support::TestPc pc("sleep");
-            pc.config.time.start_local_seconds = test_support::at_time(1994, 3, 17, 23, 59, 20);
-            pc::Machine& machine = pc.boot();
-            SamplingFrontend frontend(machine.time().now_ns(), keys, end_ms, log);
-            machine.set_frontend(&frontend);
-            machine.set_sleep_through_ticks(sleep_through_ticks);
-            pc.attach();
-            char name[] = "ZELTIR.EXE";
-            char* argv[] = {name, nullptr};
-            try {
-                zeltir_main(1, argv);
-            } catch (const SessionOver&) {
-                code = 0;
-            } catch (const pc::ProgramExit& e) {
-                log << "exit " << e.code << "\n";
-            }
-            machine.set_frontend(nullptr);
-            log << "sleeps";
-            for (int64_t at : frontend.sleeps_ms) log << " " << at;
-            log << "\n";
+            ok = body(log);
         }
-        _exit(code);
+        _exit(ok ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -162,8 +141,52 @@ Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& ke
     std::stringstream text;
     text << in.rdbuf();
     std::remove(path);
-    Session session{text.str(), {}};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) session.log = "the session failed\n" + session.log;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the session failed\n" + text.str();
+    return text.str();
+}
+
+// ZELTIR from its entry on `pc`, booted and with its front-end set; true when the front-end
+// ended the session.
+bool run_zeltir(test_support::TestPc& pc, std::ostream& log)
+{
+    pc.attach();
+    char name[] = "ZELTIR.EXE";
+    char* argv[] = {name, nullptr};
+    bool over = false;
+    try {
+        zeltir_main(1, argv);
+    } catch (const SessionOver&) {
+        over = true;
+    } catch (const pc::ProgramExit& e) {
+        log << "exit " << e.code << "\n";
+    }
+    return over;
+}
+
+struct Session {
+    std::string log;
+    std::vector<int64_t> sleeps_ms;
+};
+
+// ZELTIR on a PC that sleeps through ticks or not: what it saw, and when the PC slept (the
+// log's last line).
+Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& keys, int64_t end_ms)
+{
+    Session session{in_child_process([&](std::ostream& log) {
+                        test_support::TestPc pc("sleep");
+                        pc.config.time.start_local_seconds = test_support::at_time(1994, 3, 17, 23, 59, 20);
+                        pc::Machine& machine = pc.boot();
+                        SamplingFrontend frontend(machine.time().now_ns(), keys, end_ms, log);
+                        machine.set_frontend(&frontend);
+                        machine.set_sleep_through_ticks(sleep_through_ticks);
+                        const bool over = run_zeltir(pc, log);
+                        machine.set_frontend(nullptr);
+                        log << "sleeps";
+                        for (int64_t at : frontend.sleeps_ms) log << " " << at;
+                        log << "\n";
+                        return over;
+                    }),
+                    {}};
     const size_t last = session.log.rfind("sleeps");
     if (last != std::string::npos) {
         std::istringstream sleeps(session.log.substr(last + 6));
@@ -214,6 +237,143 @@ TEST(SleepThroughTicks, TheProgramCannotTellTheSleepingPcFromOneThatWakesEveryTi
         ASSERT_EQ(line_a, line_b) << "line " << line << " (the PC woken for every tick first)";
     }
     EXPECT_FALSE(std::getline(b, line_b)) << "the sleeping PC's log goes on: " << line_b;
+}
+
+// A stopped PC (SIGSTOP, a suspended laptop, a host too busy to run it) wakes late: its clock
+// has moved on by the time it runs again. Types each key at its moment and, at each stop's
+// moment, lets the PC's clock run on while nothing of the PC runs. At each check it logs the
+// screen's clock, the stamp of the last Update CMOS in the hex dump and the time of day the
+// BIOS tick count says, against the DOS time of day each should show.
+class StoppingFrontend : public pc::Frontend {
+public:
+    struct Event {
+        int64_t at_ms;  // after power-on
+        enum Kind { key, update, stop, check } kind;
+        int64_t value;  // a key's word, a stop's length in ms
+    };
+
+    StoppingFrontend(int64_t start_ns, std::vector<Event> events, std::ostream& log)
+        : start_ns_(start_ns), events_(std::move(events)), log_(log)
+    {
+    }
+
+    void sleep(pc::Machine& machine, int64_t deadline_ns) override
+    {
+        pc::TimeSource& time = machine.time();
+        for (;;) {
+            const int64_t now = time.now_ns();
+            if (now >= deadline_ns) return;
+            if (next_ == events_.size()) throw SessionOver{};
+            const Event& e = events_[next_];
+            const int64_t at = start_ns_ + e.at_ms * MS;
+            if (at > now) {
+                time.advance_to(std::min(at, deadline_ns));
+                continue;
+            }
+            ++next_;
+            switch (e.kind) {
+                case Event::stop: time.advance_to(now + e.value * MS); continue;
+                case Event::check: log_check(machine); continue;
+                case Event::update:
+                    // The stamp Update CMOS makes now: the DOS time of day of the ticks so far.
+                    machine.type_key(uint16_t(e.value));
+                    stamp_ = dos_seconds(machine);
+                    return;
+                case Event::key: machine.type_key(uint16_t(e.value)); return;
+            }
+        }
+    }
+
+private:
+    static uint32_t tick_count(pc::Machine& machine)
+    {
+        return machine.memory().read16(0x46C) | uint32_t(machine.memory().read16(0x46E)) << 16;
+    }
+
+    // The DOS time of day, in seconds, of the BIOS tick count (1,193,182 / 65,536 to the second).
+    static int64_t dos_seconds(pc::Machine& machine)
+    {
+        return int64_t(tick_count(machine)) * 65'536 / pc::PIT_HZ;
+    }
+
+    static int64_t seconds_of(int hour, int minute, int second) { return (hour * 60 + minute) * 60 + second; }
+
+    void log_check(pc::Machine& machine)
+    {
+        const pc::VideoView& view = machine.video_view();
+        const std::string clock = test_support::view_text(view, 1, 70, 8);
+        const std::string dump = test_support::view_text(view, 20, 14, 18);  // "00: ss 00 mm 00 hh"
+        const pc::LocalTime now = machine.time().now();
+        const uint32_t ticks = tick_count(machine);
+        const auto bcd = [&](size_t at) { return std::stoi(dump.substr(at, 2)); };
+        log_ << "check " << (machine.time().now_ns() - start_ns_) / MS << " ms: clock "
+             << seconds_of(std::stoi(clock.substr(0, 2)), std::stoi(clock.substr(3, 2)),
+                           std::stoi(clock.substr(6, 2)))
+             << " dos " << dos_seconds(machine) << " stamp " << seconds_of(bcd(16), bcd(10), bcd(4)) << " of "
+             << stamp_ << " ticks " << ticks << " of " << pc::tick_count_of_day(machine.time().now_ns())
+             << " pc " << seconds_of(now.hour, now.minute, now.second) << "\n";
+    }
+
+    int64_t start_ns_;
+    std::vector<Event> events_;
+    size_t next_ = 0;
+    std::ostream& log_;
+    int64_t stamp_ = -1;
+};
+
+// Stops on the welcome screen (a wait on the tick count), on the main screen, with a pull-down
+// open and during the "Done" that an Update CMOS flashes (a wait on the DOS clock): after
+// each, the tick count is the PC's time of day again, the screen's clock shows it, and an
+// Update CMOS stamps it.
+// The screen's clock counts 18 ticks to the second and 65,544 to the hour, so in the first
+// minute of an hour it parts from the DOS time by less than a second.
+TEST(SleepThroughTicks, AfterAStopTheTicksTheDosTimeAndTheScreensClockAgree)
+{
+    using E = StoppingFrontend::Event;
+    const uint16_t c = test_support::key_word_for('c'), u = test_support::key_word_for('u');
+    const std::vector<E> events = {
+        {500, E::stop, 5'200},  {7'000, E::stop, 4'400}, {11'500, E::check, 0},     {12'000, E::key, c},
+        {12'500, E::update, u}, {14'000, E::check, 0},   {15'000, E::stop, 10'300}, {25'400, E::check, 0},
+        {26'000, E::update, u}, {27'500, E::check, 0},   {29'000, E::update, u},    {29'200, E::stop, 9'100},
+        {38'400, E::check, 0},  {39'000, E::update, u},  {40'500, E::check, 0},
+    };
+    for (bool sleep_through_ticks : {true, false}) {
+        SCOPED_TRACE(sleep_through_ticks ? "sleeping through ticks" : "woken for every tick");
+        const std::string log = in_child_process([&](std::ostream& log) {
+            test_support::TestPc pc("stop");
+            pc.config.time.start_local_seconds = test_support::at_time(1994, 3, 17, 12, 0, 4);
+            pc::Machine& machine = pc.boot();
+            StoppingFrontend frontend(machine.time().now_ns(), events, log);
+            machine.set_frontend(&frontend);
+            machine.set_sleep_through_ticks(sleep_through_ticks);
+            const bool over = run_zeltir(pc, log);
+            machine.set_frontend(nullptr);
+            return over;
+        });
+        std::istringstream lines(log);
+        int checks = 0;
+        for (std::string line; std::getline(lines, line);) {
+            SCOPED_TRACE(line);
+            int64_t at = 0, clock = 0, dos = 0, stamp = 0, stamped = 0, ticks = 0, pc_ticks = 0,
+                    pc_seconds = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(),
+                                  "check %ld ms: clock %ld dos %ld stamp %ld of %ld ticks %ld of %ld pc %ld",
+                                  &at, &clock, &dos, &stamp, &stamped, &ticks, &pc_ticks, &pc_seconds),
+                      8);
+            ++checks;
+            // The ticks fall on whole periods since 1970, the count of the day from midnight:
+            // they part by a tick for a moment in each period.
+            EXPECT_LE(std::abs(ticks - pc_ticks), 1) << "the tick count is not the PC's time of day";
+            EXPECT_LE(std::abs(dos - pc_seconds), 1);
+            EXPECT_LE(std::abs(clock - dos), 1) << "the screen's clock is not the DOS time";
+            if (stamped >= 0) {
+                EXPECT_EQ(stamp, stamped) << "the stamp is not the DOS time of its Update CMOS";
+            }
+        }
+        EXPECT_EQ(checks,
+                  std::count_if(events.begin(), events.end(), [](const E& e) { return e.kind == E::check; }))
+            << log;
+    }
 }
 
 }  // namespace
