@@ -34,8 +34,10 @@ constexpr uint32_t TICK_COUNT_LOW = 0x46C;
 
 // How long a look ahead may take before the PC gives up on it and wakes at every tick.
 constexpr int LOOK_AHEAD_TIMEOUT_MS = 2000;
-// The first look after the program's activity is short, for the program is likely to act
-// again soon; the looks after it reach further.
+// After the program's activity the host wakes for the next few ticks, for it is likely to act
+// again soon (a key typed after a key), and a copy of the process costs the host a little at
+// each of its next writes to memory; the first look is short, the looks after it reach further.
+constexpr uint64_t TICKS_BEFORE_LOOKING = 4;
 constexpr size_t FIRST_LOOK_SHOWN = 4, LOOK_SHOWN = 64;
 constexpr uint32_t FIRST_LOOK_TICKS = 256, LOOK_TICKS = 4096;
 // A tick offset of a look's answer with this bit: the tick does something that cannot be run
@@ -86,6 +88,7 @@ struct Machine::Internals {
     uint64_t steps = 0;
     uint64_t key_checks = 0;
     uint64_t activity_at_sleep = ~uint64_t(0);
+    uint64_t ticks_at_activity = 0;
     std::deque<uint64_t> wakes;
     int looks = 0;               // since the last activity
     int fruitless_looks = 0;     // in a row: no answer, or none past the next tick
@@ -177,6 +180,7 @@ void Machine::power_on() {
     internals_->ticks = internals_->steps = internals_->key_checks = 0;
     internals_->depth = 0;
     internals_->activity_at_sleep = ~uint64_t(0);
+    internals_->ticks_at_activity = 0;
     internals_->forget_plan();
     timer_->reset();
     display_->power_on();
@@ -480,12 +484,14 @@ void Machine::sleep_until_next_event() {
 int64_t Machine::planned_wake_ns(int64_t next_tick_ns) {
     Internals& in = *internals_;
     // The program did something since it last slept: what it did shows now, and the next
-    // tick is the first that may show more.
+    // tick is the first that may show more. So are the next few, while it may act again.
     if (in.activity() != in.activity_at_sleep) {
         in.activity_at_sleep = in.activity();
+        in.ticks_at_activity = in.ticks;
         in.forget_plan();
         return next_tick_ns;
     }
+    if (in.ticks - in.ticks_at_activity < TICKS_BEFORE_LOOKING) return next_tick_ns;
     const uint64_t next = in.ticks + 1;  // the count the tick at timer_->next_tick_ns() will have
     while (!in.wakes.empty() && in.wakes.front() < next) in.wakes.pop_front();
     if (in.wakes.empty() && !in.look_failed) look_ahead();

@@ -128,8 +128,8 @@ public:
     // an empty keyboard check, which no tick can answer.
     void note_idle_check(bool key_check = false) override;
     // Sleeping through ticks: while the program does nothing but wait for a key, the ticks it
-    // cannot see need not wake the host. Its first sleep after it did something lasts to the
-    // next tick; from the next one on the PC looks ahead, in a copy of itself (pc/look_ahead.h),
+    // cannot see need not wake the host. After it did something the host wakes for the next
+    // few ticks; from then on the PC looks ahead, in a copy of itself (pc/look_ahead.h),
     // which of the coming ticks change what the front-end shows (the screen, the cursor, a
     // tone), and sleeps until the first of them. The ticks due on the way run when the host
     // wakes, in order, each at its own PC time, and before any key typed or look taken at the

@@ -286,7 +286,8 @@ TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatShowsSomething) {
                 if (next_shown(count) == woken) ++shown;
             }
             if (!c.reads_clock) {
-                EXPECT_LE(recorder.sleeps.size(), size_t(shown + 3)) << "round " << round;
+                EXPECT_LE(recorder.sleeps.size(), size_t(shown + 4))
+                    << "round " << round;  // the few ticks after hooking
             }
             for (uint16_t n = uint16_t(hooked + 2); n != uint16_t(ticks() + 1); ++n) tones += n % 7 == 1;
         }
