@@ -1,13 +1,14 @@
 #include "pc/machine.h"
 
 #include <algorithm>
-#include <array>
+#include <deque>
 #include <unordered_map>
 
 #include "pc/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/devices/display_adapter.h"
 #include "pc/dos/dos.h"
+#include "pc/look_ahead.h"
 #include "pc/devices/fpu.h"
 #include "pc/devices/keyboard_controller.h"
 #include "pc/memory.h"
@@ -31,6 +32,29 @@ constexpr size_t MAX_ROUTINES = 0x10000 / ROUTINE_STRIDE;
 // high word alone never stands for a wait of its own.
 constexpr uint32_t TICK_COUNT_LOW = 0x46C;
 
+// How long a look ahead may take before the PC gives up on it and wakes at every tick.
+constexpr int LOOK_AHEAD_TIMEOUT_MS = 2000;
+// After the program's activity the host wakes for the next few ticks, for it is likely to act
+// again soon (a key typed after a key), and a copy of the process costs the host a little at
+// each of its next writes to memory; the first look is short, the looks after it reach further.
+constexpr uint64_t TICKS_BEFORE_LOOKING = 4;
+constexpr size_t FIRST_LOOK_SHOWN = 4, LOOK_SHOWN = 64;
+constexpr uint32_t FIRST_LOOK_TICKS = 256, LOOK_TICKS = 4096;
+// A tick offset of a look's answer with this bit: the tick does something that cannot be run
+// ahead (a port, an interrupt, a wait); the look ends there.
+constexpr uint32_t UNFORESEEN = 0x8000'0000u;
+
+// Thrown in the copy where the chain reaches beyond what it can run ahead: a service, a wait,
+// a port of a device that reaches the world outside (the printer, the CMOS written through to
+// the machine's own) or that moves the ticks themselves.
+struct BeyondLookAhead {};
+
+// The ports a tick's chain may write in the copy: the end of interrupt, and the speaker with
+// its counter, whose tones stay in the copy.
+bool write_looked_ahead(uint16_t port, uint8_t value) {
+    return port == 0x20 || port == 0x42 || port == 0x61 || (port == 0x43 && (value >> 6) == 2);
+}
+
 std::string hex_address(FarAddress a) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", a.segment, a.offset);
@@ -53,27 +77,32 @@ struct Machine::Internals {
     bool sleeping = false;          // inside the front-end's sleep
     std::string battery_error;
 
-    // Sleeping through ticks: which ticks changed what the front-end shows. Ticks are counted
-    // from power-on; a gap is the count from one such tick to the next where the program wrote
-    // nothing to video memory in between, and the few shortest gaps seen are kept in order
-    // (the on-screen clock's second, its minute's longer last second, its hour's).
+    // Sleeping through ticks. The program's steps are its own entries (those of its routines
+    // and of the tick chain aside) and the keys typed; the empty keyboard checks among them
+    // change nothing, and the rest is its activity. While there is none, nothing but ticks
+    // moves the PC on, and a look ahead in a copy of it (pc/look_ahead.h) says which of the
+    // coming ticks show something: `wakes` holds them, counted as `ticks` counts, ascending.
     bool sleep_through_ticks = false;
-    uint64_t ticks = 0;
-    bool seen_any = false;
-    uint64_t last_seen_tick = 0;
-    bool last_seen_clean = false;   // the tick seen last came at the end of a gap
-    uint64_t video_after_seen = 0;  // video writes after the last tick seen
-    std::array<uint64_t, 8> gaps{};
-    size_t gap_count = 0;
+    uint64_t ticks = 0;  // run since power-on
+    int depth = 0;       // routines running (natives and the program's)
+    uint64_t steps = 0;
+    uint64_t key_checks = 0;
+    uint64_t activity_at_sleep = ~uint64_t(0);
+    uint64_t ticks_at_activity = 0;
+    std::deque<uint64_t> wakes;
+    int looks = 0;               // since the last activity
+    int fruitless_looks = 0;     // in a row: no answer, or none past the next tick
+    bool look_failed = false;    // until the next activity: every tick
+    bool looking_ahead = false;  // this is the copy
 
-    void learn_gap(uint64_t gap) {
-        size_t at = 0;
-        while (at < gap_count && gaps[at] < gap) ++at;
-        if (at < gap_count && gaps[at] == gap) return;
-        if (at == gaps.size()) return;  // longer than every gap kept
-        if (gap_count < gaps.size()) ++gap_count;
-        for (size_t k = gap_count - 1; k > at; --k) gaps[k] = gaps[k - 1];
-        gaps[at] = gap;
+    uint64_t activity() const { return steps - key_checks; }
+    void program_step() {
+        if (depth == 0 && !delivering_ticks) ++steps;
+    }
+    void forget_plan() {
+        wakes.clear();
+        looks = fruitless_looks = 0;
+        look_failed = false;
     }
 
     const Routine* code_at(FarAddress at) const {
@@ -135,6 +164,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
 }
 
 Machine::~Machine() {
+    end_copies();
     try_flush_battery();
 }
 
@@ -146,9 +176,11 @@ void Machine::power_on() {
     internals_->idle_time_read = false;
     internals_->delivering_ticks = false;
     internals_->sleeping = false;
-    internals_->ticks = internals_->last_seen_tick = internals_->video_after_seen = 0;
-    internals_->seen_any = internals_->last_seen_clean = false;
-    internals_->gap_count = 0;
+    internals_->ticks = internals_->steps = internals_->key_checks = 0;
+    internals_->depth = 0;
+    internals_->activity_at_sleep = ~uint64_t(0);
+    internals_->ticks_at_activity = 0;
+    internals_->forget_plan();
     timer_->reset();
     display_->power_on();
     bios_->post();
@@ -158,6 +190,7 @@ void Machine::power_on() {
 // ---- program side ---------------------------------------------------------------------------
 
 void Machine::enter() {
+    internals_->program_step();
     memory_->settle_pointers();
     deliver_due_ticks();
 }
@@ -174,11 +207,13 @@ uint16_t Machine::in16(uint16_t port) {
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
+    if (internals_->looking_ahead && !write_looked_ahead(port, value)) throw BeyondLookAhead{};
     enter();
     ports_->out8(port, value);
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
+    if (internals_->looking_ahead) throw BeyondLookAhead{};
     enter();
     ports_->out16(port, value);
 }
@@ -252,6 +287,7 @@ void Machine::set_vector(uint8_t number, FarAddress target) {
 }
 
 uint16_t Machine::interrupt(uint8_t number, Registers& regs) {
+    if (internals_->looking_ahead) throw BeyondLookAhead{};
     enter();
     if (number == 0x1A) note_clock_read();
     fire_vector(number, regs);
@@ -271,6 +307,11 @@ void Machine::run_at(FarAddress target, Registers& regs) {
     // Anything that is neither a native routine nor one of the program's behaves as IRET.
     if (const auto* code = internals_->code_at(target)) {
         const Internals::Routine routine = *code;  // held: the routine may reinstall itself
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } depth{internals_->depth};
         (*routine)(regs);
     }
 }
@@ -278,6 +319,7 @@ void Machine::run_at(FarAddress target, Registers& regs) {
 void Machine::set_interrupt_flag(bool enabled) {
     internals_->interrupt_flag = enabled;
     if (enabled) enter();
+    else internals_->program_step();
 }
 
 bool Machine::interrupt_flag() const {
@@ -285,6 +327,7 @@ bool Machine::interrupt_flag() const {
 }
 
 void Machine::far_jump(FarAddress target) {
+    if (internals_->looking_ahead) throw BeyondLookAhead{};
     enter();
     if ((target.linear() & 0xFFFFF) == RESET_ENTRY.linear()) {
         try_flush_battery();
@@ -323,6 +366,7 @@ FarAddress Machine::install_routine(std::function<void(Registers&)> routine) {
 }
 
 void Machine::cpu_loop(uint32_t count) {
+    if (internals_->looking_ahead) throw BeyondLookAhead{};
     enter();
     // 2,801 LOOP instructions take 1 ms on this PC.
     int64_t duration = (int64_t(count) * 1'000'000 + 1400) / 2801;
@@ -371,6 +415,7 @@ void Machine::catch_up() {
 
 bool Machine::type_key(uint16_t key_word) {
     catch_up();  // the ticks before the key come before it
+    ++internals_->steps;
     return bios_->store_key(key_word);
 }
 
@@ -394,7 +439,7 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 
 void Machine::flush_battery() {
     // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
-    if (!rtc_->dirty() || battery_->read_only()) return;
+    if (!rtc_->dirty() || battery_->read_only() || internals_->looking_ahead) return;
     // A write that fails throws BatteryError, the chip staying dirty.
     battery_->write(BatteryFile::image_bytes(rtc_->bytes(), battery_->bytes()));
     rtc_->mark_clean();
@@ -423,6 +468,7 @@ void Machine::install_native(FarAddress at, std::function<void(Registers&)> rout
 }
 
 void Machine::sleep_until_next_event() {
+    if (internals_->looking_ahead) throw BeyondLookAhead{};
     internals_->idle_checks = 0;
     try_flush_battery();
     // With interrupts off the due tick cannot be taken now; wait for the one after it.
@@ -448,23 +494,87 @@ void Machine::sleep_until_next_event() {
 
 int64_t Machine::planned_wake_ns(int64_t next_tick_ns) {
     Internals& in = *internals_;
-    // The next tick seen is one of the gaps after the last: the shortest that has not passed
-    // yet. Once all have passed without one, or before any is known, it may be any tick.
-    const uint64_t next = in.ticks + 1;  // the count of the tick at next_tick_ns
-    if (!in.seen_any || memory_->video_writes() != in.video_after_seen) return next_tick_ns;
-    uint64_t planned = 0;
-    for (size_t k = 0; k < in.gap_count && planned == 0; ++k)
-        if (in.last_seen_tick + in.gaps[k] >= next) planned = in.last_seen_tick + in.gaps[k];
-    if (planned <= next) return next_tick_ns;
-    int64_t at = next_tick_ns;
-    for (uint64_t k = next; k < planned; ++k) at = timer_->next_tick_after(at);
-    return at;
+    // The program did something since it last slept: what it did shows now, and the next
+    // tick is the first that may show more. So are the next few, while it may act again.
+    if (in.activity() != in.activity_at_sleep) {
+        in.activity_at_sleep = in.activity();
+        in.ticks_at_activity = in.ticks;
+        in.forget_plan();
+        return next_tick_ns;
+    }
+    if (in.ticks - in.ticks_at_activity < TICKS_BEFORE_LOOKING) return next_tick_ns;
+    const uint64_t next = in.ticks + 1;  // the count the tick at timer_->next_tick_ns() will have
+    while (!in.wakes.empty() && in.wakes.front() < next) in.wakes.pop_front();
+    if (in.wakes.empty() && !in.look_failed) look_ahead();
+    if (in.wakes.empty()) return next_tick_ns;
+    return std::max(next_tick_ns, timer_->tick_after_next_ns(in.wakes.front() - next));
+}
+
+void Machine::look_ahead() {
+    Internals& in = *internals_;
+    const bool first = in.looks++ == 0;
+    const size_t most_shown = first ? FIRST_LOOK_SHOWN : LOOK_SHOWN;
+    const uint32_t most_ticks = first ? FIRST_LOOK_TICKS : LOOK_TICKS;
+    const std::optional<std::vector<uint32_t>> found =
+        run_in_copy([&] { return ticks_shown_ahead(most_shown, most_ticks); }, LOOK_AHEAD_TIMEOUT_MS);
+    // A look without an answer, or one that cannot get past the very next tick, wakes the
+    // host at that tick to look again; after a second in a row the host wakes for every tick
+    // until the program acts again.
+    const bool fruitless = !found || found->empty() || (*found)[0] == UNFORESEEN;
+    in.fruitless_looks = fruitless ? in.fruitless_looks + 1 : 0;
+    if (in.fruitless_looks > 1) in.look_failed = true;
+    if (!found || in.look_failed) return;
+    const uint64_t next = in.ticks + 1;
+    for (uint32_t offset : *found) in.wakes.push_back(next + (offset & ~UNFORESEEN));
+}
+
+std::vector<uint32_t> Machine::ticks_shown_ahead(size_t most_shown, uint32_t most_ticks) {
+    // This is the copy: it runs the coming ticks at once, each at its own time, with nothing
+    // but their chain running in between, as it will while the program only waits for a key.
+    Internals& in = *internals_;
+    in.looking_ahead = true;
+    frontend_ = nullptr;
+    time_->freeze();
+    struct Shown {
+        uint64_t cells;
+        size_t tones;
+        int cursor_row, cursor_col;
+        uint8_t cursor_start, cursor_end;
+        bool cursor_visible;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown_now = [this] {
+        const VideoView& view = display_->view();
+        return Shown{view.cells_generation, timer_->tones().size(), view.cursor_row,    view.cursor_col,
+                     view.cursor_start,     view.cursor_end,        view.cursor_visible};
+    };
+    std::vector<uint32_t> shown;
+    Shown before = shown_now();
+    for (uint32_t offset = 0; offset < most_ticks && shown.size() < most_shown; ++offset) {
+        time_->advance_to(timer_->next_tick_ns());
+        try {
+            run_due_ticks();
+        } catch (...) {
+            shown.push_back(offset | UNFORESEEN);
+            return shown;
+        }
+        const Shown after = shown_now();
+        if (!(after == before)) shown.push_back(offset);
+        before = after;
+    }
+    // Nothing more shown within reach: the last tick looked at is where to look again.
+    if (shown.size() < most_shown && (shown.empty() || shown.back() != most_ticks - 1))
+        shown.push_back(most_ticks - 1);
+    return shown;
 }
 
 void Machine::note_idle_check(bool key_check) {
     // The timer interrupt's chain never waits: it must return for time to move on.
     if (internals_->delivering_ticks) return;
     if (!key_check) internals_->idle_time_read = true;
+    // The program's own check of the keyboard (its INT 16h, not one that DOS makes for it)
+    // found nothing: a step that changed nothing.
+    else if (internals_->depth == 1) ++internals_->key_checks;
     if (++internals_->idle_checks >= 2) sleep_until_next_event();
 }
 
@@ -506,16 +616,11 @@ void Machine::run_due_ticks() {
         fire_vector(0x08, regs);
         memory_->settle_pointers();
         ++in.ticks;
-        if (memory_->video_writes() != video_before || timer_->tones().size() != tones_before) {
-            // A gap counts once the tick it starts from was itself reached with nothing else
-            // written: the first change after the program drew is no measure of a period.
-            const bool clean = in.seen_any && video_before == in.video_after_seen;
-            if (clean && in.last_seen_clean) in.learn_gap(in.ticks - in.last_seen_tick);
-            in.last_seen_clean = clean;
-            in.seen_any = true;
-            in.last_seen_tick = in.ticks;
-            in.video_after_seen = memory_->video_writes();
-        }
+        // A tick that shows what the look ahead did not foresee: the plan no longer holds.
+        if (!in.wakes.empty() &&
+            (memory_->video_writes() != video_before || timer_->tones().size() != tones_before) &&
+            !std::binary_search(in.wakes.begin(), in.wakes.end(), in.ticks))
+            in.wakes.clear();
     }
 }
 

@@ -133,12 +133,13 @@ public:
     // inside the timer interrupt's chain, which must return for time to move on. `key_check`:
     // an empty keyboard check, which no tick can answer.
     void note_idle_check(bool key_check = false) override;
-    // Sleeping through ticks: while the program does nothing but check for a key, the ticks it
-    // cannot see need not wake the host. The sleep then lasts until the next tick that changes
-    // what the front-end shows (video memory, a tone), as far as the ticks before have shown
-    // when that comes, and the ticks due on the way run when the host wakes, in order, each at
-    // its own PC time, and before any key typed or look taken at the display (type_key,
-    // video_view, take_tones). Off: the host wakes for every tick.
+    // Sleeping through ticks: while the program does nothing but wait for a key, the ticks it
+    // cannot see need not wake the host. After it did something the host wakes for the next
+    // few ticks; from then on the PC looks ahead, in a copy of itself (pc/look_ahead.h),
+    // which of the coming ticks change what the front-end shows (the screen, the cursor, a
+    // tone), and sleeps until the first of them. The ticks due on the way run when the host
+    // wakes, in order, each at its own PC time, and before any key typed or look taken at the
+    // display (type_key, video_view, take_tones). Off: the host wakes for every tick.
     void set_sleep_through_ticks(bool on);
     // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
     // until the next activity it may be waiting for time, and no tick is slept through.
@@ -169,9 +170,13 @@ public:
 private:
     // deliver_due_ticks once a tick is due.
     void run_due_ticks();
-    void enter();                                    // every program-side entry: deliver due ticks
-    void catch_up();                                 // inside a sleep: the ticks due by now
-    int64_t planned_wake_ns(int64_t next_tick_ns);   // sleeping through ticks: the next one seen
+    void enter();                                   // every program-side entry: deliver due ticks
+    void catch_up();                                // inside a sleep: the ticks due by now
+    int64_t planned_wake_ns(int64_t next_tick_ns);  // sleeping through ticks: the next one shown
+    void look_ahead();                              // which of the coming ticks show something
+    // In the copy: the offsets from the next tick of those that show something (at most
+    // `most_shown`, within `most_ticks`).
+    std::vector<uint32_t> ticks_shown_ahead(size_t most_shown, uint32_t most_ticks);
     void note_time_read(uint32_t linear, int size);  // a read of the BIOS tick count
     static bool block_reads_time(uint16_t segment, uint16_t offset, uint16_t count);
     void fire_vector(uint8_t number, Registers& regs);

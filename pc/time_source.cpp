@@ -121,6 +121,11 @@ void TimeSource::advance_by(int64_t ns) {
     if (ns > 0) advance_to(virtual_ns_ + ns);
 }
 
+void TimeSource::freeze() {
+    if (kind_ == Kind::real) virtual_ns_ = start_ns_ + (host_monotonic_ns() - host_start_ns_);
+    kind_ = Kind::virtual_;
+}
+
 void TimeSource::sleep_until(int64_t ns) {
     // A wait inside a tick run late moves that tick's moment on, so that the wait ends.
     if (pinned_ns_ && ns > *pinned_ns_) pinned_ns_ = ns;

@@ -67,6 +67,10 @@ public:
     // Wait until `ns`: a virtual clock jumps there, a real one sleeps (nanosleep) until then.
     void sleep_until(int64_t ns);
 
+    // From now on the clock moves only when told, as a virtual one does: a copy of the PC that
+    // runs ahead of the host (pc/look_ahead.h) must not wait for the world.
+    void freeze();
+
     // While one lives, the clock reads `ns` (a tick run late, at its own time), moved on only by
     // a sleep_until beyond it.
     class Pin {

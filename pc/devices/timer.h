@@ -45,6 +45,8 @@ public:
     // The first tick of the schedule strictly after `ns` (whether or not earlier ones were
     // taken).
     int64_t next_tick_after(int64_t ns) const;
+    // The tick `count` ticks after the next one (0: next_tick_ns).
+    int64_t tick_after_next_ns(uint64_t count) const { return tick_time(tick_index_ + count); }
     void acknowledge_tick();
     // Start the tick schedule afresh from the current time (power-on).
     void reset();

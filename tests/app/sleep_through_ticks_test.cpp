@@ -1,21 +1,27 @@
 // The PC that sleeps through the ticks nobody sees against one that wakes for every tick: the
 // whole program, the same scripted keys at odd moments, and what the display, the speaker and
-// the chip show sampled at the same PC times must be the same. Each run has a process of its
-// own (the program's state starts as at load), and writes what it saw to a file.
+// the chip show sampled at the same PC times must be the same; so must what a terminal would
+// show, which is painted only when the PC sleeps, at the same PC times. Each run has a process
+// of its own (the program's state starts as at load), and writes what it saw to a file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_entry.h"
+#include "pc/devices/timer.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/time_source.h"
 #include "support/key_words.h"
+#include "support/scripted_frontend.h"
 #include "support/test_pc.h"
 
 namespace {
@@ -29,8 +35,10 @@ struct ScriptedKey {
 
 struct SessionOver {};
 
-// Types each key at its moment, takes a sample every `period` (never on a tick: the samples
-// lie 7.3 ms off the tens of milliseconds), and obeys the PC's deadline like any front-end.
+// Types each key at its moment, takes a sample every 100 ms (never on a tick: the samples lie
+// 7.3 ms off the tens of milliseconds), and obeys the PC's deadline like any front-end. Like a
+// terminal's front-end it paints when the PC sleeps: each change of what it would paint is
+// logged with its PC time, and so is each sleep.
 class SamplingFrontend : public pc::Frontend {
 public:
     SamplingFrontend(int64_t start_ns, std::vector<ScriptedKey> keys, int64_t end_ms, std::ostream& log)
@@ -38,12 +46,13 @@ public:
     {
     }
 
-    uint64_t sleeps = 0;
+    std::vector<int64_t> sleeps_ms;  // when each sleep began, after power-on
 
     void sleep(pc::Machine& machine, int64_t deadline_ns) override
     {
-        ++sleeps;
         pc::TimeSource& time = machine.time();
+        sleeps_ms.push_back((time.now_ns() - start_ns_) / MS);
+        paint(machine);
         for (;;) {
             const int64_t now = time.now_ns();
             // The deadline comes first: what falls on it is taken at the next sleep, after
@@ -68,13 +77,30 @@ public:
 private:
     int64_t key_time(size_t k) const { return start_ns_ + keys_[k].at_ms * MS; }
 
+    static uint64_t hash_of(const pc::VideoView& view)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (uint16_t cell : view.cells) hash = (hash ^ cell) * 1099511628211ull;
+        return hash;
+    }
+
+    void paint(pc::Machine& machine)
+    {
+        const pc::VideoView& view = machine.video_view();
+        std::ostringstream shown;
+        shown << std::hex << hash_of(view) << std::dec << " cursor " << view.cursor_row << ","
+              << view.cursor_col << "," << view.cursor_visible;
+        if (shown.str() == painted_) return;
+        painted_ = shown.str();
+        log_ << (machine.time().now_ns() - start_ns_) << " painted " << painted_ << "\n";
+    }
+
     void sample(pc::Machine& machine)
     {
         const pc::VideoView& view = machine.video_view();
-        uint64_t hash = 14695981039346656037ull;
-        for (uint16_t cell : view.cells) hash = (hash ^ cell) * 1099511628211ull;
-        log_ << (next_sample_ns_ - start_ns_) << " screen " << std::hex << hash << std::dec << " cursor "
-             << view.cursor_row << "," << view.cursor_col << "," << view.cursor_visible << " tones";
+        log_ << (next_sample_ns_ - start_ns_) << " screen " << std::hex << hash_of(view) << std::dec
+             << " cursor " << view.cursor_row << "," << view.cursor_col << "," << view.cursor_visible
+             << " tones";
         for (const pc::Tone& tone : machine.take_tones())
             log_ << " " << tone.frequency_hz << "/" << tone.duration_ms;
         log_ << " cmos" << std::hex;
@@ -89,46 +115,25 @@ private:
     int64_t end_ns_;
     int64_t next_sample_ns_ = start_ns_ + 7'300'000;
     std::ostream& log_;
+    std::string painted_;
 };
 
-struct Session {
-    std::string log;
-    uint64_t sleeps = 0;
-};
-
-// Runs ZELTIR in a child process on a PC that sleeps through ticks or not: what it saw, and
-// how often the PC slept (the log's last line).
-Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& keys, int64_t end_ms)
+// Runs `body` in a child process, where the program's state starts as at load: the log it
+// wrote, with a first line that says so when it did not return true.
+std::string in_child_process(const std::function<bool(std::ostream&)>& body)
 {
     char path[] = "/tmp/zeltir-sleep-log-XXXXXX";
     const int fd = mkstemp(path);
-    if (fd < 0) return Session{"no log file"};
+    if (fd < 0) return "no log file";
     close(fd);
     const pid_t child = fork();
     if (child == 0) {
-        int code = 1;
+        bool ok = false;
         {
             std::ofstream log(path);
-            test_support::TestPc pc("sleep");
-            pc.config.time.start_local_seconds = test_support::at_time(1994, 3, 17, 23, 59, 20);
-            pc::Machine& machine = pc.boot();
-            SamplingFrontend frontend(machine.time().now_ns(), keys, end_ms, log);
-            machine.set_frontend(&frontend);
-            machine.set_sleep_through_ticks(sleep_through_ticks);
-            pc.attach();
-            char name[] = "ZELTIR.EXE";
-            char* argv[] = {name, nullptr};
-            try {
-                zeltir_main(1, argv);
-            } catch (const SessionOver&) {
-                code = 0;
-            } catch (const pc::ProgramExit& e) {
-                log << "exit " << e.code << "\n";
-            }
-            machine.set_frontend(nullptr);
-            log << "sleeps " << frontend.sleeps << "\n";
+            ok = body(log);
         }
-        _exit(code);
+        _exit(ok ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -136,38 +141,239 @@ Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& ke
     std::stringstream text;
     text << in.rdbuf();
     std::remove(path);
-    Session session{text.str()};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) session.log = "the session failed\n" + session.log;
-    const size_t last = session.log.rfind("sleeps ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the session failed\n" + text.str();
+    return text.str();
+}
+
+// ZELTIR from its entry on `pc`, booted and with its front-end set; true when the front-end
+// ended the session.
+bool run_zeltir(test_support::TestPc& pc, std::ostream& log)
+{
+    pc.attach();
+    char name[] = "ZELTIR.EXE";
+    char* argv[] = {name, nullptr};
+    bool over = false;
+    try {
+        zeltir_main(1, argv);
+    } catch (const SessionOver&) {
+        over = true;
+    } catch (const pc::ProgramExit& e) {
+        log << "exit " << e.code << "\n";
+    }
+    return over;
+}
+
+struct Session {
+    std::string log;
+    std::vector<int64_t> sleeps_ms;
+};
+
+// ZELTIR on a PC that sleeps through ticks or not: what it saw, and when the PC slept (the
+// log's last line).
+Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& keys, int64_t end_ms)
+{
+    Session session{in_child_process([&](std::ostream& log) {
+                        test_support::TestPc pc("sleep");
+                        pc.config.time.start_local_seconds = test_support::at_time(1994, 3, 17, 23, 59, 20);
+                        pc::Machine& machine = pc.boot();
+                        SamplingFrontend frontend(machine.time().now_ns(), keys, end_ms, log);
+                        machine.set_frontend(&frontend);
+                        machine.set_sleep_through_ticks(sleep_through_ticks);
+                        const bool over = run_zeltir(pc, log);
+                        machine.set_frontend(nullptr);
+                        log << "sleeps";
+                        for (int64_t at : frontend.sleeps_ms) log << " " << at;
+                        log << "\n";
+                        return over;
+                    }),
+                    {}};
+    const size_t last = session.log.rfind("sleeps");
     if (last != std::string::npos) {
-        session.sleeps = std::stoull(session.log.substr(last + 7));
+        std::istringstream sleeps(session.log.substr(last + 6));
+        for (int64_t at = 0; sleeps >> at;) session.sleeps_ms.push_back(at);
         session.log.erase(last);
     }
     return session;
 }
 
 // Welcome cut short, a pull-down opened and walked, closed, and long idle spells in between
-// that cross a minute, midnight and the clock's held last second of a minute.
+// that cross a minute, midnight and the clock's held last second of a minute; then the clock
+// switched off and on again, and the CMOS data view opened and closed, each of which starts a
+// clock at its own phase of the second.
 TEST(SleepThroughTicks, TheProgramCannotTellTheSleepingPcFromOneThatWakesEveryTick)
 {
+    const uint16_t c = test_support::key_word_for('c'), v = test_support::key_word_for('v');
     const std::vector<ScriptedKey> keys = {
-        {1'333, K_ENTER}, {4'321, K_DOWN},  {7'777, K_RIGHT}, {7'801, K_RIGHT},  {19'013, K_LEFT},
-        {33'337, K_ESC},  {71'111, K_DOWN}, {71'500, K_ESC},  {98'765, K_RIGHT},
+        {1'333, K_ENTER},   {4'321, K_DOWN},  {7'777, K_RIGHT}, {7'801, K_RIGHT},  {19'013, K_LEFT},
+        {33'337, K_ESC},    {71'111, K_DOWN}, {71'500, K_ESC},  {98'765, K_RIGHT}, {101'111, c},
+        {103'333, c},       {106'789, c},     {113'456, K_ESC}, {115'555, v},      {115'888, c},
+        {121'212, K_ENTER}, {124'567, K_ESC},
     };
-    const Session woken = run_session(false, keys, 110'000);
-    const Session sleeping = run_session(true, keys, 110'000);
+    constexpr int64_t END_MS = 131'000;
+    const Session woken = run_session(false, keys, END_MS);
+    const Session sleeping = run_session(true, keys, END_MS);
     ASSERT_GT(woken.log.size(), 1000u) << woken.log;
-    // About one wake a second of the on-screen clock against 18.2 while the menus wait for a key.
-    EXPECT_LT(sleeping.sleeps * 5, woken.sleeps) << sleeping.sleeps << " sleeps against " << woken.sleeps;
+    // One wake a second of the on-screen clock against 18.2 while the menus wait for a key,
+    // from the second second after a key on (over the longer spells, where a second more or
+    // less at their ends weighs little).
+    EXPECT_LT(sleeping.sleeps_ms.size() * 5, woken.sleeps_ms.size())
+        << sleeping.sleeps_ms.size() << " sleeps against " << woken.sleeps_ms.size();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const int64_t from = keys[k].at_ms + 1'000, to = k + 1 < keys.size() ? keys[k + 1].at_ms : END_MS;
+        if (to - from < 10'000) continue;
+        const auto wakes = std::count_if(sleeping.sleeps_ms.begin(), sleeping.sleeps_ms.end(),
+                                         [&](int64_t at) { return at >= from && at < to; });
+        EXPECT_LE(double(wakes), 1.2 * double(to - from) / 1000.0)
+            << wakes << " wakes from " << from << " ms to " << to << " ms";
+    }
     std::istringstream a(woken.log), b(sleeping.log);
     std::string line_a, line_b;
     int line = 0;
     while (std::getline(a, line_a)) {
         ++line;
         ASSERT_TRUE(std::getline(b, line_b)) << "the sleeping PC's log ends at line " << line;
-        ASSERT_EQ(line_a, line_b) << "line " << line;
+        // A "painted" line of the woken PC's where the sleeping one has none: the sleeping PC
+        // showed that change late, at its next painted line.
+        ASSERT_EQ(line_a, line_b) << "line " << line << " (the PC woken for every tick first)";
     }
     EXPECT_FALSE(std::getline(b, line_b)) << "the sleeping PC's log goes on: " << line_b;
+}
+
+// A stopped PC (SIGSTOP, a suspended laptop, a host too busy to run it) wakes late: its clock
+// has moved on by the time it runs again. Types each key at its moment and, at each stop's
+// moment, lets the PC's clock run on while nothing of the PC runs. At each check it logs the
+// screen's clock, the stamp of the last Update CMOS in the hex dump and the time of day the
+// BIOS tick count says, against the DOS time of day each should show.
+class StoppingFrontend : public pc::Frontend {
+public:
+    struct Event {
+        int64_t at_ms;  // after power-on
+        enum Kind { key, update, stop, check } kind;
+        int64_t value;  // a key's word, a stop's length in ms
+    };
+
+    StoppingFrontend(int64_t start_ns, std::vector<Event> events, std::ostream& log)
+        : start_ns_(start_ns), events_(std::move(events)), log_(log)
+    {
+    }
+
+    void sleep(pc::Machine& machine, int64_t deadline_ns) override
+    {
+        pc::TimeSource& time = machine.time();
+        for (;;) {
+            const int64_t now = time.now_ns();
+            if (now >= deadline_ns) return;
+            if (next_ == events_.size()) throw SessionOver{};
+            const Event& e = events_[next_];
+            const int64_t at = start_ns_ + e.at_ms * MS;
+            if (at > now) {
+                time.advance_to(std::min(at, deadline_ns));
+                continue;
+            }
+            ++next_;
+            switch (e.kind) {
+                case Event::stop: time.advance_to(now + e.value * MS); continue;
+                case Event::check: log_check(machine); continue;
+                case Event::update:
+                    // The stamp Update CMOS makes now: the DOS time of day of the ticks so far.
+                    machine.type_key(uint16_t(e.value));
+                    stamp_ = dos_seconds(machine);
+                    return;
+                case Event::key: machine.type_key(uint16_t(e.value)); return;
+            }
+        }
+    }
+
+private:
+    static uint32_t tick_count(pc::Machine& machine)
+    {
+        return machine.memory().read16(0x46C) | uint32_t(machine.memory().read16(0x46E)) << 16;
+    }
+
+    // The DOS time of day, in seconds, of the BIOS tick count (1,193,182 / 65,536 to the second).
+    static int64_t dos_seconds(pc::Machine& machine)
+    {
+        return int64_t(tick_count(machine)) * 65'536 / pc::PIT_HZ;
+    }
+
+    static int64_t seconds_of(int hour, int minute, int second) { return (hour * 60 + minute) * 60 + second; }
+
+    void log_check(pc::Machine& machine)
+    {
+        const pc::VideoView& view = machine.video_view();
+        const std::string clock = test_support::view_text(view, 1, 70, 8);
+        const std::string dump = test_support::view_text(view, 20, 14, 18);  // "00: ss 00 mm 00 hh"
+        const pc::LocalTime now = machine.time().now();
+        const uint32_t ticks = tick_count(machine);
+        const auto bcd = [&](size_t at) { return std::stoi(dump.substr(at, 2)); };
+        log_ << "check " << (machine.time().now_ns() - start_ns_) / MS << " ms: clock "
+             << seconds_of(std::stoi(clock.substr(0, 2)), std::stoi(clock.substr(3, 2)),
+                           std::stoi(clock.substr(6, 2)))
+             << " dos " << dos_seconds(machine) << " stamp " << seconds_of(bcd(16), bcd(10), bcd(4)) << " of "
+             << stamp_ << " ticks " << ticks << " of " << pc::tick_count_of_day(machine.time().now_ns())
+             << " pc " << seconds_of(now.hour, now.minute, now.second) << "\n";
+    }
+
+    int64_t start_ns_;
+    std::vector<Event> events_;
+    size_t next_ = 0;
+    std::ostream& log_;
+    int64_t stamp_ = -1;
+};
+
+// Stops on the welcome screen (a wait on the tick count), on the main screen, with a pull-down
+// open and during the "Done" that an Update CMOS flashes (a wait on the DOS clock): after
+// each, the tick count is the PC's time of day again, the screen's clock shows it, and an
+// Update CMOS stamps it.
+// The screen's clock counts 18 ticks to the second and 65,544 to the hour, so in the first
+// minute of an hour it parts from the DOS time by less than a second.
+TEST(SleepThroughTicks, AfterAStopTheTicksTheDosTimeAndTheScreensClockAgree)
+{
+    using E = StoppingFrontend::Event;
+    const uint16_t c = test_support::key_word_for('c'), u = test_support::key_word_for('u');
+    const std::vector<E> events = {
+        {500, E::stop, 5'200},  {7'000, E::stop, 4'400}, {11'500, E::check, 0},     {12'000, E::key, c},
+        {12'500, E::update, u}, {14'000, E::check, 0},   {15'000, E::stop, 10'300}, {25'400, E::check, 0},
+        {26'000, E::update, u}, {27'500, E::check, 0},   {29'000, E::update, u},    {29'200, E::stop, 9'100},
+        {38'400, E::check, 0},  {39'000, E::update, u},  {40'500, E::check, 0},
+    };
+    for (bool sleep_through_ticks : {true, false}) {
+        SCOPED_TRACE(sleep_through_ticks ? "sleeping through ticks" : "woken for every tick");
+        const std::string log = in_child_process([&](std::ostream& log) {
+            test_support::TestPc pc("stop");
+            pc.config.time.start_local_seconds = test_support::at_time(1994, 3, 17, 12, 0, 4);
+            pc::Machine& machine = pc.boot();
+            StoppingFrontend frontend(machine.time().now_ns(), events, log);
+            machine.set_frontend(&frontend);
+            machine.set_sleep_through_ticks(sleep_through_ticks);
+            const bool over = run_zeltir(pc, log);
+            machine.set_frontend(nullptr);
+            return over;
+        });
+        std::istringstream lines(log);
+        int checks = 0;
+        for (std::string line; std::getline(lines, line);) {
+            SCOPED_TRACE(line);
+            int64_t at = 0, clock = 0, dos = 0, stamp = 0, stamped = 0, ticks = 0, pc_ticks = 0,
+                    pc_seconds = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(),
+                                  "check %ld ms: clock %ld dos %ld stamp %ld of %ld ticks %ld of %ld pc %ld",
+                                  &at, &clock, &dos, &stamp, &stamped, &ticks, &pc_ticks, &pc_seconds),
+                      8);
+            ++checks;
+            // The ticks fall on whole periods since 1970, the count of the day from midnight:
+            // they part by a tick for a moment in each period.
+            EXPECT_LE(std::abs(ticks - pc_ticks), 1) << "the tick count is not the PC's time of day";
+            EXPECT_LE(std::abs(dos - pc_seconds), 1);
+            EXPECT_LE(std::abs(clock - dos), 1) << "the screen's clock is not the DOS time";
+            if (stamped >= 0) {
+                EXPECT_EQ(stamp, stamped) << "the stamp is not the DOS time of its Update CMOS";
+            }
+        }
+        EXPECT_EQ(checks,
+                  std::count_if(events.begin(), events.end(), [](const E& e) { return e.kind == E::check; }))
+            << log;
+    }
 }
 
 }  // namespace

@@ -216,42 +216,98 @@ TEST_F(MachineTest, IdleKeyboardLoopSleepsTickByTick) {
     EXPECT_LE(pc.time().now_ns() - start, 10 * TICK_NS);
 }
 
-// Sleeping through ticks: once a tick that changes the screen has come every 18 ticks twice,
-// a wait for a key sleeps 18 ticks at a time; a wait that also reads a clock (here INT 1Ah),
-// or one that writes the screen between the ticks seen, keeps a wake for every tick.
-TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatChangesTheScreen) {
+// Sleeping through ticks, while the program waits for a key alone: no sleep lasts past the
+// next tick that shows something, whatever the phase of its period a handler was hooked at
+// (the first sleep after the program hooked it ends at the next tick), and past the first
+// few the host wakes only for those ticks. The handler is hooked, then hooked again at
+// another phase, as the on-screen clock is at each Clock ON. The copy that looks ahead
+// sounds nothing here: each tone is logged once. A wait that also reads a clock keeps a wake
+// for every tick.
+TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatShowsSomething) {
     struct Case {
         const char* what;
+        uint16_t phase;  // ticks between unhooking the handler and hooking it again
+        bool beeps;      // a tone from every 7th tick to the next instead of a digit a period
         bool reads_clock;
-        bool sleeps_through;
     };
-    const Case cases[] = {{"keys only", false, true}, {"keys and the clock", true, false}};
+    const Case cases[] = {
+        {"a digit of eighteenths, hooked again 5 ticks on", 5, false, false},
+        {"a digit of eighteenths, hooked again 13 ticks on", 13, false, false},
+        {"a digit of eighteenths, hooked again 18 ticks on", 18, false, false},
+        {"a tone every 7 ticks", 3, true, false},
+        {"a digit of eighteenths, the clock read too", 5, false, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Machine& pc = make();
         pc.set_sleep_through_ticks(true);
+        const FarAddress previous = pc.vector(0x08);
+        const FarAddress handler = pc.install_routine([&pc, &c, previous](Registers&) {
+            Registers chain;
+            pc.call_handler(previous, chain);  // the BIOS counts the tick
+            const uint16_t count = pc.peek16(0x40, 0x6C);
+            if (!c.beeps) pc.poke8(0xB800, 0, uint8_t('0' + count / 18 % 10));
+            else if (count % 7 == 0) pc.out8(0x61, uint8_t(pc.in8(0x61) | 3));
+            else if (count % 7 == 1) pc.out8(0x61, uint8_t(pc.in8(0x61) & ~3));
+        });
+        const auto hook = [&pc](FarAddress at) {
+            Registers regs;
+            regs.ax = 0x2508;
+            regs.ds = at.segment;
+            regs.dx = at.offset;
+            pc.interrupt(0x21, regs);
+        };
         struct Recorder : Frontend {
-            std::vector<int64_t> sleeps;  // in ticks
+            std::vector<std::pair<uint16_t, uint16_t>> sleeps;  // the tick count, the tick woken at
             void sleep(Machine& m, int64_t deadline_ns) override {
-                sleeps.push_back((deadline_ns - m.time().now_ns() + TICK_NS / 2) / TICK_NS);
+                const uint16_t count = m.memory().peek16(0x40, 0x6C);
+                const int64_t ahead = (deadline_ns - m.timer().next_tick_ns() + TICK_NS / 2) / TICK_NS;
+                sleeps.emplace_back(count, uint16_t(count + 1 + ahead));
                 m.time().advance_to(deadline_ns);
             }
         } recorder;
         pc.set_frontend(&recorder);
-        int count = 0;
-        pc.set_vector(0x08, pc.install_routine([&](Registers&) {
-            if (++count % 18 == 0) pc.memory().write8(0xB8000, uint8_t(count / 18));
-        }));
-        while (count < 18 * 6) {
-            if (c.reads_clock) {
-                Registers regs;
-                pc.interrupt(0x1A, regs);
+        size_t tones = 0;  // a tone from each 7th tick after hooking to the next
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                hook(previous);
+                for (uint16_t first = pc.peek16(0x40, 0x6C);
+                     uint16_t(pc.peek16(0x40, 0x6C) - first) < c.phase;) {}
             }
-            ASSERT_FALSE(key_check());
+            hook(handler);
+            const uint16_t hooked = uint16_t(ticks());
+            recorder.sleeps.clear();
+            while (uint16_t(ticks() - hooked) < 18 * 4) {
+                if (c.reads_clock) {
+                    Registers regs;
+                    pc.interrupt(0x1A, regs);
+                }
+                ASSERT_FALSE(key_check());
+            }
+            // The ticks after `count` that show something: the first with the handler, then
+            // each new digit, or each tone's end.
+            const auto next_shown = [&](uint16_t count) {
+                uint16_t n = uint16_t(count + 1);
+                while (count != hooked && (c.beeps ? n % 7 != 1 : n % 18 != 0)) ++n;
+                return n;
+            };
+            int shown = 0;
+            for (const auto& [count, woken] : recorder.sleeps) {
+                EXPECT_LE(uint16_t(woken - count), uint16_t(next_shown(count) - count))
+                    << "a sleep from tick " << count << " past the change at " << next_shown(count);
+                if (c.reads_clock) {
+                    EXPECT_EQ(uint16_t(woken - count), 1);
+                }
+                if (next_shown(count) == woken) ++shown;
+            }
+            if (!c.reads_clock) {
+                EXPECT_LE(recorder.sleeps.size(), size_t(shown + 4))
+                    << "round " << round;  // the few ticks after hooking
+            }
+            for (uint16_t n = uint16_t(hooked + 2); n != uint16_t(ticks() + 1); ++n) tones += n % 7 == 1;
         }
-        ASSERT_FALSE(recorder.sleeps.empty());
-        EXPECT_EQ(recorder.sleeps.back(), c.sleeps_through ? 18 : 1);
         pc.set_frontend(nullptr);
+        EXPECT_EQ(pc.take_tones().size(), c.beeps ? tones : 0);
     }
 }
 
