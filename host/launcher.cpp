@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "build_version.h"
 #include "host/harness_frontend.h"
 #include "host/options.h"
 #include "host/own_cmos.h"
@@ -24,12 +25,6 @@
 #include "term/cp437.h"
 #include "term/terminal_frontend.h"
 
-#ifndef ZELTIR_BUILD_VERSION
-#define ZELTIR_BUILD_VERSION "1.1"
-#endif
-#ifndef ZELTIR_BUILD_DATE
-#define ZELTIR_BUILD_DATE ""
-#endif
 
 namespace host {
 
