@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/cmos_bytes.h"
+#include "build_version.h"
 #include "cmos_tool/cmos_layout.h"
 #include "cmos_tool/cmos_tool_emulator.h"
 #include "host/nvram_device.h"

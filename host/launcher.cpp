@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "build_version.h"
 #include "host/harness_frontend.h"
 #include "host/options.h"
 #include "host/own_cmos.h"
@@ -24,12 +25,6 @@
 #include "term/cp437.h"
 #include "term/terminal_frontend.h"
 
-#ifndef ZELTIR_BUILD_VERSION
-#define ZELTIR_BUILD_VERSION "1.1"
-#endif
-#ifndef ZELTIR_BUILD_DATE
-#define ZELTIR_BUILD_DATE ""
-#endif
 
 namespace host {
 
@@ -66,7 +61,7 @@ struct AttachGuard {
 // the clock chip's time (an offset from the PC's), and a read-only battery file's chip, whose
 // changes live until the end of the run (empty when there are none).
 struct Restart {
-    int64_t local_ns = 0;
+    pc::TimeSource::Moment time;
     int64_t rtc_offset_ns = 0;
     std::vector<uint8_t> cmos;
 };
@@ -190,7 +185,7 @@ int make_machine(LaunchOptions& options, Session& s) {
         return EXIT_REFUSED;
     }
     if (s.restart) {
-        s.machine->time().advance_to(s.restart->local_ns);
+        s.machine->time().carry_on_from(s.restart->time);
         // A reset restarts the PC but not the clock chip: the chip keeps the time the program
         // gave it, as an offset from the PC's time.
         s.machine->rtc().set_offset_ns(s.restart->rtc_offset_ns);
@@ -262,11 +257,12 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
 int restart(LaunchOptions& options, Session& s) {
     pc::Machine& old = *s.machine;
     Restart carried;
-    carried.local_ns = old.time().now_ns();
+    carried.time = old.time().moment();
     carried.rtc_offset_ns = old.rtc().offset_ns();
     if (old.battery().read_only() && old.rtc().dirty()) carried.cmos = old.rtc().bytes();
     s.restart = std::move(carried);
-    options.config.time.start_local_seconds = s.restart->local_ns / pc::NS_PER_SECOND;
+    // The new PC is built at the old one's second and set to its nanosecond before power-on.
+    options.config.time.start_local_seconds = pc::floor_div(s.restart->time.local_ns, pc::NS_PER_SECOND);
     options.config.battery_locks = old.battery().hand_over_locks();
     s.machine.reset();
     s.own_cmos.reset();

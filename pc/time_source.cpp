@@ -113,6 +113,22 @@ int64_t TimeSource::now_ns() const {
     return start_ns_ + (host_monotonic_ns() - host_start_ns_);
 }
 
+TimeSource::Moment TimeSource::moment() const {
+    const int64_t host_ns = host_monotonic_ns();
+    if (pinned_ns_) return Moment{*pinned_ns_, host_ns};
+    if (kind_ == Kind::virtual_) return Moment{virtual_ns_, host_ns};
+    return Moment{start_ns_ + (host_ns - host_start_ns_), host_ns};
+}
+
+void TimeSource::carry_on_from(const Moment& moment) {
+    if (kind_ == Kind::virtual_) {
+        advance_to(moment.local_ns);
+        return;
+    }
+    start_ns_ = moment.local_ns;
+    host_start_ns_ = moment.host_ns;
+}
+
 void TimeSource::advance_to(int64_t ns) {
     if (kind_ == Kind::virtual_ && ns > virtual_ns_) virtual_ns_ = ns;
 }

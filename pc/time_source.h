@@ -60,6 +60,17 @@ public:
     int64_t now_ns() const;
     LocalTime now() const { return split_time(now_ns()); }
 
+    // What the clock reads at one instant, with the host's monotonic clock at that instant: a
+    // PC built again after a reset carries on from the old one's, to the nanosecond.
+    struct Moment {
+        int64_t local_ns = 0;
+        int64_t host_ns = 0;
+    };
+    Moment moment() const;
+    // A real clock then reads as the one `moment` was taken of (the host's time since then
+    // included); a virtual one moves on to it.
+    void carry_on_from(const Moment& moment);
+
     // Virtual time only (ignored by a real clock): never moves backwards.
     void advance_to(int64_t ns);
     void advance_by(int64_t ns);

@@ -147,14 +147,15 @@ DosboxResult run_in_dosbox(const std::string& name, const DosboxOptions& options
             keys.put(char(word & 0xFF)).put(char(word >> 8));
         }
     }
-    // Everything DOSBox reads is here: the machine (a 386 with VGA), no sound, and the
-    // commands. A configuration of its own, and a home of its own for what it writes.
+    // Everything DOSBox reads is here: the machine (a 386 with VGA, at a fixed speed, so that it
+    // idles while the program waits instead of spinning a CPU for the time DOS counts), no
+    // sound, and the commands. A configuration of its own, and a home of its own for what it writes.
     const fs::path conf = dir / "zeltir-test.conf";
     {
         std::ofstream out(conf);
         out << "[sdl]\nfullscreen=false\noutput=surface\nwaitonerror=false\n"
             << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-            << "[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
+            << "[cpu]\ncore=normal\ncputype=386\ncycles=fixed 40000\n"
             << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[midi]\nmpu401=none\nmididevice=none\n"
             << "[dos]\nxms=false\nems=false\numb=false\n"
             << "[autoexec]\nmount c \"" << c.string() << "\"\nc:\nZKEYS KEYS.BIN SNAPS.BIN\n";

@@ -10,7 +10,12 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <semaphore>
 #include <sstream>
+#include <thread>
 
 #include "dos/disk_answer_cells.h"
 #include "dos/dosbox_run.h"
@@ -275,16 +280,141 @@ const std::vector<Walk> WALKS = {
     {"clock", {"Enter", "c", "c", "c", "b", "x", "Left", "Left", "Left", "q", "Enter"}},
 };
 
+// The Ctrl+Break and Ctrl+C cases: the keys before the break, the last one the break.
+struct BreakCase {
+    const char* name;
+    std::vector<std::string> keys;
+};
+const std::vector<BreakCase> BREAK_CASES = {
+    {"break_main", {"Enter", dos_test::CTRL_BREAK}},
+    {"break_menu", {"Enter", "Space", dos_test::CTRL_BREAK}},
+    {"break_form", {"Enter", "s", "c", dos_test::CTRL_BREAK}},
+    {"ctrl_c_welcome", {dos_test::DOS_CTRL_C}},
+};
+
+const std::vector<std::string> CRITICAL_KEYS = {"Enter", dos_test::CRITICAL_ERROR, "Space", "q", "Enter"};
+
+// One DOSBox run: its name (the directory's), the keys and the load address, the limit.
+struct DosboxRun {
+    std::string name;
+    DosboxOptions options;
+    int limit_seconds = 90;
+};
+
+DosboxRun walk_run(const Walk& walk, int loadfix_kb) {
+    DosboxOptions options;
+    options.keys = walk.keys;
+    options.loadfix_kb = loadfix_kb;
+    return {std::string(walk.name) + std::to_string(loadfix_kb), options, 90};
+}
+
+DosboxRun break_run(const BreakCase& c) {
+    DosboxOptions options;
+    options.keys = c.keys;
+    return {c.name, options, 30};
+}
+
+DosboxRun critical_run() {
+    DosboxOptions options;
+    options.keys = CRITICAL_KEYS;
+    return {"critical", options, 90};
+}
+
+// The runs, each started once and shared. Most of a run is ZELTIR waiting in DOSBox's real
+// time (the welcome, the delays), so a binary run whole starts the runs of every test it will
+// run before the first, a few at a time: on one CPU they then take about as long as the
+// longest, not as all of them one after another. A test run alone starts only its own.
+class DosboxRuns {
+public:
+    static DosboxRuns& all() {
+        static DosboxRuns runs;
+        return runs;
+    }
+
+    void start(const DosboxRun& run) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (results_.count(run.name)) return;
+        std::packaged_task<DosboxResult()> task([this, run] {
+            slots_.acquire();
+            struct Release {
+                std::counting_semaphore<>& slots;
+                ~Release() { slots.release(); }
+            } release{slots_};
+            return dos_test::run_in_dosbox(run.name, run.options, run.limit_seconds);
+        });
+        results_.emplace(run.name, task.get_future().share());
+        workers_.emplace_back(std::move(task));
+    }
+
+    const DosboxResult& result(const DosboxRun& run) {
+        start(run);
+        std::shared_future<DosboxResult> result;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            result = results_.at(run.name);
+        }
+        return result.get();
+    }
+
+    ~DosboxRuns() {
+        for (std::thread& worker : workers_) worker.join();
+    }
+
+private:
+    static constexpr int AT_ONCE = 4;
+    std::mutex mutex_;
+    std::counting_semaphore<> slots_{AT_ONCE};
+    std::map<std::string, std::shared_future<DosboxResult>> results_;
+    std::vector<std::thread> workers_;
+};
+
+// The runs a test of this file needs, by its suite and name; none for a test not of DOSBox.
+std::vector<DosboxRun> runs_of(const std::string& suite, const std::string& name) {
+    if (suite == "Walks/DosboxScreens") {
+        const size_t slash = name.find('/');
+        const std::string walk = name.substr(slash + 1);
+        const int loadfix = name.rfind("LoadedHighTheSame/", 0) == 0 ? 64 : 0;
+        for (const Walk& w : WALKS)
+            if (walk == w.name) return {walk_run(w, loadfix)};
+        return {};
+    }
+    if (suite == "DosboxLoadedHigher") return {walk_run(WALKS[0], 192)};
+    if (suite == "DosboxBreaks") {
+        std::vector<DosboxRun> runs;
+        for (const BreakCase& c : BREAK_CASES) runs.push_back(break_run(c));
+        return runs;
+    }
+    if (suite == "DosboxCriticalError") return {critical_run()};
+    return {};
+}
+
+class StartTheRunsOfTheSelectedTests : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (dos_test::dosbox_binary().empty()) return;
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+        std::vector<DosboxRun> runs;
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+            for (int j = 0; j < suite.total_test_count(); ++j) {
+                const ::testing::TestInfo& test = *suite.GetTestInfo(j);
+                if (!test.should_run()) continue;
+                for (DosboxRun& run : runs_of(suite.name(), test.name())) runs.push_back(std::move(run));
+            }
+        }
+        if (runs.size() < 2) return;
+        for (const DosboxRun& run : runs) DosboxRuns::all().start(run);
+    }
+};
+
+const auto* const start_the_runs = ::testing::AddGlobalTestEnvironment(new StartTheRunsOfTheSelectedTests);
+
 class DosboxScreens : public ::testing::TestWithParam<Walk> {};
 
 void check_walk(const Walk& walk, int loadfix_kb) {
     if (dos_test::dosbox_binary().empty())
         GTEST_SKIP() << "DOSBox is not installed (Debian's dosbox): ZELTIR.COM was not run";
-    DosboxOptions options;
-    options.keys = walk.keys;
-    options.loadfix_kb = loadfix_kb;
-    const DosboxResult dos =
-        dos_test::run_in_dosbox(std::string(walk.name) + std::to_string(loadfix_kb), options);
+    const DosboxResult& dos = DosboxRuns::all().result(walk_run(walk, loadfix_kb));
     ASSERT_EQ(dos.snapshots.size(), walk.keys.size()) << "a wait before each key\n" << dos.log;
     expect_left_as_found(dos, "Quit");
 
@@ -382,20 +512,8 @@ TEST(DosboxLoadedHigher, TheMenusStillMatch) { check_walk(WALKS[0], 192); }
 TEST(DosboxBreaks, EndTheProgramAsQuitDoes) {
     if (dos_test::dosbox_binary().empty())
         GTEST_SKIP() << "DOSBox is not installed (Debian's dosbox): ZELTIR.COM was not run";
-    struct Case {
-        const char* name;
-        std::vector<std::string> keys;
-    };
-    const std::vector<Case> cases = {
-        {"break_main", {"Enter", dos_test::CTRL_BREAK}},
-        {"break_menu", {"Enter", "Space", dos_test::CTRL_BREAK}},
-        {"break_form", {"Enter", "s", "c", dos_test::CTRL_BREAK}},
-        {"ctrl_c_welcome", {dos_test::DOS_CTRL_C}},
-    };
-    for (const Case& c : cases) {
-        DosboxOptions options;
-        options.keys = c.keys;
-        const DosboxResult dos = dos_test::run_in_dosbox(c.name, options, 30);
+    for (const BreakCase& c : BREAK_CASES) {
+        const DosboxResult& dos = DosboxRuns::all().result(break_run(c));
         // A wait before each key, the last one the break; none after it.
         EXPECT_EQ(dos.snapshots.size(), c.keys.size()) << c.name << "\n" << dos.log;
         expect_left_as_found(dos, c.name);
@@ -408,10 +526,8 @@ TEST(DosboxBreaks, EndTheProgramAsQuitDoes) {
 TEST(DosboxCriticalError, IsAnsweredFail) {
     if (dos_test::dosbox_binary().empty())
         GTEST_SKIP() << "DOSBox is not installed (Debian's dosbox): ZELTIR.COM was not run";
-    DosboxOptions options;
-    options.keys = {"Enter", dos_test::CRITICAL_ERROR, "Space", "q", "Enter"};
-    const DosboxResult dos = dos_test::run_in_dosbox("critical", options);
-    ASSERT_EQ(dos.snapshots.size(), options.keys.size()) << dos.log;
+    const DosboxResult& dos = DosboxRuns::all().result(critical_run());
+    ASSERT_EQ(dos.snapshots.size(), CRITICAL_KEYS.size()) << dos.log;
     EXPECT_EQ(dos.snapshots[1].critical_answer, -1);
     EXPECT_EQ(dos.snapshots[2].critical_answer, 3) << "fail";
     // Every cell as before, but for the running clock's.

@@ -74,5 +74,27 @@ TEST(TimeSourceTest, RealTimeStartsWhereToldAndRuns) {
     EXPECT_EQ(split_time(host.now_ns()).hour, local.tm_hour);
 }
 
+// A reset builds the PC again at the old one's whole second; carried on, the new clock reads
+// what the old one reads, not up to a second behind it.
+TEST(TimeSourceTest, AClockCarriedOnFromAnotherReadsWhatThatOneReads) {
+    const int64_t started = compose_time(2001, 9, 8, 7, 6, 5) * NS_PER_SECOND + 987'654'321;
+    TimeSource old_real(TimeConfig{TimeConfig::Kind::real, std::nullopt});
+    TimeSource old_virtual = TimeSource::make_virtual();
+    old_virtual.advance_to(started);
+    for (TimeSource* old : {&old_real, &old_virtual}) {
+        SCOPED_TRACE(old->is_virtual() ? "virtual" : "real");
+        const TimeSource::Moment moment = old->moment();
+        TimeConfig config{old->is_virtual() ? TimeConfig::Kind::virtual_ : TimeConfig::Kind::real,
+                          floor_div(moment.local_ns, NS_PER_SECOND)};
+        TimeSource again(config);
+        again.carry_on_from(moment);
+        const int64_t before = old->now_ns();
+        const int64_t read = again.now_ns();
+        const int64_t after = old->now_ns();
+        EXPECT_GE(read, before);
+        EXPECT_LE(read, after);
+    }
+}
+
 }  // namespace
 }  // namespace pc
