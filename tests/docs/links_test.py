@@ -24,15 +24,20 @@ FIRST_SCREEN_LINES = 25
 MAIN_SCREEN_GOLDEN = "tests/scenarios/golden/startup_vga.txt"
 
 
-def prose_lines(text):
-    """(number, line) of each line outside fenced code, code spans blanked."""
+def prose_lines(text, keep_code_lines=False):
+    """(number, line) of each line outside fenced code, code spans blanked; with
+    `keep_code_lines` the lines of code come as empty ones, so that every line keeps its place."""
     fenced = False
     for number, line in enumerate(text.splitlines(), 1):
         if FENCE.match(line):
             fenced = not fenced
+            if keep_code_lines:
+                yield number, ""
             continue
         if not fenced:
             yield number, CODE_SPAN.sub(lambda m: " " * len(m.group(0)), line)
+        elif keep_code_lines:
+            yield number, ""
 
 
 def anchor(heading):
@@ -62,30 +67,36 @@ def pages(root):
     return [root / "README.md"] + sorted((root / "docs").glob("*.md"))
 
 
+def link_fault(root, page, target):
+    """What is wrong with the link `target` of `page`, or None."""
+    if not target or SCHEME.match(target) or target.startswith("//"):
+        return None
+    path_part, _, fragment = target.partition("#")
+    if path_part.startswith("/"):
+        return "an absolute path leads nowhere once installed"
+    resolved = (page.parent / path_part).resolve() if path_part else page.resolve()
+    documents = [(root / "README.md").resolve(), (root / "docs").resolve()]
+    if not any(resolved == d or d in resolved.parents for d in documents):
+        return "outside the README and docs/, which are all that is installed"
+    if not resolved.is_file():
+        return "no such file"
+    if fragment and resolved.suffix == ".md" and fragment not in anchors(resolved):
+        return f"no heading of {resolved.name} has the anchor #{fragment}"
+    return None
+
+
 def link_faults(root):
     faults = []
-    documents = [root / "README.md", root / "docs"]
     for page in pages(root):
         name = page.relative_to(root).as_posix()
-        for number, line in prose_lines(page.read_text(encoding="utf-8")):
-            for match in LINK.finditer(line):
-                target = match.group(1)
-                where = f"{name}:{number}: {target}"
-                if not target or SCHEME.match(target) or target.startswith("//"):
-                    continue
-                path_part, _, fragment = target.partition("#")
-                resolved = (page.parent / path_part).resolve() if path_part else page.resolve()
-                if path_part.startswith("/"):
-                    faults.append(f"{where}: an absolute path leads nowhere once installed")
-                    continue
-                if not any(resolved == d.resolve() or d.resolve() in resolved.parents for d in documents):
-                    faults.append(f"{where}: outside the README and docs/, which are all that is installed")
-                    continue
-                if not resolved.is_file():
-                    faults.append(f"{where}: no such file")
-                    continue
-                if fragment and resolved.suffix == ".md" and fragment not in anchors(resolved):
-                    faults.append(f"{where}: no heading of {resolved.name} has the anchor #{fragment}")
+        # Whole, since a link's text may run over a line's end.
+        lines = prose_lines(page.read_text(encoding="utf-8"), keep_code_lines=True)
+        prose = "\n".join(line for _, line in lines)
+        for match in LINK.finditer(prose):
+            fault = link_fault(root, page, match.group(1))
+            if fault:
+                number = prose.count("\n", 0, match.start()) + 1
+                faults.append(f"{name}:{number}: {match.group(1)}: {fault}")
     return faults
 
 
