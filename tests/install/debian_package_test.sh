@@ -75,14 +75,16 @@ while IFS= read -r file; do
   esac
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done < <(find "$plain" -type f)
-# And what a user looks for, whatever CMake's rules say; the README's pictures where its links
-# point.
+# And what a user looks for, whatever CMake's rules say; the README's pages and pictures where
+# its links point.
 doc=/usr/share/doc/zeltir
 for path in /usr/bin/zeltir /usr/bin/zeltir-cmos /usr/share/man/man1/zeltir.1.gz \
-            /usr/share/man/man1/zeltir-cmos.1.gz $doc/README.md $doc/copyright \
-            $(grep -o 'docs/screens/[a-z_]*\.svg' README.md | sed "s|^|$doc/|"); do
+            /usr/share/man/man1/zeltir-cmos.1.gz $doc/README.md $doc/copyright; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
+unpacked="$work/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+tests/docs/links_test.py --installed "$unpacked$doc" || fail "a link of the packaged README or its pages leads nowhere"
 
 echo "=== debian package: lintian"
 # Every tag, informational ones included; an error or a warning fails.

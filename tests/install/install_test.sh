@@ -11,11 +11,10 @@ for f in usr/bin/zeltir usr/bin/zeltir-cmos usr/share/man/man1/zeltir.1 usr/shar
          usr/share/doc/zeltir/README.md usr/share/doc/zeltir/LICENSE; do
   [ -f "$dest/$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
-# Every picture the installed README shows is installed where its link points.
-readme="$dest/usr/share/doc/zeltir/README.md"
-for picture in $(grep -o 'docs/screens/[a-z_]*\.svg' "$readme"); do
-  [ -f "$dest/usr/share/doc/zeltir/$picture" ] || { echo "the README's $picture is not installed" >&2; exit 1; }
-done
+# Every page and picture the installed README and its pages link to is installed where the
+# link points.
+"$(dirname "$0")/../docs/links_test.py" --installed "$dest/usr/share/doc/zeltir" ||
+  { echo "a link of the installed README or its pages leads nowhere" >&2; exit 1; }
 "$dest/usr/bin/zeltir" --version </dev/null | grep -q '^ZELTIR 1.1$' || { echo "installed --version" >&2; exit 1; }
 "$dest/usr/bin/zeltir" --help </dev/null | grep -q '^Usage: zeltir' || { echo "installed --help" >&2; exit 1; }
 "$dest/usr/bin/zeltir-cmos" --version | grep -q '^ZELTIR 1.1$' || { echo "installed zeltir-cmos --version" >&2; exit 1; }
