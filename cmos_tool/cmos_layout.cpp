@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cmos_tool/cmos_tool.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 

@@ -18,12 +18,12 @@
 #include "app/cmos_bytes.h"
 #include "cmos_tool/cmos_layout.h"
 #include "cmos_tool/cmos_tool_emulator.h"
-#include "host/nvram_device.h"
-#include "host/nvram_layout.h"
-#include "host/nvram_nvmem.h"
-#include "pc/battery_file.h"
+#include "store/nvram_device.h"
+#include "store/nvram_layout.h"
+#include "store/nvram_nvmem.h"
+#include "store/battery_file.h"
 #include "pc/startup_error.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "pc/time_source.h"
 
 namespace cmos_tool {

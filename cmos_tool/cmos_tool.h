@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cmos_tool/tool_output.h"
-#include "host/nvram_layout.h"
+#include "store/nvram_layout.h"
 
 namespace cmos_tool {
 

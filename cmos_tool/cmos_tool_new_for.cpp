@@ -10,8 +10,8 @@
 #include "app/cmos_bytes.h"
 #include "app/emulator_bytes.h"
 #include "cmos_tool/cmos_tool_emulator.h"
-#include "pc/battery_file.h"
-#include "pc/printable_name.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 

@@ -13,7 +13,7 @@
 #include "app/setup_bytes.h"
 #include "cmos_tool/cmos_tool.h"
 #include "cmos_tool/cmos_tool_emulator.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "pc/battery_file.h"
-#include "pc/printable_name.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 #include "pc/time_source.h"
 
 namespace host {

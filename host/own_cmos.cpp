@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/machine.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "pc/devices/rtc.h"
 
 namespace host {

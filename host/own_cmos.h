@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 #include "pc/machine_config.h"
 
 namespace pc {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <unordered_map>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/devices/display_adapter.h"
 #include "pc/dos/dos.h"

@@ -19,7 +19,7 @@
 #include <limits>
 
 #include "pc/devices/timer.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "pc/time_source.h"
 #include "term/terminfo.h"
 

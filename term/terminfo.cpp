@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 // From <term.h>, which cannot be included here: it declares a global `struct term` that clashes
 // with our namespace.

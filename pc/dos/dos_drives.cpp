@@ -6,7 +6,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "pc/startup_error.h"
 
 namespace pc {

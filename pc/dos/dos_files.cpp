@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/dos/dos_state.h"
 #include "pc/devices/printer.h"
 #include "pc/time_source.h"

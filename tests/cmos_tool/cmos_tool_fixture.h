@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cmos_tool/cmos_tool.h"
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/time_source.h"
 
 // The launcher's 386 AT of 17 March 1994, 12:00:00; a larger image carries a pattern above 3Fh

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "cmos_tool_fixture.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "support/nvram_stand_in.h"
 #include "support/terminal_safe_text.h"
 

@@ -13,7 +13,7 @@
 
 #include "cmos_tool_fixture.h"
 #include "cmos_tool_json.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "support/cmos_checksum.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/battery_file.h"
-#include "pc/printable_name.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 #include "support/harness.h"
 #include "support/terminal_safe_text.h"
 

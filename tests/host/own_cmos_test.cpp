@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/machine.h"
 #include "pc/devices/rtc.h"
 #include "support/nvram_stand_in.h"

@@ -1,4 +1,4 @@
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/memory.h"
 #include "pc/devices/rtc.h"
 #include "pc/time_source.h"

@@ -1,6 +1,6 @@
 // Names as they are printed on a terminal: plain ones as they are, any other in the shell's
 // $'...' quoting that a user can paste back.
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

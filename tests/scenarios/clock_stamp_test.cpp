@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/harness.h"
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/time_source.h"
 #include "support/battery_image.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 #include "support/cmos_checksum.h"
 
 class NvramStandIn {

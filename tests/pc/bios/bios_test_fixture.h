@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"

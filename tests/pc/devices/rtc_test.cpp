@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/port_bus.h"
 #include "pc/time_source.h"
 

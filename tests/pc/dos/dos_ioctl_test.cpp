@@ -1,6 +1,6 @@
 // INT 21h 440Dh, the generic IOCTL for block devices, and the drives' disks behind it.
 #include "dos_test_fixture.h"
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 #include "pc/dos/dos.h"
 
 namespace {

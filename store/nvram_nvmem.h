@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 
 namespace host {
 

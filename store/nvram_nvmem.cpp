@@ -1,4 +1,4 @@
-#include "host/nvram_nvmem.h"
+#include "store/nvram_nvmem.h"
 
 #include <fcntl.h>
 #include <sys/vfs.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace host {
 

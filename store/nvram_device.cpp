@@ -1,4 +1,4 @@
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 
 #include <fcntl.h>
 #include <linux/nvram.h>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -18,7 +18,7 @@
 
 #include "pc/cmos_registers.h"
 #include "pc/startup_error.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "pc/time_source.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "host/nvram_layout.h"
+#include "store/nvram_layout.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 #include <cstdint>
 #include <cstdio>

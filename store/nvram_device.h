@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_layout.h"
+#include "store/nvram_layout.h"
 
 namespace host {
 
