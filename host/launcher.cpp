@@ -118,12 +118,12 @@ bool flush_quietly(pc::Machine& machine) {
 void tell_unsaved_changes(Session& s) {
     pc::Machine& machine = *s.machine;
     if (s.own_cmos) return s.own_cmos->tell(machine);
-    const pc::BatteryFile& battery = machine.battery();
+    const store::BatteryFile& battery = machine.battery();
     if (battery.read_only() && machine.rtc().dirty())
         std::fprintf(
             stderr,
             "zeltir: the battery file %s is read-only (%s); the CMOS changes of this run were not saved\n",
-            pc::quoted_name(battery.path().string()).c_str(), battery.read_only_reason().c_str());
+            store::quoted_name(battery.path().string()).c_str(), battery.read_only_reason().c_str());
 }
 
 // Blanks, and the shaded blocks of a backdrop: no text of the program's.
@@ -182,7 +182,7 @@ int make_machine(LaunchOptions& options, Session& s) {
         if (options.write_cmos && !s.own_cmos)
             throw pc::StartupError(
                 "--write-cmos writes through to the machine's own CMOS only (--cmos /dev/nvram); " +
-                pc::quoted_name(options.config.battery_file.string()) + " is a file");
+                store::quoted_name(options.config.battery_file.string()) + " is a file");
         s.machine = std::make_unique<pc::Machine>(options.config);
     } catch (const pc::StartupError& e) {
         s.give_back_terminal();
@@ -245,7 +245,7 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
         return Outcome{Ending::harness_closed, 0, {}};
     } catch (const pc::StartupError& e) {
         return Outcome{Ending::refused, 0, e.what()};
-    } catch (const pc::BatteryError& e) {
+    } catch (const store::BatteryError& e) {
         return Outcome{Ending::unwritten, 0, e.what()};  // the machine's own CMOS refused a write
     } catch (const std::exception& e) {
         return Outcome{Ending::internal, 0, e.what()};
@@ -266,7 +266,7 @@ int restart(LaunchOptions& options, Session& s) {
     carried.rtc_offset_ns = old.rtc().offset_ns();
     if (old.battery().read_only() && old.rtc().dirty()) carried.cmos = old.rtc().bytes();
     s.restart = std::move(carried);
-    options.config.time.start_local_seconds = s.restart->local_ns / pc::NS_PER_SECOND;
+    options.config.time.start_local_seconds = s.restart->local_ns / store::NS_PER_SECOND;
     options.config.battery_locks = old.battery().hand_over_locks();
     s.machine.reset();
     s.own_cmos.reset();
@@ -318,7 +318,8 @@ int finish(Session& s, const Outcome& outcome) {
             s.give_back_terminal();
             flush_quietly(machine);
             // What a library's exception says may hold a name from outside.
-            std::fprintf(stderr, "zeltir: internal error: %s\n", pc::printable_name(outcome.message).c_str());
+            std::fprintf(stderr, "zeltir: internal error: %s\n",
+                         store::printable_name(outcome.message).c_str());
             return EXIT_INTERNAL;
     }
     return EXIT_INTERNAL;

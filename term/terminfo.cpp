@@ -54,8 +54,10 @@ bool load_terminfo(const char* term_name, int fd, std::string& error) {
         loaded = std::move(key);
         return true;
     }
-    if (result == 0) error = "no terminfo entry for the terminal " + pc::quoted_name(term_name) + " (TERM)";
-    else if (result == 1) error = "the terminal " + pc::quoted_name(term_name) + " is a hard-copy terminal";
+    if (result == 0)
+        error = "no terminfo entry for the terminal " + store::quoted_name(term_name) + " (TERM)";
+    else if (result == 1)
+        error = "the terminal " + store::quoted_name(term_name) + " is a hard-copy terminal";
     else error = "the terminfo database cannot be found";
     return false;
 }

@@ -138,7 +138,8 @@ DosDrives::DosDrives(const MachineConfig& config) {
         d.root.reset(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!d.root) {
             throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " +
-                               quoted_name(dir->string()) + " cannot be opened: " + std::strerror(errno));
+                               store::quoted_name(dir->string()) +
+                               " cannot be opened: " + std::strerror(errno));
         }
     }
     set_diskette_types(0);

@@ -25,7 +25,7 @@
 inline std::vector<uint8_t> at_image(size_t size = 64)
 {
     std::vector<uint8_t> bytes =
-        pc::BatteryFile::default_cmos(pc::compose_time(1994, 3, 17, 12, 0, 0) * pc::NS_PER_SECOND);
+        store::BatteryFile::default_cmos(store::compose_time(1994, 3, 17, 12, 0, 0) * store::NS_PER_SECOND);
     bytes.resize(size);
     for (size_t i = 64; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
     return bytes;

@@ -36,7 +36,7 @@ protected:
     // The typical CMOS with some bytes changed, for the next boot.
     void set_cmos(std::initializer_list<std::pair<int, uint8_t>> bytes) {
         pc_.shut_down();  // it would write its own CMOS back when it goes
-        std::vector<uint8_t> cmos = pc::BatteryFile::default_cmos(0);
+        std::vector<uint8_t> cmos = store::BatteryFile::default_cmos(0);
         for (auto [address, value] : bytes) cmos[size_t(address)] = value;
         std::ofstream(config_.battery_file, std::ios::binary)
             .write(reinterpret_cast<const char*>(cmos.data()), std::streamsize(cmos.size()));
