@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/time_source.h"
 #include "store/battery_file.h"
 #include "store/printable_name.h"
-#include "pc/time_source.h"
 
 namespace host {
 

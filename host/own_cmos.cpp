@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "store/battery_file.h"
-#include "pc/machine.h"
-#include "store/printable_name.h"
 #include "pc/devices/rtc.h"
+#include "pc/machine.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 
 namespace host {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "store/nvram_device.h"
 #include "pc/machine_config.h"
+#include "store/nvram_device.h"
 
 namespace pc {
 class Machine;

@@ -4,19 +4,19 @@
 #include <deque>
 #include <unordered_map>
 
-#include "store/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/devices/display_adapter.h"
-#include "pc/dos/dos.h"
-#include "pc/look_ahead.h"
 #include "pc/devices/fpu.h"
 #include "pc/devices/keyboard_controller.h"
-#include "pc/memory.h"
-#include "pc/port_bus.h"
 #include "pc/devices/printer.h"
 #include "pc/devices/rtc.h"
-#include "pc/time_source.h"
 #include "pc/devices/timer.h"
+#include "pc/dos/dos.h"
+#include "pc/look_ahead.h"
+#include "pc/memory.h"
+#include "pc/port_bus.h"
+#include "pc/time_source.h"
+#include "store/battery_file.h"
 
 namespace pc {
 

@@ -19,8 +19,8 @@
 #include <limits>
 
 #include "pc/devices/timer.h"
-#include "store/printable_name.h"
 #include "pc/time_source.h"
+#include "store/printable_name.h"
 #include "term/terminfo.h"
 
 namespace term {

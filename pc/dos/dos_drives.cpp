@@ -6,8 +6,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "store/printable_name.h"
 #include "pc/startup_error.h"
+#include "store/printable_name.h"
 
 namespace pc {
 

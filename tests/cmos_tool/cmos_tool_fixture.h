@@ -18,7 +18,7 @@
 
 #include "cmos_tool/cmos_tool.h"
 #include "store/battery_file.h"
-#include "pc/time_source.h"
+#include "store/calendar.h"
 
 // The launcher's 386 AT of 17 March 1994, 12:00:00; a larger image carries a pattern above 3Fh
 // (bytes that no command may touch unless it names them).

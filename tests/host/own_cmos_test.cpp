@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "store/battery_file.h"
-#include "pc/machine.h"
 #include "pc/devices/rtc.h"
+#include "pc/machine.h"
+#include "store/battery_file.h"
+#include "support/cmos_checksum.h"
 #include "support/nvram_stand_in.h"
 #include "support/terminal_safe_text.h"
 #include "support/test_pc.h"
-#include "support/cmos_checksum.h"
 
 namespace {
 

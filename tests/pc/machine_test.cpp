@@ -8,11 +8,11 @@
 #include <iterator>
 #include <vector>
 
-#include "store/battery_file.h"
-#include "pc/memory.h"
 #include "pc/devices/rtc.h"
-#include "pc/time_source.h"
 #include "pc/devices/timer.h"
+#include "pc/memory.h"
+#include "pc/time_source.h"
+#include "store/battery_file.h"
 #include "support/scripted_frontend.h"
 #include "support/test_pc.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "support/harness.h"
 #include "store/battery_file.h"
-#include "pc/time_source.h"
+#include "store/calendar.h"
 #include "support/battery_image.h"
+#include "support/harness.h"
 
 using scenario::dump_cell;
 using scenario::hex2;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "store/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/time_source.h"
+#include "store/battery_file.h"
 #include "support/cmos_checksum.h"
 #include "support/test_pc.h"
 

@@ -1,7 +1,7 @@
 #include "bios_test_fixture.h"
 #include "pc/devices/rtc.h"
-#include "pc/time_source.h"
 #include "pc/devices/timer.h"
+#include "pc/time_source.h"
 
 namespace bios_test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "store/battery_file.h"
 #include "pc/port_bus.h"
 #include "pc/time_source.h"
+#include "store/battery_file.h"
 
 namespace pc {
 namespace {

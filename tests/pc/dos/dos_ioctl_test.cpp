@@ -1,7 +1,7 @@
 // INT 21h 440Dh, the generic IOCTL for block devices, and the drives' disks behind it.
 #include "dos_test_fixture.h"
-#include "store/battery_file.h"
 #include "pc/dos/dos.h"
+#include "store/battery_file.h"
 
 namespace {
 
