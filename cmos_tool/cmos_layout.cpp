@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cmos_tool/cmos_tool.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 
@@ -126,13 +126,13 @@ std::string checksum_line(const LayoutChecksum& c, const std::vector<uint8_t>& b
 
 Layout read_layout(const std::string& file) {
     std::ifstream in(file);
-    if (!in) throw LayoutError("cannot read the layout " + pc::quoted_name(file));
+    if (!in) throw LayoutError("cannot read the layout " + store::quoted_name(file));
     Layout layout;
     layout.file = file;
     Section section = Section::none;
     int line_number = 0;
     const auto fail = [&](const std::string& what) {
-        throw LayoutError(pc::quoted_name(file) + ":" + std::to_string(line_number) + ": " + what);
+        throw LayoutError(store::quoted_name(file) + ":" + std::to_string(line_number) + ": " + what);
     };
     for (std::string line; std::getline(in, line);) {
         ++line_number;
@@ -150,7 +150,7 @@ Layout read_layout(const std::string& file) {
             e.type = f[2][0];
             e.name = f[4];
             if (e.type != 'e' && e.type != 'h' && e.type != 's' && e.type != 'r')
-                fail("the type " + pc::printable_name(f[2]) + " is none of e, h, s and r");
+                fail("the type " + store::printable_name(f[2]) + " is none of e, h, s and r");
             if (e.length == 0) fail("the entry " + e.name + " has no bits");
             if ((e.type == 'e' || e.type == 'h') && e.length > 64) fail("the number " + e.name + " has more than 64 bits");
             // As nvramtool has it: an entry of more than one byte starts on one.
@@ -190,7 +190,7 @@ Layout read_layout(const std::string& file) {
         bool found = false;
         for (const LayoutEnumeration& n : layout.enumerations) found = found || n.id == e.enumeration;
         if (!found)
-            throw LayoutError(pc::quoted_name(file) + ": the entry " + e.name + " names the enumeration " +
+            throw LayoutError(store::quoted_name(file) + ": the entry " + e.name + " names the enumeration " +
                               std::to_string(e.enumeration) + ", which has no values");
     }
     return layout;
@@ -236,7 +236,7 @@ std::string describe_with_layout_json(const Layout& layout, const std::vector<ui
 }
 
 std::string layout_legend(const Layout& layout, const std::vector<uint8_t>& bytes) {
-    std::string out = "Layout " + pc::printable_name(layout.file) + ":\n";
+    std::string out = "Layout " + store::printable_name(layout.file) + ":\n";
     for (const LayoutEntry& e : layout.entries) {
         if (e.type == 'r') continue;
         char place[48];

@@ -19,13 +19,12 @@
 #include "build_version.h"
 #include "cmos_tool/cmos_layout.h"
 #include "cmos_tool/cmos_tool_emulator.h"
-#include "host/nvram_device.h"
-#include "host/nvram_layout.h"
-#include "host/nvram_nvmem.h"
-#include "pc/battery_file.h"
-#include "pc/startup_error.h"
-#include "pc/printable_name.h"
-#include "pc/time_source.h"
+#include "store/battery_file.h"
+#include "store/calendar.h"
+#include "store/nvram_device.h"
+#include "store/nvram_layout.h"
+#include "store/nvram_nvmem.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 
@@ -57,25 +56,27 @@ struct Refusal {
 };
 
 Refusal unknown_command(const std::string& name) {
-    return Refusal{"unknown command " + pc::quoted_name(name) +
+    return Refusal{"unknown command " + store::quoted_name(name) +
                    "; the commands are show, dump, checksum, set, diff, new and help"};
 }
 
 // Opens an image through the battery file's rules. Reading takes no lock, so a file that a
 // running ZELTIR holds can be looked into; writing takes the lock, which refuses such a file. A
 // missing file is refused either way (only `new` makes files): the battery file would create one.
-std::unique_ptr<pc::BatteryFile> open_image(const std::string& file, bool writing = false) {
+std::unique_ptr<store::BatteryFile> open_image(const std::string& file, bool writing = false) {
     if (file.empty()) throw Refusal{"a file name is empty"};
     try {
         std::error_code ec;
         if (!writing || !fs::exists(fs::symlink_status(file, ec)))
-            return std::make_unique<pc::BatteryFile>(file, 0, true, pc::BatteryLocks{}, 64, pc::FileRole::image);
-        return std::make_unique<pc::BatteryFile>(file, 0, false, pc::BatteryLocks{}, 64, pc::FileRole::image);
-    } catch (const pc::StartupError& e) {
+            return std::make_unique<store::BatteryFile>(file, 0, true, store::BatteryLocks{}, 64,
+                                                        store::FileRole::image);
+        return std::make_unique<store::BatteryFile>(file, 0, false, store::BatteryLocks{}, 64,
+                                                    store::FileRole::image);
+    } catch (const store::OpenError& e) {
         // The launcher's way round a lock file that cannot be made is no way for a write here.
         std::string message = e.what();
-        if (message.ends_with(pc::LOCK_REFUSAL_HINT)) {
-            message.resize(message.size() - pc::LOCK_REFUSAL_HINT.size());
+        if (message.ends_with(store::LOCK_REFUSAL_HINT)) {
+            message.resize(message.size() - store::LOCK_REFUSAL_HINT.size());
             message += message.ends_with(std::strerror(ENOLCK))
                            ? " (writing needs a file system that gives locks; reading does not)"
                            : " (writing needs the lock file beside the image: its folder must be writable)";
@@ -97,7 +98,7 @@ constexpr size_t LARGEST_IMAGE = 512;
 
 std::vector<uint8_t> read_stream(const std::string& file) {
     const bool standard_input = file == "-";
-    const std::string name = standard_input ? "standard input" : pc::quoted_name(file);
+    const std::string name = standard_input ? "standard input" : store::quoted_name(file);
     // An image is bytes, not something to type: waiting for them at a terminal helps no one.
     if (standard_input && ::isatty(STDIN_FILENO))
         throw Refusal{"standard input is a terminal; pipe an image into it or name a FILE"};
@@ -118,7 +119,7 @@ std::vector<uint8_t> read_stream(const std::string& file) {
     if (done > LARGEST_IMAGE)
         throw Refusal{name + " has more than " + std::to_string(LARGEST_IMAGE) +
                       " bytes; a CMOS image has 64, 128, 256 or 512"};
-    if (!pc::BatteryFile::valid_size(done) && !pc::BatteryFile::dump_size(done))
+    if (!store::BatteryFile::valid_size(done) && !store::BatteryFile::dump_size(done))
         throw Refusal{name + " has " + std::to_string(done) +
                       " bytes; a CMOS image has 64, 128, 256 or 512, a dump of /dev/nvram 114, one of the nvmem "
                       "file 242"};
@@ -134,49 +135,51 @@ std::vector<uint8_t> read_image(const std::string& file) {
 // An image as the commands see it: the chip's bytes by address, and what it does not hold.
 struct Loaded {
     std::vector<uint8_t> bytes;
-    host::UnknownBytes unknown = 0;
+    store::UnknownBytes unknown = 0;
     bool nvmem = false;  // the nvmem file or a dump of it: 0Eh-FFh
 };
 
 // The chip image of a dump: 114 bytes of /dev/nvram, 242 of the nvmem file.
 std::vector<uint8_t> chip_from_dump(const std::vector<uint8_t>& bytes) {
-    return bytes.size() == host::NVMEM_SIZE ? host::chip_from_nvmem(bytes) : host::chip_from_nvram(bytes);
+    return bytes.size() == store::NVMEM_SIZE ? store::chip_from_nvmem(bytes) : store::chip_from_nvram(bytes);
 }
 
 // The machine's own CMOS, or a file: a dump of the device in its 114 bytes is read with its
 // bytes at their addresses. A command that will write the file takes no stream.
 Loaded load(const std::string& file, bool streams = true) {
-    if (host::is_nvram_device(file)) {
+    if (store::is_nvram_device(file)) {
         try {
-            host::NvramDevice device(file, false);
+            store::NvramDevice device(file, false);
             Loaded image;
-            image.bytes = host::read_machine_cmos(device, image.unknown);
+            image.bytes = store::read_machine_cmos(device, image.unknown);
             return image;
-        } catch (const host::NvramError& e) {
+        } catch (const store::NvramError& e) {
             throw Refusal{e.what()};
         }
     }
-    if (host::is_nvmem_file(file)) {
+    if (store::is_nvmem_file(file)) {
         try {
-            return Loaded{host::chip_from_nvmem(host::read_nvmem(file)), host::NVRAM_UNKNOWN, true};
-        } catch (const host::NvramError& e) {
+            return Loaded{store::chip_from_nvmem(store::read_nvmem(file)), store::NVRAM_UNKNOWN, true};
+        } catch (const store::NvramError& e) {
             throw Refusal{e.what()};
         }
     }
     std::vector<uint8_t> bytes = streams ? read_image(file) : open_image(file)->bytes();
-    if (pc::BatteryFile::dump_size(bytes.size()))
-        return Loaded{chip_from_dump(bytes), host::NVRAM_UNKNOWN, bytes.size() == host::NVMEM_SIZE};
+    if (store::BatteryFile::dump_size(bytes.size()))
+        return Loaded{chip_from_dump(bytes), store::NVRAM_UNKNOWN, bytes.size() == store::NVMEM_SIZE};
     return Loaded{bytes, 0};
 }
 
 // A file keeps its own layout: a dump of the device gets its 114 bytes back.
-void write_image(pc::BatteryFile& image, std::vector<uint8_t> bytes) {
-    if (image.bytes().size() == host::NVRAM_SIZE && bytes.size() == host::NVRAM_CHIP_SIZE) bytes = host::nvram_from_chip(bytes);
-    if (image.bytes().size() == host::NVMEM_SIZE && bytes.size() == host::NVMEM_CHIP_SIZE) bytes = host::nvmem_from_chip(bytes);
+void write_image(store::BatteryFile& image, std::vector<uint8_t> bytes) {
+    if (image.bytes().size() == store::NVRAM_SIZE && bytes.size() == store::NVRAM_CHIP_SIZE)
+        bytes = store::nvram_from_chip(bytes);
+    if (image.bytes().size() == store::NVMEM_SIZE && bytes.size() == store::NVMEM_CHIP_SIZE)
+        bytes = store::nvmem_from_chip(bytes);
     if (bytes == image.bytes()) return;
     try {
         image.write(bytes);
-    } catch (const pc::BatteryError& e) {
+    } catch (const store::BatteryError& e) {
         throw Refusal{e.what()};
     }
 }
@@ -203,35 +206,35 @@ bool names_clock_byte(std::string_view assignment) {
     const char* last = assignment.data() + assignment.size();
     auto [end, error] = std::from_chars(first, last, address, 16);
     return error == std::errc() && end != first && end != last && *end == '=' &&
-           address < host::NVRAM_FIRST_ADDRESS;
+           address < store::NVRAM_FIRST_ADDRESS;
 }
 
 // checksum on the device: its driver reads nothing while the checksum is wrong, and sets it
 // itself. Returns whether it matched.
 bool device_checksum(const std::string& file, bool fix, ToolOutput& out) {
     try {
-        host::NvramDevice device(file, fix);
+        store::NvramDevice device(file, fix);
         try {
-            std::vector<uint8_t> chip = host::chip_from_nvram(device.read());
+            std::vector<uint8_t> chip = store::chip_from_nvram(device.read());
             if (stored_checksum(chip) == computed_checksum(chip)) return true;
             // A driver that reads a wrong checksum (not the x86 one) is told as a file's.
-            out << pc::printable_name(file) << ": stored " << hex_word(stored_checksum(chip)) << ", computed "
-                << hex_word(computed_checksum(chip)) << ", does not match\n";
+            out << store::printable_name(file) << ": stored " << hex_word(stored_checksum(chip))
+                << ", computed " << hex_word(computed_checksum(chip)) << ", does not match\n";
             if (!fix) return false;
-        } catch (const host::NvramError& e) {
+        } catch (const store::NvramError& e) {
             if (e.error != EIO) throw;
             if (!fix) {
-                out << pc::printable_name(file)
+                out << store::printable_name(file)
                     << ": the CMOS checksum is wrong (the nvram driver reads nothing until it is set)\n";
                 return false;
             }
         }
         device.set_checksum();
-        std::vector<uint8_t> chip = host::chip_from_nvram(device.read());
-        out << pc::printable_name(file) << ": the CMOS checksum was wrong, fixed: the nvram driver stored "
+        std::vector<uint8_t> chip = store::chip_from_nvram(device.read());
+        out << store::printable_name(file) << ": the CMOS checksum was wrong, fixed: the nvram driver stored "
             << hex_word(stored_checksum(chip)) << "\n";
         return true;
-    } catch (const host::NvramError& e) {
+    } catch (const store::NvramError& e) {
         throw Refusal{e.what()};
     }
 }
@@ -240,46 +243,48 @@ bool device_checksum(const std::string& file, bool fix, ToolOutput& out) {
 // the checksum after each), then read back: the driver's checksum must be ours.
 void device_set(const std::string& file, const std::vector<std::string>& assignments) {
     try {
-        host::NvramDevice device(file, true);
+        store::NvramDevice device(file, true);
         const std::vector<uint8_t> held = device.read();
-        std::vector<uint8_t> chip = host::chip_from_nvram(held);
+        std::vector<uint8_t> chip = store::chip_from_nvram(held);
         bool named_checksum = false;
         for (const std::string& assignment : assignments)
             if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
                 throw Refusal{why + "; nothing written"};
         if (named_checksum)
-            throw Refusal{pc::quoted_name(file) +
+            throw Refusal{store::quoted_name(file) +
                           ": the nvram driver sets the checksum bytes 2Eh-2Fh itself; nothing written"};
         for (const std::string& assignment : assignments)
             if (names_clock_byte(assignment))
-                throw Refusal{pc::quoted_name(file) +
+                throw Refusal{store::quoted_name(file) +
                               " holds the bytes of 0Eh-7Fh, not the clock's; nothing written"};
         const uint16_t ours = computed_checksum(chip);
-        std::vector<uint8_t> wanted = host::nvram_from_chip(chip);
+        std::vector<uint8_t> wanted = store::nvram_from_chip(chip);
         // Left to the driver: a write of them would be overwritten at once.
-        wanted[CMOS_CHECKSUM_HIGH - host::NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_HIGH - host::NVRAM_FIRST_ADDRESS];
-        wanted[CMOS_CHECKSUM_LOW - host::NVRAM_FIRST_ADDRESS] = held[CMOS_CHECKSUM_LOW - host::NVRAM_FIRST_ADDRESS];
+        wanted[CMOS_CHECKSUM_HIGH - store::NVRAM_FIRST_ADDRESS] =
+            held[CMOS_CHECKSUM_HIGH - store::NVRAM_FIRST_ADDRESS];
+        wanted[CMOS_CHECKSUM_LOW - store::NVRAM_FIRST_ADDRESS] =
+            held[CMOS_CHECKSUM_LOW - store::NVRAM_FIRST_ADDRESS];
         const std::vector<uint8_t> written = device.write_changes(held, wanted);
         std::vector<uint8_t> now;
         try {
-            now = host::chip_from_nvram(device.read());
-        } catch (const host::NvramError& e) {
+            now = store::chip_from_nvram(device.read());
+        } catch (const store::NvramError& e) {
             throw Refusal{std::string(e.what()) + " after writing " +
-                          host::address_list({written.begin(), written.end()})};
+                          store::address_list({written.begin(), written.end()})};
         }
         if (stored_checksum(now) != ours)
-            throw Refusal{pc::quoted_name(file) + ": the nvram driver stored the checksum " +
+            throw Refusal{store::quoted_name(file) + ": the nvram driver stored the checksum " +
                           hex_word(stored_checksum(now)) + " where ours is " + hex_word(ours)};
-        for (size_t address = host::NVRAM_FIRST_ADDRESS; address < host::NVRAM_CHIP_SIZE; ++address) {
+        for (size_t address = store::NVRAM_FIRST_ADDRESS; address < store::NVRAM_CHIP_SIZE; ++address) {
             if (address == CMOS_CHECKSUM_HIGH || address == CMOS_CHECKSUM_LOW ||
                 now[address] == chip[address])
                 continue;
             char line[96];
             std::snprintf(line, sizeof line, ": %.2Xh reads %.2X after %.2X was written", unsigned(address),
                           now[address], chip[address]);
-            throw Refusal{pc::quoted_name(file) + line};
+            throw Refusal{store::quoted_name(file) + line};
         }
-    } catch (const host::NvramError& e) {
+    } catch (const store::NvramError& e) {
         throw Refusal{std::string(e.what()) + "; nothing written"};
     }
 }
@@ -289,33 +294,34 @@ void device_set(const std::string& file, const std::vector<std::string>& assignm
 void nvmem_write(const std::string& file, const std::vector<std::string>& assignments, bool fix_only,
                  ToolOutput& out) {
     try {
-        const std::vector<uint8_t> held = host::read_nvmem(file);
-        std::vector<uint8_t> chip = host::chip_from_nvmem(held);
+        const std::vector<uint8_t> held = store::read_nvmem(file);
+        std::vector<uint8_t> chip = store::chip_from_nvmem(held);
         bool named_checksum = false;
         for (const std::string& assignment : assignments)
             if (std::string why = apply_setting(chip, assignment, named_checksum); !why.empty())
                 throw Refusal{why + "; nothing written"};
         for (const std::string& assignment : assignments)
             if (names_clock_byte(assignment))
-                throw Refusal{pc::quoted_name(file) + " holds the bytes of 0Eh-FFh, not the clock's; nothing written"};
+                throw Refusal{store::quoted_name(file) +
+                              " holds the bytes of 0Eh-FFh, not the clock's; nothing written"};
         const uint16_t stored = stored_checksum(chip), sum = computed_checksum(chip);
         if (fix_only && stored == sum) return;
         if (!named_checksum) repair_checksum(chip);
-        const std::vector<uint8_t> wanted = host::nvmem_from_chip(chip);
-        const std::vector<uint8_t> written = host::write_nvmem_changes(file, held, wanted);
-        const std::vector<uint8_t> now = host::read_nvmem(file);
-        for (size_t offset = 0; offset < host::NVMEM_SIZE; ++offset) {
+        const std::vector<uint8_t> wanted = store::nvmem_from_chip(chip);
+        const std::vector<uint8_t> written = store::write_nvmem_changes(file, held, wanted);
+        const std::vector<uint8_t> now = store::read_nvmem(file);
+        for (size_t offset = 0; offset < store::NVMEM_SIZE; ++offset) {
             if (now[offset] == wanted[offset]) continue;
             char line[96];
             std::snprintf(line, sizeof line, ": %.2Xh reads %.2X after %.2X was written",
-                          unsigned(offset + host::NVRAM_FIRST_ADDRESS), now[offset], wanted[offset]);
-            throw Refusal{pc::quoted_name(file) + line};
+                          unsigned(offset + store::NVRAM_FIRST_ADDRESS), now[offset], wanted[offset]);
+            throw Refusal{store::quoted_name(file) + line};
         }
         if (fix_only)
-            out << pc::printable_name(file) << ": stored " << hex_word(stored) << ", computed " << hex_word(sum)
-                << ", fixed\n";
+            out << store::printable_name(file) << ": stored " << hex_word(stored) << ", computed "
+                << hex_word(sum) << ", fixed\n";
         (void)written;
-    } catch (const host::NvramError& e) {
+    } catch (const store::NvramError& e) {
         throw Refusal{std::string(e.what()) + "; nothing written"};
     }
 }
@@ -388,13 +394,13 @@ Command parse(const std::vector<std::string>& args) {
             }
             std::optional<size_t> size = image_size(*value);
             if (!size)
-                throw Refusal{"--size " + pc::printable_name(*value) +
+                throw Refusal{"--size " + store::printable_name(*value) +
                               " is refused; an image has 64, 128, 256 or 512 bytes"};
             c.size = *size;
             c.size_given = true;
         } else {
-            throw Refusal{"unknown option " + pc::printable_name(option) + " for " +
-                          pc::printable_name(c.name) + " (see zeltir-cmos --help)"};
+            throw Refusal{"unknown option " + store::printable_name(option) + " for " +
+                          store::printable_name(c.name) + " (see zeltir-cmos --help)"};
         }
     }
     if (!c.emulator_only.empty() && !c.for_emulator)
@@ -407,7 +413,7 @@ Command parse(const std::vector<std::string>& args) {
 // new --for: the image, or the refusal.
 std::vector<uint8_t> new_emulator_image(const Command& c) {
     std::string why;
-    std::vector<uint8_t> bytes = emulator_image(c.emulator, pc::host_local_now_ns(), why);
+    std::vector<uint8_t> bytes = emulator_image(c.emulator, store::host_local_now_ns(), why);
     if (!why.empty()) throw Refusal{why};
     return bytes;
 }
@@ -433,7 +439,7 @@ void each_file(const Command& c, ToolOutput& out, ToolOutput& err, int& result,
     for (const std::string& file : c.operands) {
         try {
             const Loaded image = load(file);
-            if (headed) out << (shown ? "\n" : "") << pc::printable_name(file) << ":\n";
+            if (headed) out << (shown ? "\n" : "") << store::printable_name(file) << ":\n";
             out << show(file, image);
             shown = true;
         } catch (const Refusal& r) {
@@ -455,7 +461,7 @@ int write_new_image(const Command& c, ToolOutput& out) {
     if (c.for_emulator) {
         bytes = new_emulator_image(c);
     } else {
-        bytes = pc::BatteryFile::default_cmos(pc::host_local_now_ns());
+        bytes = store::BatteryFile::default_cmos(store::host_local_now_ns());
         bytes.resize(c.size, 0);
     }
     out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -464,7 +470,7 @@ int write_new_image(const Command& c, ToolOutput& out) {
 
 // The nvmem file of a chip of 128 bytes reads FFh above 7Fh: those bytes are none of the chip's.
 std::string unbacked_note(const Loaded& image) {
-    return image.nvmem && host::upper_half_unbacked(image.bytes)
+    return image.nvmem && store::upper_half_unbacked(image.bytes)
                ? "Not backed - 80h-FFh read FFh: the chip has 128 bytes\n"
                : "";
 }
@@ -499,8 +505,8 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
             // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
             // of /dev/nvram (or the device) in its 114 bytes.
             if (c.xxd)
-                return dump_image_xxd(image.nvmem     ? host::nvmem_from_chip(image.bytes)
-                                      : image.unknown ? host::nvram_from_chip(image.bytes)
+                return dump_image_xxd(image.nvmem     ? store::nvmem_from_chip(image.bytes)
+                                      : image.unknown ? store::nvram_from_chip(image.bytes)
                                                       : image.bytes);
             return dump_image(image.bytes, image.unknown) + unbacked_note(image) +
                    (layout ? layout_legend(*layout, image.bytes) : "");
@@ -512,11 +518,11 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
         bool mismatch = false;
         for (const std::string& file : c.operands) {
             try {
-                if (host::is_nvram_device(file)) {
+                if (store::is_nvram_device(file)) {
                     if (!device_checksum(file, c.fix, out)) mismatch = true;
                     continue;
                 }
-                if (c.fix && host::is_nvmem_file(file)) {
+                if (c.fix && store::is_nvmem_file(file)) {
                     nvmem_write(file, {}, true, out);
                     continue;
                 }
@@ -524,11 +530,11 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
                 // Read first: only a file whose checksum needs writing takes the lock.
                 std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
                 if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
-                std::unique_ptr<pc::BatteryFile> image;
+                std::unique_ptr<store::BatteryFile> image;
                 if (c.fix) {
                     image = open_image(file, true);
                     bytes = image->bytes();
-                    if (pc::BatteryFile::dump_size(bytes.size())) bytes = chip_from_dump(bytes);
+                    if (store::BatteryFile::dump_size(bytes.size())) bytes = chip_from_dump(bytes);
                     if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
                 }
                 char line[80];
@@ -541,7 +547,7 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
                 } else {
                     mismatch = true;
                 }
-                out << pc::printable_name(file) << line;
+                out << store::printable_name(file) << line;
             } catch (const Refusal& r) {
                 err << "zeltir-cmos: " << r.message << "\n";
                 result = TOOL_REFUSED;
@@ -552,18 +558,18 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
     if (c.name == "set") {
         need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
         const std::vector<std::string> assignments(c.operands.begin() + 1, c.operands.end());
-        if (host::is_nvram_device(c.operands[0])) {
+        if (store::is_nvram_device(c.operands[0])) {
             device_set(c.operands[0], assignments);
             return TOOL_YES;
         }
-        if (host::is_nvmem_file(c.operands[0])) {
+        if (store::is_nvmem_file(c.operands[0])) {
             nvmem_write(c.operands[0], assignments, false, out);
             return TOOL_YES;
         }
         need_writable(c.operands[0], "set");
-        std::unique_ptr<pc::BatteryFile> image = open_image(c.operands[0], true);
+        std::unique_ptr<store::BatteryFile> image = open_image(c.operands[0], true);
         std::vector<uint8_t> bytes = image->bytes();
-        const bool dump = pc::BatteryFile::dump_size(bytes.size());
+        const bool dump = store::BatteryFile::dump_size(bytes.size());
         if (dump) bytes = chip_from_dump(bytes);
         bool named_checksum = false;
         // Every assignment is checked before anything is written.
@@ -573,8 +579,8 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
         for (const std::string& assignment : assignments)
             if (dump && names_clock_byte(assignment))
                 throw Refusal{
-                    pc::quoted_name(c.operands[0]) +
-                    (image->bytes().size() == host::NVMEM_SIZE
+                    store::quoted_name(c.operands[0]) +
+                    (image->bytes().size() == store::NVMEM_SIZE
                          ? " is a dump of the nvmem file, which holds 0Eh-FFh: the clock's bytes are not in it; "
                          : " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; ") +
                     "nothing written"};
@@ -593,7 +599,7 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
         // The bytes one image does not hold are told, but make no difference.
         bool differ = false;
         for (size_t address = 0; address < std::max(a.bytes.size(), b.bytes.size()); ++address)
-            if (!host::is_unknown(a.unknown | b.unknown, address) &&
+            if (!store::is_unknown(a.unknown | b.unknown, address) &&
                 (address >= a.bytes.size() || address >= b.bytes.size() ||
                  a.bytes[address] != b.bytes[address]))
                 differ = true;
@@ -608,16 +614,17 @@ int run(const Command& c, ToolOutput& out, ToolOutput& err) {
         // A link to nothing is left to the battery file, which refuses it.
         std::error_code ec;
         if (fs::exists(file, ec))
-            throw Refusal{pc::quoted_name(file) + " exists already; new makes a file that is not there"};
+            throw Refusal{store::quoted_name(file) + " exists already; new makes a file that is not there"};
         try {
             // The battery file creates itself with the launcher's 386 AT, locked, never over a
             // file that appeared meanwhile, and whole: a larger image has zero bytes after the
             // first 64 from the start.
-            pc::BatteryFile image(file, pc::host_local_now_ns(), false, {}, c.emulator.size, pc::FileRole::image);
+            store::BatteryFile image(file, store::host_local_now_ns(), false, {}, c.emulator.size,
+                                     store::FileRole::image);
             if (c.for_emulator) image.write(new_emulator_image(c));
-        } catch (const pc::StartupError& e) {
+        } catch (const store::OpenError& e) {
             throw Refusal{e.what()};
-        } catch (const pc::BatteryError& e) {
+        } catch (const store::BatteryError& e) {
             throw Refusal{e.what()};
         }
         return TOOL_YES;

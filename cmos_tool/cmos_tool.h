@@ -3,7 +3,7 @@
 // 128, 256 or 512 bytes) from the shell, in ZELTIR's own words. The words come from the
 // program's decoding tables and describe operations, which read the program's cmos_image: the
 // first 64 bytes of an image are put there before they are called. Files are read and written
-// through the battery file's rules (pc/battery_file.h): its lock, its atomic replacement and its
+// through the battery file's rules (store/battery_file.h): its lock, its atomic replacement and its
 // refusals.
 //
 //   zeltir-cmos show [--json] FILE...    zeltir-cmos set FILE NAME=VALUE...
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cmos_tool/tool_output.h"
-#include "host/nvram_layout.h"
+#include "store/nvram_layout.h"
 
 namespace cmos_tool {
 
@@ -41,22 +41,22 @@ std::string cmos_tool_command_help(std::string_view command);
 std::string cmos_tool_version();
 
 // The images of the machine's own CMOS and its dumps do not hold every byte: `unknown` names
-// those (host/nvram_layout.h), which are said to be unknown and never compared.
+// those (store/nvram_layout.h), which are said to be unknown and never compared.
 //
 // show: the data view's lines, the misc view's lines, then the checksum line.
-std::string describe_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unknown = 0);
+std::string describe_image(const std::vector<uint8_t>& bytes, store::UnknownBytes unknown = 0);
 // show --json: the same as one JSON object on one line.
 std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file,
-                                host::UnknownBytes unknown = 0);
+                                store::UnknownBytes unknown = 0);
 // dump: every byte in the hex dump panel's layout, the checksum bytes bracketed when they do
 // not match the sum.
-std::string dump_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unknown = 0);
+std::string dump_image(const std::vector<uint8_t>& bytes, store::UnknownBytes unknown = 0);
 // dump --xxd: xxd's layout (offset, hex in pairs of bytes, the ASCII column), which xxd -r
 // turns back into the image.
 std::string dump_image_xxd(const std::vector<uint8_t>& bytes);
 // diff: one line per differing address; empty when the images are equal.
 std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
-                        host::UnknownBytes unknown_a = 0, host::UnknownBytes unknown_b = 0);
+                        store::UnknownBytes unknown_a = 0, store::UnknownBytes unknown_b = 0);
 
 // A text as a JSON string, the bytes that are not UTF-8 as the replacement character.
 std::string json_quoted(std::string_view text);

@@ -10,7 +10,7 @@
 
 #include "app/cmos_bytes.h"
 #include "app/emulator_bytes.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 

@@ -10,8 +10,8 @@
 #include "app/cmos_bytes.h"
 #include "app/emulator_bytes.h"
 #include "cmos_tool/cmos_tool_emulator.h"
-#include "pc/battery_file.h"
-#include "pc/printable_name.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 
@@ -55,14 +55,14 @@ void put_translation(uint8_t* image, int device, int code) {
 std::vector<uint8_t> emulator_image(const EmulatorImageOptions& options, int64_t local_ns, std::string& why) {
     const bool bochs = options.machine == "bochs";
     if (!bochs && options.machine != "qemu") {
-        why = "--for " + pc::printable_name(options.machine) + " is refused; it takes bochs or qemu";
+        why = "--for " + store::printable_name(options.machine) + " is refused; it takes bochs or qemu";
         return {};
     }
     const std::string default_memory = bochs ? "32M" : "128M";
     const std::string& memory_text = options.memory.empty() ? default_memory : options.memory;
     const uint32_t kilobytes = parse_memory_size(memory_text);
     if (kilobytes == 0) {
-        why = "--memory " + pc::printable_name(memory_text) +
+        why = "--memory " + store::printable_name(memory_text) +
               " is refused; it takes a size, 1M to 1024G: 64M, 4G, 65536K; a bare number is M";
         return {};
     }
@@ -70,7 +70,7 @@ std::vector<uint8_t> emulator_image(const EmulatorImageOptions& options, int64_t
     const std::string* disk_texts[2] = {&options.disk_c, &options.disk_d};
     for (int i = 0; i < 2; ++i) {
         if (!disk_texts[i]->empty() && !parse_geometry(*disk_texts[i], disks[i])) {
-            why = std::string(i == 0 ? "--disk-c " : "--disk-d ") + pc::printable_name(*disk_texts[i]) +
+            why = std::string(i == 0 ? "--disk-c " : "--disk-d ") + store::printable_name(*disk_texts[i]) +
                   " is refused; it takes CYLINDERS/HEADS/SECTORS, up to 65535/16/63";
             return {};
         }
@@ -79,13 +79,13 @@ std::vector<uint8_t> emulator_image(const EmulatorImageOptions& options, int64_t
     const std::string& boot_text = options.boot.empty() ? default_boot : options.boot;
     std::vector<int> boot;
     if (!parse_boot_list(boot_text, boot)) {
-        why = "--boot " + pc::printable_name(boot_text) +
+        why = "--boot " + store::printable_name(boot_text) +
               " is refused; it takes up to three, in order: floppy,disk,cdrom (network too)";
         return {};
     }
 
     // The clock, registers A-D and the century of now; the rest as the machine leaves it.
-    std::vector<uint8_t> at = pc::BatteryFile::default_cmos(local_ns);
+    std::vector<uint8_t> at = store::BatteryFile::default_cmos(local_ns);
     std::vector<uint8_t> bytes(options.size, 0);
     std::copy(at.begin(), at.begin() + CMOS_DIAGNOSTIC_STATUS, bytes.begin());
     uint8_t* b = bytes.data();

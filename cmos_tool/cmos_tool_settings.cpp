@@ -13,7 +13,7 @@
 #include "app/setup_bytes.h"
 #include "cmos_tool/cmos_tool.h"
 #include "cmos_tool/cmos_tool_emulator.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 namespace cmos_tool {
 
@@ -107,7 +107,7 @@ constexpr const char* SETTING_NAMES =
     "memory, skip-floppy-check and byte:HH";
 
 std::string quoted(std::string_view text) {
-    return pc::quoted_name(text);
+    return store::quoted_name(text);
 }
 
 std::string hex_limit(size_t size) {
@@ -132,7 +132,8 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
                    hex_limit(bytes.size()) + " in hex";
         std::optional<unsigned> byte = number(value, 16, 0xFF);
         if (!byte)
-            return pc::printable_name(assignment) + " is refused; a byte takes a value from 00 to FF in hex";
+            return store::printable_name(assignment) +
+                   " is refused; a byte takes a value from 00 to FF in hex";
         bytes[*address] = uint8_t(*byte);
         if (*address == CMOS_CHECKSUM_HIGH || *address == CMOS_CHECKSUM_LOW) named_checksum = true;
         return {};
@@ -142,7 +143,7 @@ std::string apply_setting(std::vector<uint8_t>& bytes, std::string_view assignme
         if (!same_text(name, setting.name)) continue;
         std::optional<int> code = setting.read(value);
         if (!code)
-            return pc::printable_name(assignment) + " is refused; " + setting.name + " takes " +
+            return store::printable_name(assignment) + " is refused; " + setting.name + " takes " +
                    setting.accepted;
         std::copy_n(bytes.begin(), CMOS_IMAGE_SIZE, cmos_image.bytes);
         setting.store(*code);

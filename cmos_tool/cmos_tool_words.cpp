@@ -44,19 +44,19 @@ std::string clock_time_text() {
                   bcd_to_int(cmos_image.bytes[CMOS_MINUTES]), bcd_to_int(cmos_image.bytes[CMOS_SECONDS]));
 }
 
-bool any_unknown(host::UnknownBytes unknown, std::initializer_list<int> addresses) {
+bool any_unknown(store::UnknownBytes unknown, std::initializer_list<int> addresses) {
     for (int address : addresses)
-        if (host::is_unknown(unknown, size_t(address))) return true;
+        if (store::is_unknown(unknown, size_t(address))) return true;
     return false;
 }
 
-bool clock_unknown(host::UnknownBytes unknown) {
+bool clock_unknown(store::UnknownBytes unknown) {
     return any_unknown(unknown, {CMOS_HOURS, CMOS_MINUTES, CMOS_SECONDS});
 }
-bool date_unknown(host::UnknownBytes unknown) {
+bool date_unknown(store::UnknownBytes unknown) {
     return any_unknown(unknown, {CMOS_DAY_OF_MONTH, CMOS_MONTH, CMOS_YEAR});
 }
-bool alarm_unknown(host::UnknownBytes unknown) {
+bool alarm_unknown(store::UnknownBytes unknown) {
     return any_unknown(unknown, {CMOS_ALARM_HOURS, CMOS_ALARM_MINUTES, CMOS_ALARM_SECONDS});
 }
 
@@ -212,7 +212,7 @@ uint16_t stored_checksum(const std::vector<uint8_t>& bytes) {
     return uint16_t(bytes[CMOS_CHECKSUM_HIGH] << 8 | bytes[CMOS_CHECKSUM_LOW]);
 }
 
-std::string describe_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unknown) {
+std::string describe_image(const std::vector<uint8_t>& bytes, store::UnknownBytes unknown) {
     load_image(bytes);
     std::string out;
     auto line = [&out](const std::string& text) { out += text + "\n"; };
@@ -252,21 +252,21 @@ std::string describe_image(const std::vector<uint8_t>& bytes, host::UnknownBytes
     int status_b = cmos_image.bytes[CMOS_STATUS_B];
     for (const FlagLine& flag : STATUS_B_LINES)
         line(std::string(flag.label) +
-             (host::is_unknown(unknown, CMOS_STATUS_B) ? UNKNOWN_WORD : flag_words(flag, status_b)));
+             (store::is_unknown(unknown, CMOS_STATUS_B) ? UNKNOWN_WORD : flag_words(flag, status_b)));
 
     if (holds_emulator_bytes(bytes)) out += describe_emulator_bytes(bytes);
 
-    if (unknown != 0) line("Unknown bytes - " + host::unknown_ranges(unknown) + ", not in this image");
+    if (unknown != 0) line("Unknown bytes - " + store::unknown_ranges(unknown) + ", not in this image");
     line(checksum_line(bytes));
     return out;
 }
 
 std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::string& file,
-                                host::UnknownBytes unknown) {
+                                store::UnknownBytes unknown) {
     load_image(bytes);
     JsonObject image;
     image.text("file", file).number("size", long(bytes.size()));
-    if (unknown != 0) image.text("unknown", host::unknown_ranges(unknown));
+    if (unknown != 0) image.text("unknown", store::unknown_ranges(unknown));
 
     int code = describe_diskette_drive('A');
     image.object("diskette_a", JsonObject().number("code", code).text("text", drive_words()));
@@ -321,7 +321,7 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
                                                        bcd_to_int(b[CMOS_ALARM_MINUTES]),
                                                        bcd_to_int(b[CMOS_ALARM_SECONDS]))));
     image.object("diagnostics", flags_object(DIAGNOSTIC_LINES, b[CMOS_DIAGNOSTIC_STATUS]));
-    if (host::is_unknown(unknown, CMOS_STATUS_B)) image.null("register_b");
+    if (store::is_unknown(unknown, CMOS_STATUS_B)) image.null("register_b");
     else image.object("register_b", flags_object(STATUS_B_LINES, b[CMOS_STATUS_B]));
     if (holds_emulator_bytes(bytes)) image.object("emulator", emulator_object(bytes));
 
@@ -333,7 +333,7 @@ std::string describe_image_json(const std::vector<uint8_t>& bytes, const std::st
     return image.str() + "\n";
 }
 
-std::string dump_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unknown) {
+std::string dump_image(const std::vector<uint8_t>& bytes, store::UnknownBytes unknown) {
     bool marked = stored_checksum(bytes) != computed_checksum(bytes);
     // The panel's labels have two digits; an image of more than 256 bytes needs three.
     int label_digits = bytes.size() > 256 ? 3 : 2;
@@ -350,7 +350,7 @@ std::string dump_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unk
             size_t column = first + size_t(DUMP_BYTE_STEP * i);
             if (column + 3 > line.size()) line.resize(column + 3, ' ');
             line.replace(column, 2,
-                         host::is_unknown(unknown, address) ? "??" : byte_to_hex2(bytes[address], digits));
+                         store::is_unknown(unknown, address) ? "??" : byte_to_hex2(bytes[address], digits));
             // The two checksum bytes stand between brackets in the blanks around them.
             if (marked && address == CMOS_CHECKSUM_HIGH) line[column - 1] = '[';
             if (marked && address == CMOS_CHECKSUM_LOW) line[column + 2] = ']';
@@ -359,21 +359,21 @@ std::string dump_image(const std::vector<uint8_t>& bytes, host::UnknownBytes unk
         out += line + "\n";
     }
     if (holds_emulator_bytes(bytes)) out += emulator_legend(bytes);
-    if (unknown != 0) out += "?? " + host::unknown_ranges(unknown) + " unknown, not in this image\n";
+    if (unknown != 0) out += "?? " + store::unknown_ranges(unknown) + " unknown, not in this image\n";
     if (marked)
         out += "[2Eh-2Fh] checksum " + hex_word(stored_checksum(bytes)) + " does not match the sum " +
                hex_word(computed_checksum(bytes)) + "\n";
     return out;
 }
 
-std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, host::UnknownBytes unknown_a,
-                        host::UnknownBytes unknown_b) {
+std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                        store::UnknownBytes unknown_a, store::UnknownBytes unknown_b) {
     std::string out;
-    const host::UnknownBytes unknown = unknown_a | unknown_b;
+    const store::UnknownBytes unknown = unknown_a | unknown_b;
     size_t common = std::min(a.size(), b.size());
     int digits = std::max(a.size(), b.size()) > 256 ? 3 : 2;
     for (size_t address = 0; address < common; ++address) {
-        if (a[address] == b[address] || host::is_unknown(unknown, address)) continue;
+        if (a[address] == b[address] || store::is_unknown(unknown, address)) continue;
         const char* description =
             address < size_t(CMOS_IMAGE_SIZE) ? CMOS_BYTE_DESCRIPTIONS[address] : "Beyond the AT's 64 bytes";
         out += format("%.*Xh  %.2X  %.2X  %s", digits, unsigned(address), a[address], b[address], description) +
@@ -381,7 +381,7 @@ std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t
     }
     if (unknown != 0) {
         const char* where = unknown_a == 0 ? "B" : unknown_b == 0 ? "A" : "A or B";
-        out += host::unknown_ranges(unknown) + "  unknown in " + where + ", not compared\n";
+        out += store::unknown_ranges(unknown) + "  unknown in " + where + ", not compared\n";
     }
     // The longer image's tail has no counterpart to compare with.
     if (a.size() != b.size())

@@ -15,13 +15,13 @@
 #include "host/options.h"
 #include "host/own_cmos.h"
 #include "lib/machine/machine_link.h"
-#include "pc/battery_file.h"
 #include "pc/cmos_registers.h"
+#include "pc/devices/rtc.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
-#include "pc/printable_name.h"
-#include "pc/devices/rtc.h"
 #include "pc/time_source.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 #include "term/cp437.h"
 #include "term/terminal_frontend.h"
 
@@ -113,12 +113,12 @@ bool flush_quietly(pc::Machine& machine) {
 void tell_unsaved_changes(Session& s) {
     pc::Machine& machine = *s.machine;
     if (s.own_cmos) return s.own_cmos->tell(machine);
-    const pc::BatteryFile& battery = machine.battery();
+    const store::BatteryFile& battery = machine.battery();
     if (battery.read_only() && machine.rtc().dirty())
         std::fprintf(
             stderr,
             "zeltir: the battery file %s is read-only (%s); the CMOS changes of this run were not saved\n",
-            pc::quoted_name(battery.path().string()).c_str(), battery.read_only_reason().c_str());
+            store::quoted_name(battery.path().string()).c_str(), battery.read_only_reason().c_str());
 }
 
 // Blanks, and the shaded blocks of a backdrop: no text of the program's.
@@ -177,7 +177,7 @@ int make_machine(LaunchOptions& options, Session& s) {
         if (options.write_cmos && !s.own_cmos)
             throw pc::StartupError(
                 "--write-cmos writes through to the machine's own CMOS only (--cmos /dev/nvram); " +
-                pc::quoted_name(options.config.battery_file.string()) + " is a file");
+                store::quoted_name(options.config.battery_file.string()) + " is a file");
         s.machine = std::make_unique<pc::Machine>(options.config);
     } catch (const pc::StartupError& e) {
         s.give_back_terminal();
@@ -240,7 +240,7 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
         return Outcome{Ending::harness_closed, 0, {}};
     } catch (const pc::StartupError& e) {
         return Outcome{Ending::refused, 0, e.what()};
-    } catch (const pc::BatteryError& e) {
+    } catch (const store::BatteryError& e) {
         return Outcome{Ending::unwritten, 0, e.what()};  // the machine's own CMOS refused a write
     } catch (const std::exception& e) {
         return Outcome{Ending::internal, 0, e.what()};
@@ -262,7 +262,7 @@ int restart(LaunchOptions& options, Session& s) {
     if (old.battery().read_only() && old.rtc().dirty()) carried.cmos = old.rtc().bytes();
     s.restart = std::move(carried);
     // The new PC is built at the old one's second and set to its nanosecond before power-on.
-    options.config.time.start_local_seconds = pc::floor_div(s.restart->time.local_ns, pc::NS_PER_SECOND);
+    options.config.time.start_local_seconds = store::floor_div(s.restart->time.local_ns, store::NS_PER_SECOND);
     options.config.battery_locks = old.battery().hand_over_locks();
     s.machine.reset();
     s.own_cmos.reset();
@@ -314,7 +314,8 @@ int finish(Session& s, const Outcome& outcome) {
             s.give_back_terminal();
             flush_quietly(machine);
             // What a library's exception says may hold a name from outside.
-            std::fprintf(stderr, "zeltir: internal error: %s\n", pc::printable_name(outcome.message).c_str());
+            std::fprintf(stderr, "zeltir: internal error: %s\n",
+                         store::printable_name(outcome.message).c_str());
             return EXIT_INTERNAL;
     }
     return EXIT_INTERNAL;

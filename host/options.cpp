@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "pc/battery_file.h"
-#include "pc/printable_name.h"
 #include "pc/time_source.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 
 namespace host {
 
@@ -121,12 +121,12 @@ std::string printer_file_problem(const pc::PrinterConfig& printer) {
     if (printer.kind != pc::PrinterConfig::Kind::file || printer.file.empty()) return {};
     const std::filesystem::path dir = printer.file.has_parent_path() ? printer.file.parent_path() : ".";
     const std::string named =
-        "the printer file " + pc::quoted_name(printer.file.string()) + " cannot be opened: ";
+        "the printer file " + store::quoted_name(printer.file.string()) + " cannot be opened: ";
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        return named + "the directory " + pc::quoted_name(dir.string()) + " does not exist";
+        return named + "the directory " + store::quoted_name(dir.string()) + " does not exist";
     if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        return named + pc::quoted_name(dir.string()) + " is not a directory";
+        return named + store::quoted_name(dir.string()) + " is not a directory";
     return {};
 }
 
@@ -149,8 +149,8 @@ std::optional<int64_t> parse_local_time(std::string_view text) {
     // DOS dates begin in 1980; the CMOS century byte holds 19 or 20.
     if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
-    if (d > pc::days_in_month(y, mo)) return std::nullopt;
-    return pc::days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    if (d > store::days_in_month(y, mo)) return std::nullopt;
+    return store::days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
 ParseResult parse_options(const std::vector<std::string>& args) {
@@ -174,7 +174,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (s.name == name) spec = &s;
         if (!spec) {
             if (!arg.starts_with("--")) break;  // the program's command line
-            return fail("unknown option " + pc::printable_name(std::string(name)) +
+            return fail("unknown option " + store::printable_name(std::string(name)) +
                         " (program arguments go after \"--\")");
         }
         std::string value;
@@ -189,7 +189,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (inline_value) {
             return fail("option " + std::string(name) + " takes no value");
         }
-        const std::string bad = "bad value for " + std::string(name) + ": " + pc::quoted_name(value);
+        const std::string bad = "bad value for " + std::string(name) + ": " + store::quoted_name(value);
 
         switch (spec->opt) {
             case Opt::cmos:
@@ -216,10 +216,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 std::error_code ec;
                 if (!std::filesystem::exists(dir, ec))
                     return fail("drive " + std::string(1, letter) +
-                                ": directory does not exist: " + pc::printable_name(dir.string()));
+                                ": directory does not exist: " + store::printable_name(dir.string()));
                 if (!std::filesystem::is_directory(dir, ec))
                     return fail("drive " + std::string(1, letter) +
-                                ": not a directory: " + pc::printable_name(dir.string()));
+                                ": not a directory: " + store::printable_name(dir.string()));
                 o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
                 break;
             }
@@ -271,8 +271,8 @@ std::string parse_harness_channel(LaunchOptions& options, const char* harness_fd
     if (harness_fd) {
         int fd = -1;
         if (!parse_number(std::string_view(harness_fd), fd) || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
-            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": " + pc::quoted_name(harness_fd) +
-                   " (not an open descriptor)";
+            return std::string("bad value for ") + HARNESS_FD_VARIABLE + ": " +
+                   store::quoted_name(harness_fd) + " (not an open descriptor)";
         options.harness_fd = fd;
         // Scenario runs: a clock that moves only when the test says so.
         options.config.time.kind = pc::TimeConfig::Kind::virtual_;

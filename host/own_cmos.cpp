@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "pc/battery_file.h"
-#include "pc/machine.h"
-#include "pc/printable_name.h"
 #include "pc/devices/rtc.h"
+#include "pc/machine.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 
 namespace host {
 
@@ -13,18 +13,18 @@ OwnCmos::OwnCmos(std::string path, bool writing) : device_(std::move(path), writ
 
 std::unique_ptr<OwnCmos> OwnCmos::open(pc::MachineConfig& config, bool writing) {
     const std::string path = config.battery_file.string();
-    if (path.empty() || !is_nvram_device(path)) return nullptr;
+    if (path.empty() || !store::is_nvram_device(path)) return nullptr;
     try {
         std::unique_ptr<OwnCmos> own(new OwnCmos(path, writing));
-        UnknownBytes unknown = 0;
+        store::UnknownBytes unknown = 0;
         // The clock comes from the PC's time: the chip's clock bytes are not read as the time.
-        std::vector<uint8_t> chip = read_machine_cmos(own->device_, unknown);
-        own->held_ = nvram_from_chip(chip);
+        std::vector<uint8_t> chip = store::read_machine_cmos(own->device_, unknown);
+        own->held_ = store::nvram_from_chip(chip);
         config.chip_bytes = std::move(chip);
         config.chip_bytes_reason = writing ? "it is the machine's own CMOS"
                                            : "it is the machine's own CMOS, written only with --write-cmos";
         return own;
-    } catch (const NvramError& e) {
+    } catch (const store::NvramError& e) {
         throw pc::StartupError(e.what());
     }
 }
@@ -36,23 +36,24 @@ void OwnCmos::attach(pc::Machine& machine) {
 }
 
 void OwnCmos::write_through(uint8_t address, uint8_t value) {
-    if (address < NVRAM_FIRST_ADDRESS || address >= NVRAM_CHIP_SIZE) return;
-    if (held_[address - NVRAM_FIRST_ADDRESS] == value) return;
+    if (address < store::NVRAM_FIRST_ADDRESS || address >= store::NVRAM_CHIP_SIZE) return;
+    if (held_[address - store::NVRAM_FIRST_ADDRESS] == value) return;
     try {
         device_.write_byte(address, value);
         written_.insert(address);
         // The driver has set the checksum bytes meanwhile.
         held_ = device_.read();
-    } catch (const NvramError& e) {
-        throw pc::BatteryError(std::string(e.what()) + " (writing " + address_list({address}) + "; " +
-                               (written_.empty() ? std::string("nothing was written before")
-                                                 : "written before: " + address_list(written_)) +
-                               ")");
+    } catch (const store::NvramError& e) {
+        throw store::BatteryError(std::string(e.what()) + " (writing " + store::address_list({address}) +
+                                  "; " +
+                                  (written_.empty() ? std::string("nothing was written before")
+                                                    : "written before: " + store::address_list(written_)) +
+                                  ")");
     }
 }
 
 void OwnCmos::tell(pc::Machine& machine) const {
-    const std::string name = pc::quoted_name(device_.path());
+    const std::string name = store::quoted_name(device_.path());
     const char* path = name.c_str();
     if (!writing_) {
         if (machine.rtc().dirty())
@@ -67,7 +68,7 @@ void OwnCmos::tell(pc::Machine& machine) const {
         return;
     }
     std::fprintf(stderr, "zeltir: wrote %s at %s (the nvram driver set the checksum 2Eh-2Fh after each)\n",
-                 path, address_list(written_).c_str());
+                 path, store::address_list(written_).c_str());
 }
 
 }  // namespace host

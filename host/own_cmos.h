@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_device.h"
 #include "pc/machine_config.h"
+#include "store/nvram_device.h"
 
 namespace pc {
 class Machine;
@@ -27,7 +27,7 @@ public:
     static std::unique_ptr<OwnCmos> open(pc::MachineConfig& config, bool writing);
 
     // After power-on, so that POST's own writes stay in the chip: from now on the program's
-    // writes go through (when writing). A write the device refuses throws pc::BatteryError,
+    // writes go through (when writing). A write the device refuses throws store::BatteryError,
     // which ends the run.
     void attach(pc::Machine& machine);
 
@@ -38,7 +38,7 @@ private:
     OwnCmos(std::string path, bool writing);
     void write_through(uint8_t address, uint8_t value);
 
-    NvramDevice device_;
+    store::NvramDevice device_;
     bool writing_;
     std::vector<uint8_t> held_;  // what the device holds, 114 bytes
     std::set<uint8_t> written_;

@@ -1,8 +1,8 @@
 #pragma once
 // The AT's CMOS as the machine knows it: the clock chip's ports and registers, the bytes the
 // BIOS keeps in its RAM, their bits, and the checksum over the configuration bytes. The chip,
-// POST, the BIOS services, the battery file's first image and the launcher all name an
-// address through here. The program keeps its own view of the same bytes; it reaches them
+// POST, the BIOS services and the launcher all name an address through here (the battery
+// file and the kernel's devices, store/, keep their own small map of the bytes they fill in). The program keeps its own view of the same bytes; it reaches them
 // through the ports like any program and shares no header with the machine.
 #include <array>
 #include <cstdint>

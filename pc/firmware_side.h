@@ -19,7 +19,6 @@ class Memory;
 class PortBus;
 class TimeSource;
 class Rtc;
-class BatteryFile;
 class Timer;
 class KeyboardController;
 class DisplayAdapter;
@@ -59,7 +58,7 @@ public:
     virtual PortBus& ports() = 0;
     virtual TimeSource& time() = 0;
     virtual Rtc& rtc() = 0;
-    virtual BatteryFile& battery() = 0;
+    virtual store::BatteryFile& battery() = 0;
     virtual Timer& timer() = 0;
     virtual KeyboardController& keyboard_controller() = 0;
     virtual DisplayAdapter& display() = 0;

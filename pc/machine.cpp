@@ -4,19 +4,19 @@
 #include <deque>
 #include <unordered_map>
 
-#include "pc/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/devices/display_adapter.h"
-#include "pc/dos/dos.h"
-#include "pc/look_ahead.h"
 #include "pc/devices/fpu.h"
 #include "pc/devices/keyboard_controller.h"
-#include "pc/memory.h"
-#include "pc/port_bus.h"
 #include "pc/devices/printer.h"
 #include "pc/devices/rtc.h"
-#include "pc/time_source.h"
 #include "pc/devices/timer.h"
+#include "pc/dos/dos.h"
+#include "pc/look_ahead.h"
+#include "pc/memory.h"
+#include "pc/port_bus.h"
+#include "pc/time_source.h"
+#include "store/battery_file.h"
 
 namespace pc {
 
@@ -142,15 +142,21 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
     memory_ = std::make_unique<Memory>();
     time_ = std::make_unique<TimeSource>(config_.time);
     ports_ = std::make_unique<PortBus>();
-    if (config_.chip_bytes)
-        battery_ = std::make_unique<BatteryFile>(config_.battery_file, *config_.chip_bytes,
-                                                 config_.chip_bytes_reason);
-    else
-        battery_ = std::make_unique<BatteryFile>(config_.battery_file, time_->now_ns(),
-                                                 config_.battery_read_only, config_.battery_locks);
+    if (config_.chip_bytes) {
+        battery_ = std::make_unique<store::BatteryFile>(config_.battery_file, *config_.chip_bytes,
+                                                        config_.chip_bytes_reason);
+    } else {
+        // A battery file that cannot be opened is a refusal at start-up, as a bad option is.
+        try {
+            battery_ = std::make_unique<store::BatteryFile>(config_.battery_file, time_->now_ns(),
+                                                            config_.battery_read_only, config_.battery_locks);
+        } catch (const store::OpenError& e) {
+            throw StartupError(e.what());
+        }
+    }
     // No chip holds more than 256 bytes; the rest of a 512-byte image rides along unchanged, and
     // a dump of /dev/nvram or of the nvmem file gets the clock and status registers it lacks.
-    rtc_ = std::make_unique<Rtc>(*time_, BatteryFile::chip_bytes(battery_->bytes(), time_->now_ns()));
+    rtc_ = std::make_unique<Rtc>(*time_, store::BatteryFile::chip_bytes(battery_->bytes(), time_->now_ns()));
     rtc_->attach(*ports_);
     timer_ = std::make_unique<Timer>(*time_);
     timer_->attach(*ports_);
@@ -440,8 +446,8 @@ std::vector<uint8_t> Machine::cmos_bytes() {
 void Machine::flush_battery() {
     // A read-only file keeps the chip's changes pending: the launcher tells them at exit.
     if (!rtc_->dirty() || battery_->read_only() || internals_->looking_ahead) return;
-    // A write that fails throws BatteryError, the chip staying dirty.
-    battery_->write(BatteryFile::image_bytes(rtc_->bytes(), battery_->bytes()));
+    // A write that fails throws store::BatteryError, the chip staying dirty.
+    battery_->write(store::BatteryFile::image_bytes(rtc_->bytes(), battery_->bytes()));
     rtc_->mark_clean();
     internals_->battery_error.clear();
 }
@@ -450,7 +456,7 @@ bool Machine::try_flush_battery() {
     try {
         flush_battery();
         return true;
-    } catch (const BatteryError& e) {
+    } catch (const store::BatteryError& e) {
         internals_->battery_error = e.what();
         return false;
     }
@@ -636,7 +642,7 @@ TimeSource& Machine::time() {
 Rtc& Machine::rtc() {
     return *rtc_;
 }
-BatteryFile& Machine::battery() {
+store::BatteryFile& Machine::battery() {
     return *battery_;
 }
 Timer& Machine::timer() {

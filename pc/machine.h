@@ -29,7 +29,6 @@ class Memory;
 class PortBus;
 class TimeSource;
 class Rtc;
-class BatteryFile;
 class Timer;
 class KeyboardController;
 class DisplayAdapter;
@@ -107,7 +106,7 @@ public:
     // format), without the transient UIP bit of register A.
     std::vector<uint8_t> cmos_bytes() override;
     // Write pending battery changes to the battery file (atomic). Called at every sleep, at
-    // exit and at reset. A read-only battery file keeps them pending (rtc().dirty()). Throws BatteryError (pc/battery_file.h) when the file cannot be
+    // exit and at reset. A read-only battery file keeps them pending (rtc().dirty()). Throws store::BatteryError (store/battery_file.h) when the file cannot be
     // written; the changes stay pending and the old file intact.
     void flush_battery();
     // The same where a failure must not stop the machine (sleep, reset, destruction): returns
@@ -158,7 +157,7 @@ public:
     PortBus& ports() override;
     TimeSource& time() override;
     Rtc& rtc() override;
-    BatteryFile& battery() override;
+    store::BatteryFile& battery() override;
     Timer& timer() override;
     KeyboardController& keyboard_controller() override;
     DisplayAdapter& display() override;
@@ -186,7 +185,7 @@ private:
     std::unique_ptr<Memory> memory_;
     std::unique_ptr<TimeSource> time_;
     std::unique_ptr<PortBus> ports_;
-    std::unique_ptr<BatteryFile> battery_;
+    std::unique_ptr<store::BatteryFile> battery_;
     std::unique_ptr<Rtc> rtc_;
     std::unique_ptr<Timer> timer_;
     std::unique_ptr<KeyboardController> kbc_;

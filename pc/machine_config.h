@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "store/battery_file.h"
+
 namespace pc {
 
 enum class DisplayKind { vga, ega, cga, mcga, mda, hercules };
@@ -28,15 +30,6 @@ struct PrinterConfig {
     std::vector<std::string> command;  // Kind::command: argv, run without a shell
 };
 
-// The locks a PC holds on its battery file, as open descriptors: the flock on the lock file
-// beside it (one path, one owner) and the one on the file itself (one file, one writer). A reset
-// hands both from the PC it replaces to the one built again, so that neither is let go between
-// the two (-1: none; the lock is taken afresh).
-struct BatteryLocks {
-    int lock_file = -1;
-    int battery_file = -1;
-};
-
 struct MachineConfig {
     DisplayKind display = DisplayKind::vga;
     int rows = 25;  // 25, or 43/50 on EGA and VGA
@@ -47,7 +40,7 @@ struct MachineConfig {
     // Never write the battery file (--read-only); one without write permission is read-only too.
     bool battery_read_only = false;
     // The battery file's locks, handed over by the PC a reset replaced.
-    BatteryLocks battery_locks;
+    store::BatteryLocks battery_locks;
     // The chip's bytes from elsewhere instead of a battery file (the machine's own CMOS, read
     // by the launcher): the PC runs on them and writes no file; `battery_file` names them and
     // `chip_bytes_reason` says why nothing is saved.

@@ -10,42 +10,12 @@
 #include <optional>
 
 #include "pc/machine_config.h"
+#include "store/calendar.h"
 
 namespace pc {
 
-inline constexpr int64_t NS_PER_SECOND = 1'000'000'000;
-inline constexpr int64_t NS_PER_DAY = 86'400 * NS_PER_SECOND;
-
 // 1994-03-17 12:00:00, the virtual clock's start when none is given.
 inline constexpr int64_t DEFAULT_VIRTUAL_START_SECONDS = 763'905'600;
-
-// A moment split into the local calendar.
-struct LocalTime {
-    int year = 1970;  // full year
-    int month = 1;    // 1-12
-    int day = 1;      // 1-31
-    int hour = 0, minute = 0, second = 0;
-    int64_t nanosecond = 0;
-    int day_of_week = 4;  // 0 = Sunday ... 6 = Saturday (1970-01-01 was a Thursday)
-};
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
-int64_t days_from_civil(int year, int month, int day);
-void civil_from_days(int64_t days, int& year, int& month, int& day);
-int day_of_week(int64_t days);  // 0 = Sunday
-bool is_leap_year(int year);
-int days_in_month(int year, int month);
-
-LocalTime split_time(int64_t local_ns);
-// Seconds since 1970 of a local date and time; fields out of range are carried (second 75 is
-// a minute and 15 seconds, 31 February is 3 March), as mktime normalises.
-int64_t compose_time(int year, int month, int day, int hour, int minute, int second);
-
-// The host's local wall time now, in the same units.
-int64_t host_local_now_ns();
-
-// Division rounding towards minus infinity, so that moments before 1970 split like the others.
-int64_t floor_div(int64_t a, int64_t b);
 
 class TimeSource {
 public:
@@ -58,7 +28,7 @@ public:
     bool is_virtual() const { return kind_ == Kind::virtual_; }
 
     int64_t now_ns() const;
-    LocalTime now() const { return split_time(now_ns()); }
+    store::LocalTime now() const { return store::split_time(now_ns()); }
 
     // What the clock reads at one instant, with the host's monotonic clock at that instant: a
     // PC built again after a reset carries on from the old one's, to the nanosecond.

@@ -19,8 +19,8 @@
 #include <limits>
 
 #include "pc/devices/timer.h"
-#include "pc/printable_name.h"
 #include "pc/time_source.h"
+#include "store/printable_name.h"
 #include "term/terminfo.h"
 
 namespace term {
@@ -210,7 +210,7 @@ std::string terminal_problem(int in_fd, int out_fd) {
     std::string error;
     if (!load_terminfo(term_name, out_fd, error)) return error;
     if (terminfo_string("cup").empty())
-        return "the terminal " + pc::quoted_name(term_name) + " cannot place its cursor";
+        return "the terminal " + store::quoted_name(term_name) + " cannot place its cursor";
     return {};
 }
 

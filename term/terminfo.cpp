@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 // From <term.h>, which cannot be included here: it declares a global `struct term` that clashes
 // with our namespace.
@@ -54,8 +54,10 @@ bool load_terminfo(const char* term_name, int fd, std::string& error) {
         loaded = std::move(key);
         return true;
     }
-    if (result == 0) error = "no terminfo entry for the terminal " + pc::quoted_name(term_name) + " (TERM)";
-    else if (result == 1) error = "the terminal " + pc::quoted_name(term_name) + " is a hard-copy terminal";
+    if (result == 0)
+        error = "no terminfo entry for the terminal " + store::quoted_name(term_name) + " (TERM)";
+    else if (result == 1)
+        error = "the terminal " + store::quoted_name(term_name) + " is a hard-copy terminal";
     else error = "the terminfo database cannot be found";
     return false;
 }

@@ -18,12 +18,12 @@ Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::
     // take the one nearest the PC's year).
     int year = decode(ram_[cmos::YEAR]), month = decode(ram_[cmos::MONTH]), day = decode(ram_[cmos::DAY]);
     if (year <= 99 && month >= 1 && month <= 12 && day >= 1) {
-        int pc_year = split_time(now).year;
+        int pc_year = store::split_time(now).year;
         int full = pc_year - pc_year % 100 + year;
         if (full > pc_year + 50) full -= 100;
         else if (full < pc_year - 50) full += 100;
-        if (day <= days_in_month(full, month)) {
-            saved_day_ = days_from_civil(full, month, day);
+        if (day <= store::days_in_month(full, month)) {
+            saved_day_ = store::days_from_civil(full, month, day);
             saved_day_of_week_ = ram_[cmos::DAY_OF_WEEK];
         }
     }
@@ -33,7 +33,7 @@ Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::
 }
 
 int Rtc::day_of_week_on(int64_t chip_day) const {
-    if (saved_day_ < 0 || chip_day < saved_day_) return day_of_week(chip_day) + 1;
+    if (saved_day_ < 0 || chip_day < saved_day_) return store::day_of_week(chip_day) + 1;
     int64_t midnights = chip_day - saved_day_;
     int dow = saved_day_of_week_;
     if (midnights == 0) return dow;
@@ -42,9 +42,9 @@ int Rtc::day_of_week_on(int64_t chip_day) const {
 }
 
 void Rtc::start_clock(int64_t now, int64_t chip_ns) {
-    LocalTime t = split_time(chip_ns);
+    store::LocalTime t = store::split_time(chip_ns);
     store(Clock{t.year, t.month, t.day, t.hour, t.minute, t.second,
-                day_of_week_on(floor_div(chip_ns, NS_PER_DAY))});
+                day_of_week_on(store::floor_div(chip_ns, store::NS_PER_DAY))});
     base_ns_ = now - t.nanosecond;
 }
 
@@ -53,14 +53,14 @@ namespace {
 // The chip's time stays within the years its century byte can say, 1900 to 2199, so that no
 // offset and no bytes, however wild, make a sum that overflows.
 constexpr int FIRST_CENTURY = 1900, LAST_CENTURY = 2100;
-const int64_t EARLIEST_SECOND = days_from_civil(FIRST_CENTURY, 1, 1) * 86400;
-const int64_t LATEST_SECOND = days_from_civil(LAST_CENTURY + 100, 1, 1) * 86400 - 1;
+const int64_t EARLIEST_SECOND = store::days_from_civil(FIRST_CENTURY, 1, 1) * 86400;
+const int64_t LATEST_SECOND = store::days_from_civil(LAST_CENTURY + 100, 1, 1) * 86400 - 1;
 
 }  // namespace
 
 void Rtc::set_offset_ns(int64_t offset) {
-    const int64_t earliest = EARLIEST_SECOND * NS_PER_SECOND;
-    const int64_t latest = LATEST_SECOND * NS_PER_SECOND + NS_PER_SECOND - 1;
+    const int64_t earliest = EARLIEST_SECOND * store::NS_PER_SECOND;
+    const int64_t latest = LATEST_SECOND * store::NS_PER_SECOND + store::NS_PER_SECOND - 1;
     const int64_t now = now_ns();
     int64_t chip = 0;
     if (__builtin_add_overflow(now, offset, &chip)) chip = offset > 0 ? latest : earliest;
@@ -100,7 +100,7 @@ int64_t Rtc::now_ns() const {
 
 int64_t Rtc::seconds_since_base(int64_t now) const {
     if (set_) return 0;
-    return floor_div(now - base_ns_, NS_PER_SECOND);
+    return store::floor_div(now - base_ns_, store::NS_PER_SECOND);
 }
 
 Rtc::Clock Rtc::fields() const {
@@ -119,20 +119,20 @@ Rtc::Clock Rtc::fields() const {
 
 Rtc::Clock Rtc::counted(const Clock& from, int64_t seconds) const {
     if (seconds <= 0) return from;
-    int64_t start = compose_time(from.year, from.month, from.day, from.hour, from.minute, from.second);
+    int64_t start = store::compose_time(from.year, from.month, from.day, from.hour, from.minute, from.second);
     int64_t to = start + seconds;
     // Split in seconds: bytes that are no date (month 255 of year 2355) lie beyond the years
     // that nanoseconds since 1970 can hold.
     Clock c;
-    civil_from_days(floor_div(to, 86400), c.year, c.month, c.day);
-    const int64_t within = to - floor_div(to, 86400) * 86400;
+    store::civil_from_days(store::floor_div(to, 86400), c.year, c.month, c.day);
+    const int64_t within = to - store::floor_div(to, 86400) * 86400;
     c.hour = int(within / 3600);
     c.minute = int(within / 60 % 60);
     c.second = int(within % 60);
     c.day_of_week = from.day_of_week;
     // The day-of-week counter advances once at each midnight, whatever it was set to; a value
     // out of 1-7 goes to 1 at its first midnight.
-    int64_t midnights = floor_div(to, 86400) - floor_div(start, 86400);
+    int64_t midnights = store::floor_div(to, 86400) - store::floor_div(start, 86400);
     if (midnights > 0) {
         int dow = (c.day_of_week >= 1 && c.day_of_week < 7) ? c.day_of_week + 1 : 1;
         c.day_of_week = int((dow - 1 + (midnights - 1)) % 7) + 1;
@@ -156,23 +156,23 @@ void Rtc::rebase(int64_t now) {
     int64_t elapsed = seconds_since_base(now);
     if (elapsed <= 0) return;
     store(counted(fields(), elapsed));
-    base_ns_ += elapsed * NS_PER_SECOND;
+    base_ns_ += elapsed * store::NS_PER_SECOND;
 }
 
 int64_t Rtc::chip_time_ns() const {
     int64_t now = now_ns();
     int64_t elapsed = seconds_since_base(now);
     Clock c = counted(fields(), elapsed);
-    int64_t seconds = compose_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
-    int64_t phase = set_ ? 0 : now - base_ns_ - elapsed * NS_PER_SECOND;
-    return std::clamp(seconds, EARLIEST_SECOND, LATEST_SECOND) * NS_PER_SECOND + phase;
+    int64_t seconds = store::compose_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    int64_t phase = set_ ? 0 : now - base_ns_ - elapsed * store::NS_PER_SECOND;
+    return std::clamp(seconds, EARLIEST_SECOND, LATEST_SECOND) * store::NS_PER_SECOND + phase;
 }
 
 bool Rtc::update_in_progress() const {
     if (set_) return false;  // SET stops the update cycle
     int64_t since = now_ns() - base_ns_;
-    int64_t phase = since - floor_div(since, NS_PER_SECOND) * NS_PER_SECOND;
-    return phase >= NS_PER_SECOND - UIP_WINDOW_NS;
+    int64_t phase = since - store::floor_div(since, store::NS_PER_SECOND) * store::NS_PER_SECOND;
+    return phase >= store::NS_PER_SECOND - UIP_WINDOW_NS;
 }
 
 uint8_t Rtc::encode(int value) const {

@@ -15,14 +15,14 @@ uint32_t divisor_of(uint16_t reload) {
 
 // Input clocks of the PIT in `ns` nanoseconds (ns >= 0).
 int64_t pit_clocks(int64_t ns) {
-    return int64_t((__int128)ns * PIT_HZ / NS_PER_SECOND);
+    return int64_t((__int128)ns * PIT_HZ / store::NS_PER_SECOND);
 }
 
 }  // namespace
 
 uint32_t tick_count_of_day(int64_t local_ns) {
-    int64_t within = local_ns - floor_div(local_ns, NS_PER_DAY) * NS_PER_DAY;
-    return uint32_t((__int128)within * PIT_HZ / ((__int128)0x10000 * NS_PER_SECOND));
+    int64_t within = local_ns - store::floor_div(local_ns, store::NS_PER_DAY) * store::NS_PER_DAY;
+    return uint32_t((__int128)within * PIT_HZ / ((__int128)0x10000 * store::NS_PER_SECOND));
 }
 
 Timer::Timer(TimeSource& time) : time_(time) {
@@ -59,7 +59,7 @@ void Timer::reset() {
 int64_t Timer::tick_time(uint64_t index) const {
     // Tick k comes at the first nanosecond at or after k periods from the anchor.
     __int128 clocks = (__int128)index * divisor_of(counters_[0].reload);
-    __int128 ns = (clocks * NS_PER_SECOND + PIT_HZ - 1) / PIT_HZ;
+    __int128 ns = (clocks * store::NS_PER_SECOND + PIT_HZ - 1) / PIT_HZ;
     return tick_anchor_ns_ + int64_t(ns);
 }
 
@@ -200,7 +200,7 @@ uint8_t Timer::read_system_control() {
     // A clock that stands still (virtual time) still shows the refresh bit toggling between
     // reads, so that a loop waiting for it ends.
     if (now == last_refresh_read_ns_) refresh_bit_ = !refresh_bit_;
-    else refresh_bit_ = floor_div(now, REFRESH_PERIOD_NS) & 1;
+    else refresh_bit_ = store::floor_div(now, REFRESH_PERIOD_NS) & 1;
     last_refresh_read_ns_ = now;
     return uint8_t((port61_ & 0x0F) | (refresh_bit_ ? 0x10 : 0) | (counter2_output() ? 0x20 : 0));
 }

@@ -33,8 +33,8 @@ ClockReading read_clock(DosState& dos) {
     uint64_t hundredths = uint64_t(r.ticks) * 100 * TICK_DIVISOR / PIT_HZ;
     r.hundredths = uint32_t(std::min<uint64_t>(hundredths, HUNDREDTHS_PER_DAY - 1));
 
-    LocalTime now = dos.machine.time().now();
-    r.days = days_from_civil(now.year, now.month, now.day);
+    store::LocalTime now = dos.machine.time().now();
+    r.days = store::days_from_civil(now.year, now.month, now.day);
     // The tick count and the time source may stand on either side of midnight for a moment:
     // the date goes with the time of day DOS reports.
     constexpr uint32_t HOUR = 360'000;
@@ -48,11 +48,11 @@ ClockReading read_clock(DosState& dos) {
 void dos_get_date(DosState& dos, Registers& regs) {
     ClockReading r = read_clock(dos);
     int year = 0, month = 0, day = 0;
-    civil_from_days(r.days, year, month, day);
+    store::civil_from_days(r.days, year, month, day);
     regs.cx = uint16_t(year);
     regs.set_dh(uint8_t(month));
     regs.set_dl(uint8_t(day));
-    regs.set_al(uint8_t(day_of_week(r.days)));
+    regs.set_al(uint8_t(store::day_of_week(r.days)));
 }
 
 void dos_get_time(DosState& dos, Registers& regs) {
@@ -69,7 +69,7 @@ void dos_get_time(DosState& dos, Registers& regs) {
 
 std::array<uint8_t, 6> clock_device_record(DosState& dos) {
     ClockReading r = read_clock(dos);
-    int64_t days = r.days - days_from_civil(1980, 1, 1);
+    int64_t days = r.days - store::days_from_civil(1980, 1, 1);
     uint16_t since_1980 = uint16_t(std::clamp<int64_t>(days, 0, 0xFFFF));
     uint32_t h = r.hundredths;
     return {uint8_t(since_1980),  uint8_t(since_1980 >> 8), uint8_t(h / 6'000 % 60),

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "pc/printable_name.h"
 #include "pc/startup_error.h"
+#include "store/printable_name.h"
 
 namespace pc {
 
@@ -138,7 +138,8 @@ DosDrives::DosDrives(const MachineConfig& config) {
         d.root.reset(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!d.root) {
             throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " +
-                               quoted_name(dir->string()) + " cannot be opened: " + std::strerror(errno));
+                               store::quoted_name(dir->string()) +
+                               " cannot be opened: " + std::strerror(errno));
         }
     }
     set_diskette_types(0);

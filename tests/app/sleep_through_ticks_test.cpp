@@ -303,7 +303,7 @@ private:
         const pc::VideoView& view = machine.video_view();
         const std::string clock = test_support::view_text(view, 1, 70, 8);
         const std::string dump = test_support::view_text(view, 20, 14, 18);  // "00: ss 00 mm 00 hh"
-        const pc::LocalTime now = machine.time().now();
+        const store::LocalTime now = machine.time().now();
         const uint32_t ticks = tick_count(machine);
         const auto bcd = [&](size_t at) { return std::stoi(dump.substr(at, 2)); };
         log_ << "check " << (machine.time().now_ns() - start_ns_) / MS << " ms: clock "

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "cmos_tool/cmos_tool.h"
-#include "pc/battery_file.h"
-#include "pc/time_source.h"
+#include "store/battery_file.h"
+#include "store/calendar.h"
 
 // The launcher's 386 AT of 17 March 1994, 12:00:00; a larger image carries a pattern above 3Fh
 // (bytes that no command may touch unless it names them).
 inline std::vector<uint8_t> at_image(size_t size = 64)
 {
     std::vector<uint8_t> bytes =
-        pc::BatteryFile::default_cmos(pc::compose_time(1994, 3, 17, 12, 0, 0) * pc::NS_PER_SECOND);
+        store::BatteryFile::default_cmos(store::compose_time(1994, 3, 17, 12, 0, 0) * store::NS_PER_SECOND);
     bytes.resize(size);
     for (size_t i = 64; i < size; ++i) bytes[i] = uint8_t(i * 7 + 1);
     return bytes;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "cmos_tool_fixture.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "support/nvram_stand_in.h"
 #include "support/terminal_safe_text.h"
 
@@ -43,7 +43,7 @@ protected:
     {
         std::string shown;
         // Appended: GCC 12 at -O3 warns (-Wrestrict) on " " + std::string.
-        for (const std::string& arg : c.args) shown.append(" ").append(pc::printable_name(arg));
+        for (const std::string& arg : c.args) shown.append(" ").append(store::printable_name(arg));
         SCOPED_TRACE(shown);
         run(c.args);
         EXPECT_NE((out() + err()).find(c.message), std::string::npos) << out() << err();
@@ -65,7 +65,7 @@ TEST_F(CmosToolMessagesTest, NoMessageLetsAControlByteOfItsInputReachTheTerminal
     const std::string no_lock = write_image("lock\x1b.bin", at_image());
     fs::create_directory(path(".lock\x1b.bin.lock"));
     const std::string held = write_image("held\a.bin", at_image());
-    pc::BatteryFile holder(held, 0);
+    store::BatteryFile holder(held, 0);
 
     // clang-format off
     const Case cases[] = {

@@ -13,7 +13,7 @@
 
 #include "cmos_tool_fixture.h"
 #include "cmos_tool_json.h"
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 #include "support/cmos_checksum.h"
 
 namespace {
@@ -373,7 +373,7 @@ TEST_F(CmosToolTest, AFileThatARunningZeltirHoldsIsReadButNotWritten)
     std::vector<uint8_t> bytes = at_image();
     bytes[0x2F] = 0;
     std::string file = write_image("held.bin", bytes);
-    pc::BatteryFile held(file, 0);
+    store::BatteryFile held(file, 0);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"set", file, "fpu=no"}, {"checksum", "--fix", file}}) {
         SCOPED_TRACE(args[0]);
@@ -386,7 +386,7 @@ TEST_F(CmosToolTest, AFileThatARunningZeltirHoldsIsReadButNotWritten)
 
     // A fix that has nothing to write needs no lock.
     std::string right = write_image("right.bin", at_image());
-    pc::BatteryFile also_held(right, 0);
+    store::BatteryFile also_held(right, 0);
     EXPECT_EQ(run({"checksum", "--fix", right}), 0) << err();
 }
 
@@ -632,7 +632,7 @@ TEST_F(CmosToolTest, HostileFileNamesReachTheTerminalQuoted)
     const std::string hostile = path("e\x1b]0;PWN\a\x1b[31mred\nx.bin");
     write_image("e\x1b]0;PWN\a\x1b[31mred\nx.bin", at_image());
     const std::string other = write_image("other.bin", at_image());
-    const std::string quoted = pc::printable_name(hostile);
+    const std::string quoted = store::printable_name(hostile);
     ASSERT_EQ(quoted.find('\x1b'), std::string::npos);
     struct Case {
         std::vector<std::string> args;
@@ -657,7 +657,7 @@ TEST_F(CmosToolTest, HostileFileNamesReachTheTerminalQuoted)
         EXPECT_EQ(std::count(err().begin(), err().end(), '\n'), c.on_out ? 0 : 1) << err();
     }
     run({"checksum", hostile, path("nofile\x1b[2J")});
-    EXPECT_NE(err().find(pc::printable_name(path("nofile\x1b[2J"))), std::string::npos) << err();
+    EXPECT_NE(err().find(store::printable_name(path("nofile\x1b[2J"))), std::string::npos) << err();
 }
 
 // new writes the whole image at once: a kill at any moment leaves no file or the whole one.

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/battery_file.h"
-#include "pc/printable_name.h"
+#include "store/battery_file.h"
+#include "store/printable_name.h"
 #include "support/harness.h"
 #include "support/terminal_safe_text.h"
 
@@ -965,7 +965,7 @@ TEST(Launcher, NoMessageLetsAControlByteOfItsInputReachTheTerminal) {
     fs::create_directory(d / "moved\x1b");
     write_bytes(d / "moved\x1b" / "cmos.bin", sample_cmos(64));
     write_bytes(d / "held\a.bin", sample_cmos(64));
-    pc::BatteryFile holder(d / "held\a.bin", 0);
+    store::BatteryFile holder(d / "held\a.bin", 0);
     const std::string battery = (d / "cmos.bin").string();
     struct Case {
         std::vector<std::string> args;
@@ -1002,7 +1002,7 @@ TEST(Launcher, NoMessageLetsAControlByteOfItsInputReachTheTerminal) {
     for (const Case& c : cases) {
         std::string shown;
         // Appended: GCC 12 at -O3 warns (-Wrestrict) on " " + std::string.
-        for (const std::string& arg : c.args) shown.append(" ").append(pc::printable_name(arg));
+        for (const std::string& arg : c.args) shown.append(" ").append(store::printable_name(arg));
         SCOPED_TRACE(shown);
         RunSpec spec;
         spec.binary = c.binary;

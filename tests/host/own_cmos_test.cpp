@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "pc/battery_file.h"
-#include "pc/machine.h"
 #include "pc/devices/rtc.h"
+#include "pc/machine.h"
+#include "store/battery_file.h"
+#include "support/cmos_checksum.h"
 #include "support/nvram_stand_in.h"
 #include "support/terminal_safe_text.h"
 #include "support/test_pc.h"
-#include "support/cmos_checksum.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ using test_support::TestPc;
 
 // The 386 AT of the battery file as the device's 114 bytes.
 std::vector<uint8_t> at_nvram() {
-    std::vector<uint8_t> chip = pc::BatteryFile::default_cmos(test_support::TEST_START * pc::NS_PER_SECOND);
+    std::vector<uint8_t> chip =
+        store::BatteryFile::default_cmos(test_support::TEST_START * store::NS_PER_SECOND);
     chip.resize(128, 0);
     return std::vector<uint8_t>(chip.begin() + 0x0E, chip.end());
 }
@@ -116,7 +117,7 @@ TEST_F(OwnCmosTest, AWriteTheDeviceRefusesEndsTheRunNamingWhatWasWrittenBefore) 
     try {
         machine.out8(0x71, 0x01);
         FAIL() << "the write went through";
-    } catch (const pc::BatteryError& e) {
+    } catch (const store::BatteryError& e) {
         EXPECT_NE(std::string(e.what()).find("the CMOS checksum is wrong"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("(writing 11h; written before: 10h)"), std::string::npos)
             << e.what();
@@ -168,7 +169,7 @@ TEST(OwnCmosMessages, NoMessageLetsAControlByteOfTheDevicesPathReachTheTerminal)
             try {
                 machine.out8(0x71, 0x01);
                 ADD_FAILURE() << "the write went through";
-            } catch (const pc::BatteryError& e) {
+            } catch (const store::BatteryError& e) {
                 EXPECT_NE(std::string(e.what()).find("checksum --fix"), std::string::npos) << e.what();
                 EXPECT_TRUE(safe_on_a_terminal(e.what()));
             }

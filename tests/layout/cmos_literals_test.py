@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The machine, and the launcher that carries its chip across a reset, name a CMOS address
-only through the machine's map, pc/cmos_registers.h.
+only through the machine's map, pc/cmos_registers.h; the CMOS images as files and devices
+(store/) only through their own, store/chip_map.h.
 
 A number where the machine's code reads or writes the clock chip, indexes a chip's bytes,
 compares or counts an address, or maps the chip's ports is a CMOS address written out: the
@@ -14,6 +15,7 @@ import re
 import sys
 
 MAP = "pc/cmos_registers.h"
+STORE_MAP = "store/chip_map.h"
 NUMBER = r"(?:0[xX][0-9A-Fa-f]+|\d+)\b"
 # Where a number is a CMOS address.
 CONTEXTS = [
@@ -27,8 +29,8 @@ CONTEXTS = [
     ("the chip's ports by number",
      re.compile(r"\b(?:map|in8|out8)\s*\(\s*0x7[0-3]\b")),
 ]
-# Files whose byte vectors are a chip's: the chip itself, the battery file, the launcher.
-CHIP_FILES = ("pc/devices/rtc.", "pc/battery_file.", "host/launcher.")
+# Files whose byte vectors are a chip's: the chip itself, the launcher, and every image of store/.
+CHIP_FILES = ("pc/devices/rtc.", "host/launcher.", "store/")
 
 
 def strip_comment(line):
@@ -38,12 +40,12 @@ def strip_comment(line):
 def main():
     root = pathlib.Path(sys.argv[1])
     faults = []
-    for folder in ("pc", "host"):
+    for folder in ("pc", "host", "store"):
         for source in sorted((root / folder).glob("**/*")):
             if source.suffix not in (".h", ".cpp") or not source.is_file():
                 continue
             name = source.relative_to(root).as_posix()
-            if name == MAP:
+            if name in (MAP, STORE_MAP):
                 continue
             if folder == "host" and not name.startswith(CHIP_FILES):
                 continue
@@ -57,7 +59,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} CMOS address(es) written as numbers outside {MAP}")
+        print(f"{len(faults)} CMOS address(es) written as numbers outside {MAP} and {STORE_MAP}")
         return 1
     return 0
 

@@ -4,7 +4,8 @@
 Between the top folders: each may include itself and the folders below it. Inside pc/: the
 machine sits on its three wings, DOS on the BIOS, the BIOS on the devices, and all of them on
 the PC's own small parts (memory, ports, time source, the firmware side, ...); no file
-includes one from a floor above its own. The build's include fences refuse most wrong arrows
+includes one from a floor above its own, and beyond the PC only store/, the CMOS images as
+files, which every floor may use. The build's include fences refuse most wrong arrows
 already; this names every one of them, including those inside one library.
 
 Usage: include_arrows_test.py SOURCE_DIR
@@ -22,7 +23,7 @@ ALLOWED = {
     # The text and number routines of lib/entry serve every layer (file level only).
     "lib/machine/": ["lib/machine/", "lib/entry/text_routines.h", "lib/entry/number_routines.h",
                      "pc/program_side.h", "pc/registers.h"],
-    "term/": ["term/", "pc/"],
+    "term/": ["term/", "pc/", "store/"],
     # The DOS build's machine sees the program side; its entry wires the program to it, as
     # host/ does on Linux.
     "dos/": ["dos/", "pc/program_side.h", "pc/registers.h", "app/program_entry.h",
@@ -31,7 +32,9 @@ ALLOWED = {
     "cmos_tool/": ["cmos_tool/", "app/cmos_map.h", "app/cmos_bytes.h", "app/field_texts.h",
                    "app/field_decoding.h", "app/setup_bytes.h", "app/emulator_bytes.h",
                    "lib/entry/text_routines.h",
-                   "lib/entry/number_routines.h", "host/nvram_", "pc/"],
+                   "lib/entry/number_routines.h", "store/"],
+    # The CMOS images as files and devices sit under the PC, the launcher and zeltir-cmos.
+    "store/": ["store/"],
 }
 
 # The floors of pc/, lowest first; a file of pc/ sees its own floor and those below.
@@ -62,6 +65,8 @@ def main():
         if name.startswith("pc/"):
             floor = PC_FLOORS.index(pc_floor(name))
             for number, header in includes(source):
+                if header.startswith("store/"):
+                    continue
                 if not header.startswith("pc/"):
                     faults.append(f"{name}:{number}: pc/ includes {header} from outside the PC")
                 elif PC_FLOORS.index(pc_floor(header)) > floor:

@@ -8,11 +8,11 @@
 #include <iterator>
 #include <vector>
 
-#include "pc/battery_file.h"
-#include "pc/memory.h"
 #include "pc/devices/rtc.h"
-#include "pc/time_source.h"
 #include "pc/devices/timer.h"
+#include "pc/memory.h"
+#include "pc/time_source.h"
+#include "store/battery_file.h"
 #include "support/scripted_frontend.h"
 #include "support/test_pc.h"
 
@@ -99,13 +99,13 @@ TEST_F(MachineTest, DueTicksRunTheTimerChainWithInterruptsOff) {
     }));
     int64_t start = pc.time().now_ns();
     int64_t first = pc.timer().next_tick_ns();
-    pc.time().advance_by(NS_PER_SECOND);
-    int expected = int((start + NS_PER_SECOND - first) / TICK_NS) + 1;
+    pc.time().advance_by(store::NS_PER_SECOND);
+    int expected = int((start + store::NS_PER_SECOND - first) / TICK_NS) + 1;
     pc.peek8(0, 0);
     EXPECT_EQ(count, expected);
     EXPECT_FALSE(interrupts_seen);
     EXPECT_TRUE(pc.interrupt_flag());
-    EXPECT_EQ(pc.time().now_ns(), start + NS_PER_SECOND);
+    EXPECT_EQ(pc.time().now_ns(), start + store::NS_PER_SECOND);
 
     // With interrupts off they wait, none lost, until the flag is set again.
     pc.set_interrupt_flag(false);
@@ -320,7 +320,7 @@ TEST_F(MachineTest, RepeatedTickCountReadsSleep) {
 }
 
 TEST_F(MachineTest, TickCountPassesMidnightAndSetsTheFlag) {
-    config_.time.start_local_seconds = compose_time(1994, 3, 17, 23, 59, 59);
+    config_.time.start_local_seconds = store::compose_time(1994, 3, 17, 23, 59, 59);
     Machine& pc = make();
     uint32_t to_go = TICKS_PER_DAY - ticks();
     EXPECT_LT(to_go, 20u);
@@ -368,10 +368,10 @@ TEST_F(MachineTest, TypedKeysFillTheBiosRing) {
 
 TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) {
     Machine& pc = make();
-    test_support::ScriptedFrontend frontend(3600 * NS_PER_SECOND);
+    test_support::ScriptedFrontend frontend(3600 * store::NS_PER_SECOND);
     pc.set_frontend(&frontend);
     frontend.queue_text("a\r");
-    frontend.queue_pause(5 * NS_PER_SECOND);
+    frontend.queue_pause(5 * store::NS_PER_SECOND);
     frontend.queue_key(0x011B);
     int looks = 0;
     frontend.set_on_sleep([&](Machine&) { ++looks; });
@@ -381,12 +381,12 @@ TEST_F(MachineTest, ScriptedFrontendTypesOneKeyPerSleepAndRefusesToWaitForEver) 
     EXPECT_EQ(read_key(), 0x1C0D);
     EXPECT_LT(pc.time().now_ns() - start, TICK_NS);  // typed without waiting
     EXPECT_EQ(read_key(), 0x011B);
-    EXPECT_GE(pc.time().now_ns() - start, 5 * NS_PER_SECOND);
-    EXPECT_LT(pc.time().now_ns() - start, 5 * NS_PER_SECOND + 2 * TICK_NS);
+    EXPECT_GE(pc.time().now_ns() - start, 5 * store::NS_PER_SECOND);
+    EXPECT_LT(pc.time().now_ns() - start, 5 * store::NS_PER_SECOND + 2 * TICK_NS);
     EXPECT_GE(looks, 3);
 
     EXPECT_THROW(read_key(), test_support::IdleTimeout);
-    EXPECT_GE(pc.time().now_ns() - start, 3605 * NS_PER_SECOND);
+    EXPECT_GE(pc.time().now_ns() - start, 3605 * store::NS_PER_SECOND);
 }
 
 TEST_F(MachineTest, BatteryFileFollowsTheChipAtSleepAndIsLocked) {
@@ -414,7 +414,7 @@ TEST_F(MachineTest, BatteryFileFollowsTheChipAtSleepAndIsLocked) {
 }
 
 TEST_F(MachineTest, A512ByteImageGivesTheChipItsFirst256AndKeepsTheRest) {
-    std::vector<uint8_t> image = BatteryFile::default_cmos(0);
+    std::vector<uint8_t> image = store::BatteryFile::default_cmos(0);
     image.resize(512);
     for (size_t i = 256; i < 512; ++i) image[i] = uint8_t(i * 3);
     {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "support/harness.h"
-#include "pc/battery_file.h"
-#include "pc/time_source.h"
+#include "store/battery_file.h"
+#include "store/calendar.h"
 #include "support/battery_image.h"
+#include "support/harness.h"
 
 using scenario::dump_cell;
 using scenario::hex2;
@@ -100,8 +100,8 @@ TEST(ClockStamp, RestoreAndTheByteEditorStampTheCenturyToo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScenarioOptions options;
-        std::vector<uint8_t> battery =
-            pc::BatteryFile::default_cmos(pc::compose_time(2026, 12, 26, 9, 30, 0) * pc::NS_PER_SECOND);
+        std::vector<uint8_t> battery = store::BatteryFile::default_cmos(
+            store::compose_time(2026, 12, 26, 9, 30, 0) * store::NS_PER_SECOND);
         battery[0x32] = 0x19;
         options.battery = battery;
         options.time = "2026-12-26T09:30:00";
@@ -137,8 +137,8 @@ TEST(ClockStamp, ANewClockFormatReadsBackTheTimeStamped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScenarioOptions options;
-        std::vector<uint8_t> battery =
-            pc::BatteryFile::default_cmos(pc::compose_time(1994, 3, 17, 12, 0, 0) * pc::NS_PER_SECOND);
+        std::vector<uint8_t> battery = store::BatteryFile::default_cmos(
+            store::compose_time(1994, 3, 17, 12, 0, 0) * store::NS_PER_SECOND);
         battery[0x0B] = c.chip_b;
         options.battery = battery;
         auto s = std::make_unique<Scenario>(options);

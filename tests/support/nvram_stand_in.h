@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 #include "support/cmos_checksum.h"
 
 class NvramStandIn {
@@ -28,11 +28,11 @@ public:
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         active = this;
-        host::use_nvram_calls(&CALLS);
+        store::use_nvram_calls(&CALLS);
     }
     ~NvramStandIn()
     {
-        host::use_nvram_calls(nullptr);
+        store::use_nvram_calls(nullptr);
         active = nullptr;
     }
 
@@ -106,7 +106,7 @@ private:
     }
     static int read_alarm(std::tm&) { return EINVAL; }
 
-    static constexpr host::NvramCalls CALLS{is_device,    open,    pread,      pwrite,
-                                            set_checksum, ::close, read_clock, read_alarm};
+    static constexpr store::NvramCalls CALLS{is_device,    open,    pread,      pwrite,
+                                             set_checksum, ::close, read_clock, read_alarm};
     static inline NvramStandIn* active = nullptr;
 };

@@ -101,7 +101,7 @@ void ScriptedFrontend::sleep(pc::Machine& machine, int64_t deadline_ns)
     // Nothing typed for too long: either nothing is left to type, or the program never reads
     // the keys it has been given.
     if (idle_ns_ >= max_idle_ns_)
-        throw IdleTimeout("the PC has waited " + std::to_string(idle_ns_ / pc::NS_PER_SECOND) +
+        throw IdleTimeout("the PC has waited " + std::to_string(idle_ns_ / store::NS_PER_SECOND) +
                           " s of PC time " +
                           (queue_.empty() ? "with no key left to type" : "without reading the keys typed"));
     wait_until(machine, deadline_ns, true);

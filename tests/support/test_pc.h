@@ -25,7 +25,7 @@ namespace test_support {
 // Local seconds of a calendar moment, as the PC's clock counts them (no time zone).
 inline int64_t at_time(int year, int month, int day, int hour, int minute, int second)
 {
-    return pc::compose_time(year, month, day, hour, minute, second);
+    return store::compose_time(year, month, day, hour, minute, second);
 }
 
 inline const int64_t TEST_START = at_time(1994, 3, 17, 12, 0, 0);

@@ -272,7 +272,7 @@ TEST_F(TerminalFrontendTest, SleepPaintsTheScreenOnceAndTypesKeys) {
     // Keys end the wait at once.
     pty.type("a\x1b[A\x1bOP\x1b[15~\x7f");
     t0 = std::chrono::steady_clock::now();
-    frontend->sleep(*m, m->time().now_ns() + 5 * pc::NS_PER_SECOND);
+    frontend->sleep(*m, m->time().now_ns() + 5 * store::NS_PER_SECOND);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
     for (uint16_t expected : {0x1E61, 0x4800, 0x3B00, 0x3F00, 0x0E08}) EXPECT_EQ(read_key(*m), expected);
     EXPECT_EQ(read_key(*m), 0);
@@ -281,7 +281,7 @@ TEST_F(TerminalFrontendTest, SleepPaintsTheScreenOnceAndTypesKeys) {
     pty.type("\x1b");
     t0 = std::chrono::steady_clock::now();
     while (read_key(*m) == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(3))
-        frontend->sleep(*m, m->time().now_ns() + 5 * pc::NS_PER_SECOND);
+        frontend->sleep(*m, m->time().now_ns() + 5 * store::NS_PER_SECOND);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
 
     frontend->restore();
@@ -298,14 +298,14 @@ TEST_F(TerminalFrontendTest, APasteBeyondTheBiosBufferArrivesWholeAndInOrder) {
     std::string pasted = "abcdefghijklmnopqrstuvwxyz";
     for (int i = 0; i < 40; ++i) pasted += "\x1b[6~";
     pty.type(pasted);
-    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    frontend->sleep(*m, m->time().now_ns() + store::NS_PER_SECOND);
     std::vector<uint16_t> typed;
     int in_buffer = 0;
     while (uint16_t key = read_key(*m)) typed.push_back(key), ++in_buffer;
     EXPECT_EQ(in_buffer, 15) << "the BIOS buffer holds 15";
     // Each sleep of the program that has read them brings in the next ones.
     for (int round = 0; round < 10 && typed.size() < 66; ++round) {
-        frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+        frontend->sleep(*m, m->time().now_ns() + store::NS_PER_SECOND);
         while (uint16_t key = read_key(*m)) typed.push_back(key);
     }
     ASSERT_EQ(typed.size(), 66u);
@@ -330,13 +330,13 @@ TEST_F(TerminalFrontendTest, EmptyingTheBufferTakesWhatWaitsInTheFrontEnd) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
 
     pty.type(letters);
-    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    frontend->sleep(*m, m->time().now_ns() + store::NS_PER_SECOND);
     std::string typed;
     while (uint16_t key = read_key(*m)) typed += char(key);
     EXPECT_EQ(typed, letters);
 
     pty.type(letters);
-    frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+    frontend->sleep(*m, m->time().now_ns() + store::NS_PER_SECOND);
     EXPECT_EQ(read_key(*m), 0x1E61);
     while (read_key(*m) != 0) {}  // the flush
     frontend->sleep(*m, m->time().now_ns() + 100'000'000);
@@ -465,7 +465,7 @@ TEST_F(TerminalFrontendTest, TerminatingSignalsAndHangUpThrow) {
         auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
         raise(signo);
         try {
-            frontend->sleep(*m, m->time().now_ns() + pc::NS_PER_SECOND);
+            frontend->sleep(*m, m->time().now_ns() + store::NS_PER_SECOND);
             ADD_FAILURE() << "no Terminated for " << signo;
         } catch (const Terminated& t) {
             EXPECT_EQ(t.signo, signo);
@@ -482,7 +482,7 @@ TEST_F(TerminalFrontendTest, VirtualTimeMovesToTheDeadlineWithoutWaiting) {
     Pty pty;
     auto m = machine(true);
     auto frontend = TerminalFrontend::open(pty.slave(), pty.slave());
-    const int64_t deadline = m->time().now_ns() + 10 * pc::NS_PER_SECOND;
+    const int64_t deadline = m->time().now_ns() + 10 * store::NS_PER_SECOND;
     const auto t0 = std::chrono::steady_clock::now();
     frontend->sleep(*m, deadline);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));

@@ -53,7 +53,7 @@ struct TestPc {
     }
 
     int64_t now_ns() { return machine->time().now_ns(); }
-    pc::LocalTime now() { return machine->time().now(); }
+    store::LocalTime now() { return machine->time().now(); }
     void advance_ns(int64_t ns) { machine->time().advance_by(ns); }
     uint32_t bios_ticks()
     {

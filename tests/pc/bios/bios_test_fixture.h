@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/battery_file.h"
 #include "pc/bios/bios.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/time_source.h"
+#include "store/battery_file.h"
 #include "support/cmos_checksum.h"
 #include "support/test_pc.h"
 
@@ -29,7 +29,8 @@ protected:
 
     // Power on with the typical CMOS, changed by `edit` first (the checksum is not repaired).
     pc::Machine& boot(const CmosEdit& edit = {}) {
-        auto cmos = pc::BatteryFile::default_cmos(*config_.time.start_local_seconds * pc::NS_PER_SECOND);
+        auto cmos =
+            store::BatteryFile::default_cmos(*config_.time.start_local_seconds * store::NS_PER_SECOND);
         if (edit) edit(cmos);
         pc_.shut_down();  // it writes its own CMOS back as it goes
         pc_.write_battery(cmos);

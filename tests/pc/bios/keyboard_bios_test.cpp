@@ -62,7 +62,7 @@ TEST_F(KeyboardBiosTest, TypedKeysFollowTheBuffersStartAndEndWords) {
 TEST_F(KeyboardBiosTest, ReadWaitsForTheFrontEndToTypeAKey) {
     test_support::ScriptedFrontend frontend;
     m().set_frontend(&frontend);
-    frontend.queue_pause(2 * pc::NS_PER_SECOND);
+    frontend.queue_pause(2 * store::NS_PER_SECOND);
     frontend.queue_key(0x1C0D);
     const uint32_t before = ticks();
     EXPECT_EQ(read(), 0x1C0D);

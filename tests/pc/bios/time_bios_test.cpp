@@ -1,17 +1,17 @@
 #include "bios_test_fixture.h"
 #include "pc/devices/rtc.h"
-#include "pc/time_source.h"
 #include "pc/devices/timer.h"
+#include "pc/time_source.h"
 
 namespace bios_test {
 namespace {
 
 TEST_F(BiosTest, TicksCrossMidnightAndRaiseTheFlagOnce) {
-    config_.time.start_local_seconds = pc::compose_time(1994, 3, 17, 23, 59, 58);
+    config_.time.start_local_seconds = store::compose_time(1994, 3, 17, 23, 59, 58);
     boot();
     EXPECT_EQ(ticks(), pc::tick_count_of_day(m().time().now_ns()));
     EXPECT_GT(ticks(), pc::TICKS_PER_DAY - 40);
-    m().time().advance_by(4 * pc::NS_PER_SECOND);
+    m().time().advance_by(4 * store::NS_PER_SECOND);
     pc::Registers r = call(0x1A, 0x0000);  // the due ticks come first
     const uint32_t count = (uint32_t(r.cx) << 16) | r.dx;
     // Two seconds into the day; the BIOS day is 2.7 ticks shorter than 24 hours of ticks, so
@@ -48,7 +48,7 @@ TEST_F(BiosTest, TimerTickCallsTheUserHook) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(ticks(), before + 1);
     EXPECT_NE(regs.ax, 0xDEAD);
-    m().time().advance_by(pc::NS_PER_SECOND);
+    m().time().advance_by(store::NS_PER_SECOND);
     call(0x11, 0);
     EXPECT_GE(calls, 18);
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/battery_file.h"
 #include "pc/port_bus.h"
 #include "pc/time_source.h"
+#include "store/battery_file.h"
 
 namespace pc {
 namespace {
@@ -12,17 +12,17 @@ namespace {
 constexpr int64_t MS = 1'000'000;
 
 int64_t at(int year, int month, int day, int hour, int minute, int second, int64_t ns = 0) {
-    return compose_time(year, month, day, hour, minute, second) * NS_PER_SECOND + ns;
+    return store::compose_time(year, month, day, hour, minute, second) * store::NS_PER_SECOND + ns;
 }
 
 struct RtcTest : ::testing::Test {
     // Tuesday 5 March 2024, 14:07:09 and a half.
-    TimeSource time = TimeSource::make_virtual(compose_time(2024, 3, 5, 14, 7, 9));
+    TimeSource time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, 14, 7, 9));
     PortBus ports;
     std::unique_ptr<Rtc> rtc;
 
     void SetUp() override {
-        make_chip(BatteryFile::default_cmos(time.now_ns()));
+        make_chip(store::BatteryFile::default_cmos(time.now_ns()));
         time.advance_by(500 * MS);
     }
     void make_chip(std::vector<uint8_t> bytes) {
@@ -62,8 +62,8 @@ TEST_F(RtcTest, ClockRegistersInEveryFormat) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "B=" << int(c.b) << " hour " << c.hour);
-        time = TimeSource::make_virtual(compose_time(2024, 3, 5, c.hour, 7, 9));
-        std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+        time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, c.hour, 7, 9));
+        std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
         bytes[0x0B] = c.b;
         make_chip(bytes);
         EXPECT_EQ(clock(), c.expected);
@@ -92,7 +92,7 @@ TEST_F(RtcTest, AChangeOfFormatKeepsTheBytesAndCountsOnInTheNewOne) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+        std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
         bytes[0x0B] = c.from_b;
         make_chip(bytes);
         const uint8_t registers[] = {0, 2, 4, 6, 7, 8, 9};
@@ -100,20 +100,20 @@ TEST_F(RtcTest, AChangeOfFormatKeepsTheBytesAndCountsOnInTheNewOne) {
         set_reg(0x0B, c.to_b);
         EXPECT_EQ(clock(), c.written) << "the same bytes, whatever B says";
         EXPECT_EQ(rtc->bytes()[0x07], c.written[4]);
-        time.advance_by(NS_PER_SECOND);
+        time.advance_by(store::NS_PER_SECOND);
         EXPECT_EQ(clock(), c.a_second_later);
     }
 }
 
 TEST_F(RtcTest, ClockFollowsThePcTimeAcrossMidnightAndTheYear) {
-    time = TimeSource::make_virtual(compose_time(1999, 12, 31, 23, 59, 59));
-    make_chip(BatteryFile::default_cmos(time.now_ns()));
+    time = TimeSource::make_virtual(store::compose_time(1999, 12, 31, 23, 59, 59));
+    make_chip(store::BatteryFile::default_cmos(time.now_ns()));
     EXPECT_EQ(clock(), (std::vector<uint8_t>{0x59, 0x59, 0x23, 6, 0x31, 0x12, 0x99}));
-    time.advance_by(NS_PER_SECOND);
+    time.advance_by(store::NS_PER_SECOND);
     EXPECT_EQ(clock(), (std::vector<uint8_t>{0x00, 0x00, 0x00, 7, 0x01, 0x01, 0x00}));
     // Leap day of a year divisible by 400.
     time.advance_to(at(2000, 2, 28, 23, 59, 59));
-    time.advance_by(NS_PER_SECOND);
+    time.advance_by(store::NS_PER_SECOND);
     EXPECT_EQ(reg(7), 0x29);
     EXPECT_EQ(reg(8), 0x02);
 }
@@ -174,7 +174,7 @@ TEST_F(RtcTest, UpdateInProgressDuringTheLast244MicrosecondsOfEachSecond) {
 
 TEST_F(RtcTest, WritingATimeRegisterSetsAnOffsetAndKeepsThePhase) {
     set_reg(0x02, 0x30);  // minutes 07 -> 30
-    EXPECT_EQ(rtc->offset_ns(), 23 * 60 * NS_PER_SECOND);
+    EXPECT_EQ(rtc->offset_ns(), 23 * 60 * store::NS_PER_SECOND);
     EXPECT_EQ(clock()[1], 0x30);
     // Half a second later the chip's second turns, as it would have without the write.
     time.advance_by(500 * MS);
@@ -186,27 +186,27 @@ TEST_F(RtcTest, WritingATimeRegisterSetsAnOffsetAndKeepsThePhase) {
 TEST_F(RtcTest, DateWrittenFieldByFieldPassesThroughInvalidDates) {
     // Set 31 January 2025 field by field while the chip says 5 March: day 31, then month 1
     // must not have carried 31 March -> anywhere.
-    time = TimeSource::make_virtual(compose_time(2024, 2, 5, 10, 0, 0));
-    make_chip(BatteryFile::default_cmos(time.now_ns()));
+    time = TimeSource::make_virtual(store::compose_time(2024, 2, 5, 10, 0, 0));
+    make_chip(store::BatteryFile::default_cmos(time.now_ns()));
     set_reg(0x07, 0x31);  // 31 February for a moment
     set_reg(0x08, 0x01);
     set_reg(0x09, 0x25);
     EXPECT_EQ(clock(), (std::vector<uint8_t>{0x00, 0x00, 0x10, 2, 0x31, 0x01, 0x25}));
-    time.advance_by(NS_PER_SECOND);
+    time.advance_by(store::NS_PER_SECOND);
     EXPECT_EQ(clock(), (std::vector<uint8_t>{0x01, 0x00, 0x10, 2, 0x31, 0x01, 0x25}));
     // A date that stays invalid is carried at the next second.
     set_reg(0x08, 0x02);
     EXPECT_EQ(reg(0x07), 0x31);
-    time.advance_by(NS_PER_SECOND);
+    time.advance_by(store::NS_PER_SECOND);
     EXPECT_EQ(reg(0x07), 0x03);
     EXPECT_EQ(reg(0x08), 0x03);
 }
 
 TEST_F(RtcTest, YearTakesTheCenturyNearestTheClock) {
     set_reg(0x09, 0x94);  // 2024 -> 1994, not 2094
-    EXPECT_EQ(split_time(rtc->chip_time_ns()).year, 1994);
+    EXPECT_EQ(store::split_time(rtc->chip_time_ns()).year, 1994);
     set_reg(0x09, 0x05);  // 1994 -> 2005
-    EXPECT_EQ(split_time(rtc->chip_time_ns()).year, 2005);
+    EXPECT_EQ(store::split_time(rtc->chip_time_ns()).year, 2005);
 }
 
 // Whatever a program writes, the chip's arithmetic stays defined (the sanitizer build checks
@@ -250,8 +250,8 @@ TEST_F(RtcTest, BytesFarFromThePcsTimeAreCountedIntoADate) {
                 for (int year = 0; year <= 0xFF; ++year) {
                     SCOPED_TRACE(testing::Message() << f.name << ", walk " << walk << ", " << rest.name
                                                     << ", year byte " << year);
-                    time = TimeSource::make_virtual(compose_time(2024, 3, 5, 14, 7, 9));
-                    std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+                    time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, 14, 7, 9));
+                    std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
                     bytes[0x0B] = f.b;
                     make_chip(bytes);
                     for (int i = 0; walk != 0 && i < 12; ++i)
@@ -268,7 +268,7 @@ TEST_F(RtcTest, BytesFarFromThePcsTimeAreCountedIntoADate) {
                         EXPECT_LT(rtc->chip_time_ns(), latest);
                         EXPECT_EQ(rtc->offset_ns(), rtc->chip_time_ns() - time.now_ns());
                         EXPECT_EQ(rtc->bytes().size(), 64u);
-                        time.advance_by(step == 0 ? NS_PER_SECOND : NS_PER_DAY);
+                        time.advance_by(step == 0 ? store::NS_PER_SECOND : store::NS_PER_DAY);
                         const std::vector<uint8_t> c = clock();
                         EXPECT_TRUE(valid(c[0], 0, 59)) << int(c[0]);
                         EXPECT_TRUE(valid(c[1], 0, 59)) << int(c[1]);
@@ -277,7 +277,7 @@ TEST_F(RtcTest, BytesFarFromThePcsTimeAreCountedIntoADate) {
                         EXPECT_TRUE(c[3] >= 1 && c[3] <= 7) << int(c[3]);
                         EXPECT_TRUE(valid(c[5], 1, 12)) << int(c[5]);
                         EXPECT_TRUE(valid(c[6], 0, 99)) << int(c[6]);
-                        EXPECT_TRUE(valid(c[4], 1, days_in_month(2000 + decode(c[6]), decode(c[5]))))
+                        EXPECT_TRUE(valid(c[4], 1, store::days_in_month(2000 + decode(c[6]), decode(c[5]))))
                             << int(c[4]) << " of month " << int(c[5]);
                         if (rest.year_end && step == 0) {
                             const uint8_t midnight = hours_24 ? encode(0) : encode(12);
@@ -295,14 +295,14 @@ TEST_F(RtcTest, BytesFarFromThePcsTimeAreCountedIntoADate) {
 
 TEST_F(RtcTest, SetBitFreezesTheClockAndStartsItFromWhatWasWritten) {
     set_reg(0x0B, 0x82);
-    time.advance_by(5 * NS_PER_SECOND);
+    time.advance_by(5 * store::NS_PER_SECOND);
     EXPECT_EQ(clock()[0], 0x09);  // latched
     EXPECT_EQ(reg(0x0A), 0x26);   // no update cycles while SET is on
     set_reg(0x04, 0x08);
     set_reg(0x02, 0x00);
     set_reg(0x00, 0x00);
     EXPECT_EQ(clock()[2], 0x08);
-    time.advance_by(3 * NS_PER_SECOND);
+    time.advance_by(3 * store::NS_PER_SECOND);
     EXPECT_EQ(clock()[0], 0x00);
     set_reg(0x0B, 0x02);
     EXPECT_EQ(clock()[0], 0x00);
@@ -318,9 +318,10 @@ TEST_F(RtcTest, AnOffsetBeyondAnyYearStopsAtTheChipsCenturies) {
     EXPECT_EQ(rtc->chip_time_ns(), at(1900, 1, 1, 0, 0, 0));
     EXPECT_EQ(reg(0x09), 0x00);
     rtc->set_offset_ns(INT64_MAX);
-    EXPECT_EQ(rtc->chip_time_ns() / NS_PER_SECOND, at(2199, 12, 31, 23, 59, 59) / NS_PER_SECOND);
-    rtc->set_offset_ns(-NS_PER_SECOND);
-    EXPECT_EQ(rtc->offset_ns(), -NS_PER_SECOND);
+    EXPECT_EQ(rtc->chip_time_ns() / store::NS_PER_SECOND,
+              at(2199, 12, 31, 23, 59, 59) / store::NS_PER_SECOND);
+    rtc->set_offset_ns(-store::NS_PER_SECOND);
+    EXPECT_EQ(rtc->offset_ns(), -store::NS_PER_SECOND);
 }
 
 TEST_F(RtcTest, DayOfWeekIsACounterOfItsOwn) {
@@ -331,11 +332,11 @@ TEST_F(RtcTest, DayOfWeekIsACounterOfItsOwn) {
     EXPECT_EQ(reg(0x06), 0);
     time.advance_to(at(2024, 3, 5, 23, 59, 59, 600 * MS));
     EXPECT_EQ(reg(0x06), 0);
-    time.advance_by(NS_PER_SECOND);  // midnight of the chip's day
+    time.advance_by(store::NS_PER_SECOND);  // midnight of the chip's day
     EXPECT_EQ(reg(0x06), 1);
-    time.advance_by(7 * NS_PER_DAY);
+    time.advance_by(7 * store::NS_PER_DAY);
     EXPECT_EQ(reg(0x06), 1);
-    time.advance_by(6 * NS_PER_DAY);
+    time.advance_by(6 * store::NS_PER_DAY);
     EXPECT_EQ(reg(0x06), 7);
 }
 
@@ -356,19 +357,19 @@ TEST_F(RtcTest, DayOfWeekCounterCarriesOnFromTheSavedBytes) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.day));
-        std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+        std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
         bytes[0x07] = c.day;
         bytes[0x06] = c.weekday;
         make_chip(bytes);
         EXPECT_EQ(reg(0x06), c.expected);
     }
     // A clock carried over a restart: the offset, and the counter with it.
-    std::vector<uint8_t> bytes = BatteryFile::default_cmos(time.now_ns());
+    std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
     bytes[0x06] = 0;
     make_chip(bytes);
-    rtc->set_offset_ns(NS_PER_DAY + 3600 * NS_PER_SECOND);
+    rtc->set_offset_ns(store::NS_PER_DAY + 3600 * store::NS_PER_SECOND);
     EXPECT_EQ(clock(), (std::vector<uint8_t>{0x09, 0x07, 0x15, 1, 0x06, 0x03, 0x24}));
-    EXPECT_EQ(rtc->offset_ns(), NS_PER_DAY + 3600 * NS_PER_SECOND);
+    EXPECT_EQ(rtc->offset_ns(), store::NS_PER_DAY + 3600 * store::NS_PER_SECOND);
 }
 
 TEST_F(RtcTest, UpperBankOfA256ByteChip) {
@@ -383,7 +384,7 @@ TEST_F(RtcTest, UpperBankOfA256ByteChip) {
     EXPECT_EQ(rtc->bytes()[0x90], 0xC3);
     EXPECT_EQ(reg(0x10), 0x00);  // the lower bank is separate
     // A 64-byte chip has no upper bank; it decodes six address lines.
-    make_chip(BatteryFile::default_cmos(time.now_ns()));
+    make_chip(store::BatteryFile::default_cmos(time.now_ns()));
     EXPECT_EQ(ports.in8(0x73), 0xFF);
     EXPECT_EQ(reg(0x50), 0x42);
 }
@@ -394,7 +395,7 @@ TEST_F(RtcTest, DirtyOnlyWhenSomethingChanged) {
     set_reg(0x10, 0x44);
     EXPECT_TRUE(rtc->dirty());
     rtc->mark_clean();
-    time.advance_by(10 * NS_PER_SECOND);  // the clock running is no change
+    time.advance_by(10 * store::NS_PER_SECOND);  // the clock running is no change
     EXPECT_FALSE(rtc->dirty());
     set_reg(0x00, 0x00);
     EXPECT_TRUE(rtc->dirty());

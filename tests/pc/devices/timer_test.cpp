@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t MS = 1'000'000;
 
 struct TimerTest : ::testing::Test {
-    TimeSource time = TimeSource::make_virtual(compose_time(2024, 3, 5, 12, 0, 0));
+    TimeSource time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, 12, 0, 0));
     Timer timer{time};
     PortBus ports;
     void SetUp() override { timer.attach(ports); }
@@ -96,10 +96,10 @@ TEST_F(TimerTest, TicksComeEveryPeriodAndAgreeWithTheTimeOfDay) {
     for (int i = 0; i < 18; ++i) timer.acknowledge_tick();
     EXPECT_EQ(timer.next_tick_after(first), first + (timer.next_tick_ns() - first) / 19);
 
-    int64_t noon = compose_time(2024, 3, 5, 12, 0, 0) * NS_PER_SECOND;
+    int64_t noon = store::compose_time(2024, 3, 5, 12, 0, 0) * store::NS_PER_SECOND;
     EXPECT_EQ(tick_count_of_day(noon), 786'521u);
-    EXPECT_EQ(tick_count_of_day(noon - 12 * 3600 * NS_PER_SECOND), 0u);
-    EXPECT_EQ(tick_count_of_day(noon + 12 * 3600 * NS_PER_SECOND - 1), 1'573'042u);
+    EXPECT_EQ(tick_count_of_day(noon - 12 * 3600 * store::NS_PER_SECOND), 0u);
+    EXPECT_EQ(tick_count_of_day(noon + 12 * 3600 * store::NS_PER_SECOND - 1), 1'573'042u);
 }
 
 TEST_F(TimerTest, ReprogrammedCounter0ChangesTheTickRate) {

@@ -19,7 +19,7 @@ void PrintTo(const Date& d, std::ostream* os) {
 class DosClock : public DosTest {
 protected:
     void start_at(int year, int month, int day, int hour, int minute, int second) {
-        config_.time.start_local_seconds = pc::compose_time(year, month, day, hour, minute, second);
+        config_.time.start_local_seconds = store::compose_time(year, month, day, hour, minute, second);
         boot();
     }
     Date date() {
@@ -83,14 +83,14 @@ TEST_F(DosClock, RepeatedReadsWithinATickLetThePcSleep) {
 TEST_F(DosClock, DateRollsAtMidnight) {
     start_at(1994, 3, 17, 23, 59, 59);
     EXPECT_EQ(date(), (Date{1994, 3, 17, 4}));
-    m().time().advance_by(2 * pc::NS_PER_SECOND);
+    m().time().advance_by(2 * store::NS_PER_SECOND);
     m().deliver_due_ticks();
     EXPECT_EQ(date(), (Date{1994, 3, 18, 5}));
     EXPECT_LT(time(), 200);
     EXPECT_EQ(midnight_flag(), 0) << "reading the clock takes the midnight flag";
 
     start_at(1999, 12, 31, 23, 59, 59);
-    m().time().advance_by(2 * pc::NS_PER_SECOND);
+    m().time().advance_by(2 * store::NS_PER_SECOND);
     EXPECT_LT(time(), 200);
     EXPECT_EQ(date(), (Date{2000, 1, 1, 6}));
 }
@@ -100,7 +100,7 @@ TEST_F(DosClock, DateAgreesWithTheTicksAroundMidnight) {
     // Time has passed midnight but the tick that wraps the count has not been delivered: the
     // date still goes with the time of day DOS reports.
     m().set_interrupt_flag(false);
-    m().time().advance_by(2 * pc::NS_PER_SECOND);
+    m().time().advance_by(2 * store::NS_PER_SECOND);
     pc::Registers regs;
     regs.ax = 0x2C00;
     m().interrupt(0x21, regs);

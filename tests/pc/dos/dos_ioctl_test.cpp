@@ -1,7 +1,7 @@
 // INT 21h 440Dh, the generic IOCTL for block devices, and the drives' disks behind it.
 #include "dos_test_fixture.h"
-#include "pc/battery_file.h"
 #include "pc/dos/dos.h"
+#include "store/battery_file.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
     // The typical CMOS with some bytes changed, for the next boot.
     void set_cmos(std::initializer_list<std::pair<int, uint8_t>> bytes) {
         pc_.shut_down();  // it would write its own CMOS back when it goes
-        std::vector<uint8_t> cmos = pc::BatteryFile::default_cmos(0);
+        std::vector<uint8_t> cmos = store::BatteryFile::default_cmos(0);
         for (auto [address, value] : bytes) cmos[size_t(address)] = value;
         std::ofstream(config_.battery_file, std::ios::binary)
             .write(reinterpret_cast<const char*>(cmos.data()), std::streamsize(cmos.size()));

@@ -25,7 +25,7 @@ protected:
     static constexpr uint16_t NAME = 0x0000;  // where call_name puts the name
     static constexpr uint16_t DATA = 0x0200;  // a data buffer
 
-    DosTest() { config_.time.start_local_seconds = pc::compose_time(1994, 3, 17, 14, 25, 31); }
+    DosTest() { config_.time.start_local_seconds = store::compose_time(1994, 3, 17, 14, 25, 31); }
 
     pc::Machine& boot() {
         machine_ = &pc_.boot();  // an earlier one goes first: the battery file is free again

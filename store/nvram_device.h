@@ -1,6 +1,6 @@
 #pragma once
 // The machine's own CMOS: Linux's nvram driver (/dev/nvram, the bytes of 0Eh-7Fh in the layout
-// of host/nvram_layout.h) and the clock of the RTC driver (/dev/rtc0).
+// of store/nvram_layout.h) and the clock of the RTC driver (/dev/rtc0).
 //
 // On x86 the nvram driver refuses every read and write with EIO while the stored checksum
 // (2Eh-2Fh, the sum of 10h-2Dh) is wrong, as it is on a machine whose firmware keeps none;
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/nvram_layout.h"
+#include "store/nvram_layout.h"
 
-namespace host {
+namespace store {
 
 // Addresses as the messages name them: "10h, 12h, 31h".
 std::string address_list(const std::set<uint8_t>& addresses);
@@ -86,4 +86,4 @@ std::string nvram_refusal(const std::string& path, const char* doing, int error)
 // `unknown` receives what neither holds: always the status registers 0Ah-0Dh.
 std::vector<uint8_t> read_machine_cmos(NvramDevice& device, UnknownBytes& unknown);
 
-}  // namespace host
+}  // namespace store

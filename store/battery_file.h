@@ -30,8 +30,8 @@
 // A dump of Linux's /dev/nvram (114 bytes, the chip's bytes from 0Eh on) is an image too: it is
 // read and written in its own layout, and a PC runs it on a 128-byte chip (chip_bytes).
 //
-// Every refusal (a file of another size, one that cannot be read, one in use) is a
-// StartupError with a message naming the file; the file is left untouched.
+// Every refusal (a file of another size, one that cannot be read, one in use) is an OpenError
+// with a message naming the file; the file is left untouched.
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,9 +42,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/machine_config.h"
-
-namespace pc {
+namespace store {
 
 // Ends the refusal of a lock file that cannot be made: the launcher's way round it.
 inline constexpr std::string_view LOCK_REFUSAL_HINT = " (--read-only opens it without saving)";
@@ -53,15 +51,29 @@ inline constexpr std::string_view LOCK_REFUSAL_HINT = " (--read-only opens it wi
 // and writes.
 enum class FileRole { battery_file, image };
 
+// The file cannot be opened as an image: the message says why, naming it, for the user.
+struct OpenError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A write of the battery file failed; the file on disk is as it was.
 struct BatteryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The locks a PC holds on its battery file, as open descriptors: the flock on the lock file
+// beside it (one path, one owner) and the one on the file itself (one file, one writer). A reset
+// hands both from the PC it replaces to the one built again, so that neither is let go between
+// the two (-1: none; the lock is taken afresh).
+struct BatteryLocks {
+    int lock_file = -1;
+    int battery_file = -1;
+};
+
 class BatteryFile {
 public:
     // Open `path`; empty = default_path(), whose directory is created. A missing file is
-    // created with default_cmos(creation_local_ns) (not when read-only). Throws StartupError.
+    // created with default_cmos(creation_local_ns) (not when read-only). Throws OpenError.
     // `held`: the locks that the PC a reset replaced handed over (hand_over_locks); each is
     // kept when it is still on this path's lock file or battery file, else closed.
     // `new_size`: the size of a file created here (64, 128, 256 or 512), zeros after the
@@ -161,4 +173,4 @@ private:
     bool handed_over_ = false;
 };
 
-}  // namespace pc
+}  // namespace store

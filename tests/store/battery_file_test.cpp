@@ -1,4 +1,4 @@
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,11 +17,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "pc/machine.h"
-#include "pc/time_source.h"
+#include "store/calendar.h"
 #include "support/cmos_checksum.h"
 
-namespace pc {
+namespace store {
 namespace {
 
 namespace fs = std::filesystem;
@@ -195,7 +194,7 @@ TEST(BatteryFileTest, ASecondUserIsRefusedAlsoAfterTheFileWasReplaced) {
     auto refused = [&] {
         try {
             BatteryFile second(path, CREATED);
-        } catch (const StartupError& e) {
+        } catch (const OpenError& e) {
             return std::string(e.what());
         }
         return std::string("not refused");
@@ -223,7 +222,7 @@ TEST(BatteryFileTest, RefusesOtherSizesAndUnreadablePathsUntouched) {
         try {
             BatteryFile file(path, CREATED);
             ADD_FAILURE() << "accepted";
-        } catch (const StartupError& e) {
+        } catch (const OpenError& e) {
             std::string message = e.what();
             EXPECT_NE(message.find(path.string()), std::string::npos) << message;
             EXPECT_NE(message.find(std::to_string(size) + " bytes"), std::string::npos) << message;
@@ -233,8 +232,8 @@ TEST(BatteryFileTest, RefusesOtherSizesAndUnreadablePathsUntouched) {
     // A directory, and a file in a directory that does not exist: refused, nothing created.
     fs::path sub = dir.path / "sub";
     fs::create_directory(sub);
-    EXPECT_THROW(BatteryFile(sub, CREATED), StartupError);
-    EXPECT_THROW(BatteryFile(dir.path / "missing" / "cmos.bin", CREATED), StartupError);
+    EXPECT_THROW(BatteryFile(sub, CREATED), OpenError);
+    EXPECT_THROW(BatteryFile(dir.path / "missing" / "cmos.bin", CREATED), OpenError);
     EXPECT_FALSE(fs::exists(dir.path / "missing"));
     EXPECT_TRUE(fs::is_empty(sub));
 }
@@ -261,7 +260,7 @@ TEST(BatteryFileTest, AMissingDirectoryIsNamedNotItsLockFile) {
         try {
             BatteryFile file(c.file, CREATED, c.read_only);
             ADD_FAILURE() << "accepted";
-        } catch (const StartupError& e) {
+        } catch (const OpenError& e) {
             const std::string message = e.what();
             EXPECT_NE(message.find(c.expected), std::string::npos) << message;
             EXPECT_EQ(message.find(".lock"), std::string::npos) << message;
@@ -275,7 +274,7 @@ TEST(BatteryFileTest, RefusesAFifoAndALinkToNothingAtOnce) {
     fs::path fifo = dir.path / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     alarm(10);
-    EXPECT_THROW(BatteryFile(fifo, CREATED), StartupError);
+    EXPECT_THROW(BatteryFile(fifo, CREATED), OpenError);
     alarm(0);
 
     fs::path link = dir.path / "link.bin";
@@ -283,7 +282,7 @@ TEST(BatteryFileTest, RefusesAFifoAndALinkToNothingAtOnce) {
     try {
         BatteryFile file(link, CREATED);
         ADD_FAILURE() << "accepted";
-    } catch (const StartupError& e) {
+    } catch (const OpenError& e) {
         EXPECT_NE(std::string(e.what()).find("nowhere.bin"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(fs::is_symlink(link));
@@ -291,15 +290,15 @@ TEST(BatteryFileTest, RefusesAFifoAndALinkToNothingAtOnce) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace store
 
-namespace pc {
+namespace store {
 namespace {
 
 std::string refusal(const fs::path& path) {
     try {
         BatteryFile second(path, CREATED);
-    } catch (const StartupError& e) {
+    } catch (const OpenError& e) {
         return e.what();
     }
     return "not refused";
@@ -433,7 +432,7 @@ TEST(BatteryFileTest, ADirectoryThatCannotBeWrittenIsRefusedAtStart) {
         try {
             BatteryFile file(path, CREATED);
             _exit(3);
-        } catch (const StartupError& e) {
+        } catch (const OpenError& e) {
             if (std::string(e.what()).find("--read-only") == std::string::npos) _exit(4);
         }
         try {
@@ -473,7 +472,7 @@ TEST(BatteryFileTest, AFileWithoutWritePermissionOpensReadOnly) {
         EXPECT_NO_THROW(BatteryFile(path, CREATED, true));                        // nor an owner
     }
     // Read-only, a missing file is not created.
-    EXPECT_THROW(BatteryFile(dir.path / "missing.nvr", CREATED, true), StartupError);
+    EXPECT_THROW(BatteryFile(dir.path / "missing.nvr", CREATED, true), OpenError);
     EXPECT_FALSE(fs::exists(dir.path / "missing.nvr"));
 }
 
@@ -525,9 +524,9 @@ TEST(BatteryFileTest, KillDuringWritesLeavesNoTemporaryAndNoTornFile) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace store
 
-namespace pc {
+namespace store {
 namespace {
 
 // Two names of one file (hard links, each with a lock file of its own) exclude each other:
@@ -703,4 +702,4 @@ TEST(BatteryFileTest, ANewFileOfAnySizeIsMadeInOneStep) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace store

@@ -1,4 +1,4 @@
-#include "host/nvram_nvmem.h"
+#include "store/nvram_nvmem.h"
 
 #include <fcntl.h>
 #include <sys/vfs.h>
@@ -8,16 +8,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
-namespace host {
+namespace store {
 
 namespace {
 
 constexpr long SYSFS_MAGIC = 0x62656572;
 
 [[noreturn]] void fail(const std::string& path, const char* doing, int error) {
-    throw NvramError("cannot " + std::string(doing) + " " + pc::quoted_name(path) + ": " + std::strerror(error),
+    throw NvramError("cannot " + std::string(doing) + " " + quoted_name(path) + ": " + std::strerror(error),
                      error);
 }
 
@@ -55,8 +55,8 @@ std::vector<uint8_t> read_nvmem(const std::string& path) {
         done += size_t(n);
     }
     if (done != NVMEM_SIZE)
-        throw NvramError(pc::quoted_name(path) + " holds " + std::to_string(done) + " bytes, not the 242 of 0Eh-FFh",
-                         EIO);
+        throw NvramError(
+            quoted_name(path) + " holds " + std::to_string(done) + " bytes, not the 242 of 0Eh-FFh", EIO);
     return bytes;
 }
 
@@ -79,4 +79,4 @@ std::vector<uint8_t> write_nvmem_changes(const std::string& path, const std::vec
     return written;
 }
 
-}  // namespace host
+}  // namespace store

@@ -1,9 +1,9 @@
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace pc {
+namespace store {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string quoted_name(std::string_view name) {
     return text;
 }
 
-}  // namespace pc
+}  // namespace store

@@ -1,9 +1,11 @@
-#include "host/nvram_layout.h"
+#include "store/nvram_layout.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace host {
+#include "store/chip_map.h"
+
+namespace store {
 
 namespace {
 
@@ -12,9 +14,9 @@ namespace {
 std::vector<uint8_t> chip_from_dump(const std::vector<uint8_t>& dump, size_t size, uint8_t fill) {
     std::vector<uint8_t> chip(size, fill);
     std::fill_n(chip.begin(), NVRAM_FIRST_ADDRESS, uint8_t(0));
-    chip[0x0A] = 0x26;
-    chip[0x0B] = 0x02;
-    chip[0x0D] = 0x80;
+    chip[cmos::STATUS_A] = cmos::A_AT_RATE;
+    chip[cmos::STATUS_B] = cmos::B_24_HOUR;
+    chip[cmos::STATUS_D] = cmos::D_VALID;
     std::copy_n(dump.begin(), std::min(dump.size(), size - NVRAM_FIRST_ADDRESS), chip.begin() + NVRAM_FIRST_ADDRESS);
     return chip;
 }
@@ -57,4 +59,4 @@ std::string unknown_ranges(UnknownBytes unknown) {
     return text;
 }
 
-}  // namespace host
+}  // namespace store

@@ -1,4 +1,4 @@
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 
 #include <fcntl.h>
 #include <linux/nvram.h>
@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/printable_name.h"
+#include "store/chip_map.h"
+#include "store/printable_name.h"
 
-namespace host {
+namespace store {
 
 std::string address_list(const std::set<uint8_t>& addresses) {
     std::string text;
@@ -101,13 +102,13 @@ bool is_nvram_device(const std::string& path) {
 }
 
 std::string nvram_refusal(const std::string& path, const char* doing, int error) {
-    const std::string name = pc::quoted_name(path);
+    const std::string name = quoted_name(path);
     switch (error) {
         case EIO:
             return "cannot " + std::string(doing) + " " + name +
                    ": the CMOS checksum is wrong, and the nvram driver refuses every read and write "
                    "until it is set (zeltir-cmos checksum --fix " +
-                   pc::printable_name(path) + ")";
+                   printable_name(path) + ")";
         case ENOENT:
             return "cannot open " + name +
                    ": there is no such device (is the nvram driver loaded? modprobe nvram)";
@@ -145,8 +146,8 @@ std::vector<uint8_t> NvramDevice::read() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail("read", errno);
         if (n == 0)
-            throw NvramError("cannot read " + pc::quoted_name(path_) + ": it ends after " +
-                                 std::to_string(done) + " bytes; the nvram driver gives 114",
+            throw NvramError("cannot read " + quoted_name(path_) + ": it ends after " + std::to_string(done) +
+                                 " bytes; the nvram driver gives 114",
                              EIO);
         done += size_t(n);
     }
@@ -155,7 +156,7 @@ std::vector<uint8_t> NvramDevice::read() {
 
 void NvramDevice::write_byte(uint8_t address, uint8_t value) {
     if (address < NVRAM_FIRST_ADDRESS || address >= NVRAM_CHIP_SIZE)
-        throw NvramError(pc::quoted_name(path_) + " holds the bytes of 0Eh-7Fh only", EINVAL);
+        throw NvramError(quoted_name(path_) + " holds the bytes of 0Eh-7Fh only", EINVAL);
     for (;;) {
         const ssize_t n = nvram_calls().pwrite(fd_, &value, 1, off_t(address - NVRAM_FIRST_ADDRESS));
         if (n == 1) return;
@@ -189,7 +190,7 @@ void NvramDevice::set_checksum() {
     if (nvram_calls().set_checksum(fd_) != 0) {
         const int error = errno;
         if (error == EPERM || error == EACCES)
-            throw NvramError("cannot set the checksum of " + pc::quoted_name(path_) +
+            throw NvramError("cannot set the checksum of " + quoted_name(path_) +
                                  ": permission denied (the nvram driver sets it for root only)",
                              error);
         fail("set the checksum of", error);
@@ -201,23 +202,23 @@ std::vector<uint8_t> read_machine_cmos(NvramDevice& device, UnknownBytes& unknow
     unknown = NVRAM_UNKNOWN;
     std::tm t{};
     if (nvram_calls().read_clock(t) == 0) {
-        chip[0x00] = bcd(t.tm_sec);
-        chip[0x02] = bcd(t.tm_min);
-        chip[0x04] = bcd(t.tm_hour);
-        chip[0x06] = uint8_t(t.tm_wday + 1);  // 1 = Sunday
-        chip[0x07] = bcd(t.tm_mday);
-        chip[0x08] = bcd(t.tm_mon + 1);
-        chip[0x09] = bcd(t.tm_year % 100);
+        chip[cmos::SECONDS] = bcd(t.tm_sec);
+        chip[cmos::MINUTES] = bcd(t.tm_min);
+        chip[cmos::HOURS] = bcd(t.tm_hour);
+        chip[cmos::DAY_OF_WEEK] = uint8_t(t.tm_wday + 1);  // 1 = Sunday
+        chip[cmos::DAY] = bcd(t.tm_mday);
+        chip[cmos::MONTH] = bcd(t.tm_mon + 1);
+        chip[cmos::YEAR] = bcd(t.tm_year % 100);
         unknown &= UnknownBytes(~0x03D5);  // 00h, 02h, 04h, 06h-09h
     }
     std::tm alarm{};
     if (nvram_calls().read_alarm(alarm) == 0) {
-        chip[0x01] = bcd(alarm.tm_sec);
-        chip[0x03] = bcd(alarm.tm_min);
-        chip[0x05] = bcd(alarm.tm_hour);
+        chip[cmos::SECONDS_ALARM] = bcd(alarm.tm_sec);
+        chip[cmos::MINUTES_ALARM] = bcd(alarm.tm_min);
+        chip[cmos::HOURS_ALARM] = bcd(alarm.tm_hour);
         unknown &= UnknownBytes(~0x002A);  // 01h, 03h, 05h
     }
     return chip;
 }
 
-}  // namespace host
+}  // namespace store

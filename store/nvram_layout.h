@@ -5,10 +5,11 @@
 // status registers 00h-0Dh are unknown, and written back in their own layout.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace store {
 
 inline constexpr size_t NVRAM_SIZE = 114;
 inline constexpr uint8_t NVRAM_FIRST_ADDRESS = 0x0E;
@@ -20,7 +21,7 @@ using UnknownBytes = uint16_t;
 inline constexpr UnknownBytes NVRAM_UNKNOWN = 0x3FFF;
 
 inline bool is_unknown(UnknownBytes unknown, size_t address) {
-    return address < 16 && (unknown >> address & 1) != 0;
+    return address < size_t(std::numeric_limits<UnknownBytes>::digits) && (unknown >> address & 1) != 0;
 }
 
 // The 128-byte chip image of 114 bytes of the device's layout. The unknown registers hold
@@ -43,4 +44,4 @@ bool upper_half_unbacked(const std::vector<uint8_t>& chip);
 // "00h-0Dh" or "0Ah-0Dh, 01h": the unknown addresses as ranges, for messages.
 std::string unknown_ranges(UnknownBytes unknown);
 
-}  // namespace host
+}  // namespace store

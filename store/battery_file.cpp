@@ -1,4 +1,4 @@
-#include "pc/battery_file.h"
+#include "store/battery_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -16,12 +16,11 @@
 #include <system_error>
 #include <utility>
 
-#include "pc/cmos_registers.h"
-#include "pc/startup_error.h"
-#include "pc/printable_name.h"
-#include "pc/time_source.h"
+#include "store/calendar.h"
+#include "store/chip_map.h"
+#include "store/printable_name.h"
 
-namespace pc {
+namespace store {
 
 namespace fs = std::filesystem;
 
@@ -100,11 +99,12 @@ bool usable_size(uintmax_t size) {
 
 // A directory, a device, a FIFO or a file of another size is no battery file.
 void refuse_unusable(const std::string& named, const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) throw StartupError("cannot read " + named + ": it is a directory");
-    if (!S_ISREG(st.st_mode)) throw StartupError("cannot read " + named + ": it is not a regular file");
+    if (S_ISDIR(st.st_mode)) throw OpenError("cannot read " + named + ": it is a directory");
+    if (!S_ISREG(st.st_mode)) throw OpenError("cannot read " + named + ": it is not a regular file");
     if (!usable_size(uintmax_t(st.st_size)))
-        throw StartupError(named + " has " + std::to_string(st.st_size) +
-                           " bytes; a CMOS image has 64, 128, 256 or 512 (or 114, a dump of /dev/nvram, or 242, of the nvmem file)");
+        throw OpenError(
+            named + " has " + std::to_string(st.st_size) +
+            " bytes; a CMOS image has 64, 128, 256 or 512 (or 114, a dump of /dev/nvram, or 242, of the nvmem file)");
 }
 
 std::string mode_text(const struct stat& st) {
@@ -180,7 +180,7 @@ fs::path BatteryFile::default_path() {
         if (!home || !home[0]) {
             if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
         }
-        if (!home || !home[0]) throw StartupError("cannot find the home directory for the battery file");
+        if (!home || !home[0]) throw OpenError("cannot find the home directory for the battery file");
         base = fs::path(home) / ".local" / "share";
     }
     return base / "zeltir" / "cmos.bin";
@@ -221,7 +221,8 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     c[cmos::EQUIPMENT] = 0x43;  // two diskette drives, EGA/VGA, coprocessor, diskette drive present
     word(cmos::BASE_MEMORY, 640);
     word(cmos::EXTENDED_MEMORY, 3072);
-    const uint16_t sum = cmos::checksum([&c](uint8_t address) { return c[address]; });
+    uint16_t sum = 0;
+    for (unsigned a = cmos::CHECKSUM_FIRST; a <= cmos::CHECKSUM_LAST; ++a) sum = uint16_t(sum + c[a]);
     c[cmos::CHECKSUM_HIGH] = uint8_t(sum >> 8);
     c[cmos::CHECKSUM_LOW] = uint8_t(sum);
     word(cmos::USABLE_EXTENDED_MEMORY, 3072);  // what POST found: the same
@@ -300,10 +301,10 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
         // cannot be made there is only its consequence.
         const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
         if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-            throw StartupError(message_name() + " cannot be opened: the directory " + quoted(dir) +
-                               " does not exist");
+            throw OpenError(message_name() + " cannot be opened: the directory " + quoted(dir) +
+                            " does not exist");
         if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            throw StartupError(message_name() + " cannot be opened: " + quoted(dir) + " is not a directory");
+            throw OpenError(message_name() + " cannot be opened: " + quoted(dir) + " is not a directory");
     }
     if (read_only) {
         read_only_reason_ = "it was opened with --read-only";
@@ -319,8 +320,8 @@ BatteryFile::BatteryFile(fs::path path, int64_t creation_local_ns, bool read_onl
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
             if (ec)
-                throw StartupError("cannot create the directory " + quoted(path.parent_path()) +
-                                   " for the battery file: " + ec.message());
+                throw OpenError("cannot create the directory " + quoted(path.parent_path()) +
+                                " for the battery file: " + ec.message());
         }
         take_lock(held.lock_file);
         held.lock_file = -1;
@@ -356,18 +357,18 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
         int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT || this->read_only())
-                throw StartupError("cannot read " + message_name() + ": " + error_text(errno));
+                throw OpenError("cannot read " + message_name() + ": " + error_text(errno));
             // A link to nothing: creating the file would replace the link by a file of its own.
             std::error_code ec;
             if (fs::is_symlink(path, ec))
-                throw StartupError("cannot read " + message_name() + ": it is a link to " +
-                                   quoted(fs::read_symlink(path, ec)) + ", which does not exist");
+                throw OpenError("cannot read " + message_name() + ": it is a link to " +
+                                quoted(fs::read_symlink(path, ec)) + ", which does not exist");
             bool named = false;
             const fs::path temp = temporary_path(path);
             std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
             if (valid_size(new_size)) bytes.resize(new_size, 0);
             int new_fd = write_new_file(path, temp, bytes, named);
-            if (new_fd < 0) throw StartupError("cannot create " + message_name() + ": " + error_text(errno));
+            if (new_fd < 0) throw OpenError("cannot create " + message_name() + ": " + error_text(errno));
             ::fchmod(new_fd, 0644);
             lock_exclusively(new_fd);  // nobody else has it yet
             int error = publish(new_fd, named, temp, path, false);
@@ -375,7 +376,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
             if (error == 0) set_file_lock(new_fd);
             else ::close(new_fd);
             if (error == EEXIST) continue;  // another program was first: read theirs
-            if (error != 0) throw StartupError("cannot create " + message_name() + ": " + error_text(error));
+            if (error != 0) throw OpenError("cannot create " + message_name() + ": " + error_text(error));
             fsync_directory(path.parent_path());
             identity_ = identity_of(st);
             bytes_ = std::move(bytes);
@@ -393,7 +394,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
             // write of another lands between the read and the lock.
             if (int lock_error = lock_exclusively(fd); lock_error != 0) {
                 ::close(fd);
-                throw StartupError(lock_refusal(message_name(), lock_error));
+                throw OpenError(lock_refusal(message_name(), lock_error));
             }
             struct stat now {};
             if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
@@ -423,12 +424,12 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
         } else {
             ::close(fd);
         }
-        if (error != 0) throw StartupError("cannot read " + message_name() + ": " + error_text(error));
+        if (error != 0) throw OpenError("cannot read " + message_name() + ": " + error_text(error));
         refuse_unusable(message_name(), st);
         identity_ = identity_of(st);
         return;
     }
-    throw StartupError("cannot open " + message_name() + ": it keeps being replaced");
+    throw OpenError("cannot open " + message_name() + ": it keeps being replaced");
 }
 
 BatteryFile::~BatteryFile() {
@@ -473,19 +474,19 @@ void BatteryFile::take_lock(int held_lock) {
             const int error = errno;
             // Only a directory this user may not write leaves --read-only as a way in.
             const bool denied = error == EACCES || error == EPERM || error == EROFS;
-            throw StartupError("cannot lock " + message_name() + ": cannot create " + quoted(lock) + ": " +
-                               error_text(error) + (denied ? std::string(LOCK_REFUSAL_HINT) : std::string()));
+            throw OpenError("cannot lock " + message_name() + ": cannot create " + quoted(lock) + ": " +
+                            error_text(error) + (denied ? std::string(LOCK_REFUSAL_HINT) : std::string()));
         }
         struct stat held {
         }, now{};
         if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             ::close(fd);
-            throw StartupError("cannot lock " + message_name() + ": its lock file " + quoted(lock) +
-                               " is not a regular file");
+            throw OpenError("cannot lock " + message_name() + ": its lock file " + quoted(lock) +
+                            " is not a regular file");
         }
         if (int error = lock_exclusively(fd); error != 0) {
             ::close(fd);
-            throw StartupError(lock_refusal(message_name(), error));
+            throw OpenError(lock_refusal(message_name(), error));
         }
         // Someone removed the lock file between our open and our lock: lock the one there now.
         if (::stat(lock.c_str(), &now) == 0 && held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
@@ -494,7 +495,7 @@ void BatteryFile::take_lock(int held_lock) {
         }
         ::close(fd);
     }
-    throw StartupError("cannot lock " + message_name() + ": its lock file keeps being replaced");
+    throw OpenError("cannot lock " + message_name() + ": its lock file keeps being replaced");
 }
 
 void BatteryFile::write(const std::vector<uint8_t>& bytes) {
@@ -573,4 +574,4 @@ void BatteryFile::write_in_place(const std::vector<uint8_t>& bytes, const struct
     identity_ = identity_of(st);
 }
 
-}  // namespace pc
+}  // namespace store

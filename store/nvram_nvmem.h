@@ -1,13 +1,13 @@
 #pragma once
-// The kernel's nvmem file of the RTC itself (host/nvram_layout.h has its layout): a file of sysfs,
+// The kernel's nvmem file of the RTC itself (store/nvram_layout.h has its layout): a file of sysfs,
 // read and written in place, a byte at its offset. Unlike /dev/nvram it reads whatever the
 // checksum, and its writes leave 2Eh-2Fh as they are: whoever writes it keeps the checksum.
 #include <string>
 #include <vector>
 
-#include "host/nvram_device.h"
+#include "store/nvram_device.h"
 
-namespace host {
+namespace store {
 
 // Whether `path` is such a file: named nvmem, on sysfs.
 bool is_nvmem_file(const std::string& path);
@@ -20,4 +20,4 @@ std::vector<uint8_t> read_nvmem(const std::string& path);
 std::vector<uint8_t> write_nvmem_changes(const std::string& path, const std::vector<uint8_t>& held,
                                          const std::vector<uint8_t>& wanted);
 
-}  // namespace host
+}  // namespace store

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace store {
 
 std::string printable_name(std::string_view name);
 // The same in double quotes where it stands as it is: "NAME" or $'...'.
 std::string quoted_name(std::string_view name);
 
-}  // namespace pc
+}  // namespace store

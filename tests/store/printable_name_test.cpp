@@ -1,6 +1,6 @@
 // Names as they are printed on a terminal: plain ones as they are, any other in the shell's
 // $'...' quoting that a user can paste back.
-#include "pc/printable_name.h"
+#include "store/printable_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -50,12 +50,12 @@ TEST(PrintableName, ControlCharactersAndBytesThatAreNotUtf8AreQuotedForTheShell)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string printed = pc::printable_name(c.text);
+        const std::string printed = store::printable_name(c.text);
         EXPECT_EQ(printed, c.printed);
         if (printed != c.text) {
             EXPECT_EQ(through_bash(printed), c.text) << "not pasteable";
         }
-        EXPECT_EQ(pc::quoted_name(c.text), printed == c.text ? "\"" + c.text + "\"" : printed);
+        EXPECT_EQ(store::quoted_name(c.text), printed == c.text ? "\"" + c.text + "\"" : printed);
     }
 }
 
