@@ -15,7 +15,7 @@
 #include "host/options.h"
 #include "host/own_cmos.h"
 #include "lib/machine/machine_link.h"
-#include "pc/cmos_registers.h"
+#include "store/cmos_registers.h"
 #include "pc/devices/rtc.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
@@ -162,8 +162,8 @@ void carry_chip(pc::Machine& machine, const std::vector<uint8_t>& bytes) {
     pc::Rtc& rtc = machine.rtc();
     if (!machine.battery().read_only() || bytes.size() != rtc.size()) return;
     for (size_t address = 0; address < bytes.size(); ++address) {
-        const bool clock = pc::cmos::is_clock_register(unsigned(address)) && address != pc::cmos::DAY_OF_WEEK;
-        if (clock || pc::cmos::is_read_only(unsigned(address))) continue;
+        const bool clock = store::cmos::is_clock_register(unsigned(address)) && address != store::cmos::DAY_OF_WEEK;
+        if (clock || store::cmos::is_read_only(unsigned(address))) continue;
         rtc.write(uint8_t(address), bytes[address]);
     }
 }

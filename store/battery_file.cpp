@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "store/calendar.h"
-#include "store/chip_map.h"
+#include "store/cmos_registers.h"
 #include "store/printable_name.h"
 
 namespace store {
@@ -221,8 +221,7 @@ std::vector<uint8_t> BatteryFile::default_cmos(int64_t local_ns) {
     c[cmos::EQUIPMENT] = 0x43;  // two diskette drives, EGA/VGA, coprocessor, diskette drive present
     word(cmos::BASE_MEMORY, 640);
     word(cmos::EXTENDED_MEMORY, 3072);
-    uint16_t sum = 0;
-    for (unsigned a = cmos::CHECKSUM_FIRST; a <= cmos::CHECKSUM_LAST; ++a) sum = uint16_t(sum + c[a]);
+    const uint16_t sum = cmos::checksum([&c](uint8_t address) { return c[address]; });
     c[cmos::CHECKSUM_HIGH] = uint8_t(sum >> 8);
     c[cmos::CHECKSUM_LOW] = uint8_t(sum);
     word(cmos::USABLE_EXTENDED_MEMORY, 3072);  // what POST found: the same

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "store/chip_map.h"
+#include "store/cmos_registers.h"
 #include "store/printable_name.h"
 
 namespace store {

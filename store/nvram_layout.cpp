@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "store/chip_map.h"
+#include "store/cmos_registers.h"
 
 namespace store {
 

@@ -1,5 +1,5 @@
 #include "pc/bios/bios.h"
-#include "pc/cmos_registers.h"
+#include "store/cmos_registers.h"
 
 #include "pc/memory.h"
 #include "pc/program_exit.h"
@@ -22,8 +22,8 @@ void Bios::int12(Registers& regs) {
 void Bios::int15(Registers& regs) {
     switch (regs.ah()) {
         case 0x88:  // extended memory in KiB, as POST recorded it in CMOS 30h/31h
-            regs.ax = uint16_t((machine_.rtc().read(cmos::USABLE_EXTENDED_MEMORY + 1) << 8) |
-                               machine_.rtc().read(cmos::USABLE_EXTENDED_MEMORY));
+            regs.ax = uint16_t((machine_.rtc().read(store::cmos::USABLE_EXTENDED_MEMORY + 1) << 8) |
+                               machine_.rtc().read(store::cmos::USABLE_EXTENDED_MEMORY));
             regs.set_carry(false);
             break;
         case 0xC0:  // the configuration table

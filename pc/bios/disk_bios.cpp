@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "pc/bios/bios.h"
-#include "pc/cmos_registers.h"
+#include "store/cmos_registers.h"
 #include "pc/memory.h"
 #include "pc/devices/rtc.h"
 
@@ -91,7 +91,7 @@ void Bios::diskette_service(Registers& regs) {
     const uint16_t equipment = memory.peek16(bda::SEGMENT, bda::EQUIPMENT);
     const int count = (equipment & 1) ? ((equipment >> 6) & 3) + 1 : 0;
     const int drive = regs.dl();
-    const uint8_t types = machine_.rtc().read(cmos::DISKETTE_TYPES);
+    const uint8_t types = machine_.rtc().read(store::cmos::DISKETTE_TYPES);
     const int type = drive == 0 ? types >> 4 : drive == 1 ? types & 0x0F : 0;
     const bool known = type >= 1 && type <= 5;
     uint8_t status = STATUS_OK;

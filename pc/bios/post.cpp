@@ -5,7 +5,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/disk_table.h"
-#include "pc/cmos_registers.h"
+#include "store/cmos_registers.h"
 #include "pc/devices/display_adapter.h"
 #include "pc/devices/fpu.h"
 #include "pc/memory.h"
@@ -93,7 +93,7 @@ void Bios::install_vectors() {
     // Vectors that point at data, not code.
     machine_.set_vector(0x1D, FarAddress{rom::SEGMENT, VIDEO_PARAMETERS});
     // INT 1Eh: the parameters of drive A:'s type (1.2M when it has none).
-    const int type_a = machine_.rtc().read(cmos::DISKETTE_TYPES) >> 4;
+    const int type_a = machine_.rtc().read(store::cmos::DISKETTE_TYPES) >> 4;
     machine_.set_vector(
         0x1E, (type_a >= 1 && type_a <= 5)
                   ? FarAddress{rom::SEGMENT,
@@ -128,8 +128,8 @@ void Bios::write_rom() {
 }
 
 uint16_t Bios::equipment_word() const {
-    const uint8_t equipment = machine_.rtc().read(cmos::EQUIPMENT);
-    uint16_t word = equipment & (cmos::EQUIPMENT_DISKETTES | cmos::EQUIPMENT_DRIVE_COUNT);
+    const uint8_t equipment = machine_.rtc().read(store::cmos::EQUIPMENT);
+    uint16_t word = equipment & (store::cmos::EQUIPMENT_DISKETTES | store::cmos::EQUIPMENT_DRIVE_COUNT);
     if (machine_.fpu().kind() != FpuKind::none) word |= 0x0002;
     word |= machine_.display().is_monochrome_card() ? 0x0030 : 0x0020;                // 80 x 25 mono / colour
     if (machine_.config().printer.kind != PrinterConfig::Kind::none) word |= 0x4000;  // 1 parallel port
@@ -168,26 +168,26 @@ namespace {
 // The CMOS type of fixed disk 0 (C:) or 1 (D:): a nibble of 12h, or the extended type byte
 // (19h, 1Ah) when the nibble is 15.
 int cmos_fixed_disk_type(Rtc& rtc, int drive) {
-    const uint8_t types = rtc.read(cmos::FIXED_DISK_TYPES);
+    const uint8_t types = rtc.read(store::cmos::FIXED_DISK_TYPES);
     const int nibble = drive == 0 ? types >> 4 : types & 0x0F;
-    return nibble == cmos::EXTENDED_TYPE_NIBBLE
-               ? rtc.read(drive == 0 ? cmos::EXTENDED_TYPE_C : cmos::EXTENDED_TYPE_D)
+    return nibble == store::cmos::EXTENDED_TYPE_NIBBLE
+               ? rtc.read(drive == 0 ? store::cmos::EXTENDED_TYPE_C : store::cmos::EXTENDED_TYPE_D)
                : nibble;
 }
 
 // The geometry of a type-47 drive as CMOS keeps it, nine bytes from 1Bh (C:) or 24h (D:).
 DiskType cmos_user_disk_type(Rtc& rtc, int drive) {
-    const uint8_t base = drive == 0 ? cmos::USER_DISK_C : cmos::USER_DISK_D;
+    const uint8_t base = drive == 0 ? store::cmos::USER_DISK_C : store::cmos::USER_DISK_D;
     auto word = [&](int at) {
         return uint16_t(rtc.read(uint8_t(base + at)) | rtc.read(uint8_t(base + at + 1)) << 8);
     };
     DiskType t;
-    t.cylinders = word(cmos::USER_DISK_CYLINDERS);
-    t.heads = rtc.read(uint8_t(base + cmos::USER_DISK_HEADS));
-    t.precompensation = word(cmos::USER_DISK_PRECOMPENSATION);
-    t.control = rtc.read(uint8_t(base + cmos::USER_DISK_CONTROL));
-    t.landing_zone = word(cmos::USER_DISK_LANDING_ZONE);
-    t.sectors = rtc.read(uint8_t(base + cmos::USER_DISK_SECTORS));
+    t.cylinders = word(store::cmos::USER_DISK_CYLINDERS);
+    t.heads = rtc.read(uint8_t(base + store::cmos::USER_DISK_HEADS));
+    t.precompensation = word(store::cmos::USER_DISK_PRECOMPENSATION);
+    t.control = rtc.read(uint8_t(base + store::cmos::USER_DISK_CONTROL));
+    t.landing_zone = word(store::cmos::USER_DISK_LANDING_ZONE);
+    t.sectors = rtc.read(uint8_t(base + store::cmos::USER_DISK_SECTORS));
     return t;
 }
 
@@ -244,16 +244,16 @@ void Bios::point_disk_vectors() {
 
 uint8_t Bios::cmos_diagnosis() {
     Rtc& rtc = machine_.rtc();
-    uint8_t status = rtc.read(cmos::DIAGNOSTIC_STATUS) & cmos::DIAG_NOT_POSTS;
-    if (!(rtc.read(cmos::STATUS_D) & cmos::D_VALID)) status |= cmos::DIAG_POWER_LOST;
+    uint8_t status = rtc.read(store::cmos::DIAGNOSTIC_STATUS) & store::cmos::DIAG_NOT_POSTS;
+    if (!(rtc.read(store::cmos::STATUS_D) & store::cmos::D_VALID)) status |= store::cmos::DIAG_POWER_LOST;
 
     auto byte_at = [&rtc](uint8_t address) { return rtc.read(address); };
-    if (cmos::checksum(byte_at) != cmos::stored_checksum(byte_at)) status |= cmos::DIAG_CHECKSUM_BAD;
+    if (store::cmos::checksum(byte_at) != store::cmos::stored_checksum(byte_at)) status |= store::cmos::DIAG_CHECKSUM_BAD;
 
     // The primary display the CMOS names must be one whose controller this machine has.
     const DisplayAdapter& display = machine_.display();
     const uint8_t named =
-        (rtc.read(cmos::EQUIPMENT) & cmos::EQUIPMENT_DISPLAY) >> cmos::EQUIPMENT_DISPLAY_SHIFT;
+        (rtc.read(store::cmos::EQUIPMENT) & store::cmos::EQUIPMENT_DISPLAY) >> store::cmos::EQUIPMENT_DISPLAY_SHIFT;
     bool display_ok = false;
     switch (named) {
         case 0: display_ok = display.is_ega_or_vga() || display.kind() == DisplayKind::mcga; break;
@@ -261,30 +261,30 @@ uint8_t Bios::cmos_diagnosis() {
         case 2: display_ok = !display.is_monochrome_card(); break;
         case 3: display_ok = display.is_monochrome_card(); break;
     }
-    if (!display_ok) status |= cmos::DIAG_EQUIPMENT_INVALID;
+    if (!display_ok) status |= store::cmos::DIAG_EQUIPMENT_INVALID;
 
-    if (((rtc.read(cmos::BASE_MEMORY + 1) << 8) | rtc.read(cmos::BASE_MEMORY)) != 640)
-        status |= cmos::DIAG_MEMORY_MISMATCH;
+    if (((rtc.read(store::cmos::BASE_MEMORY + 1) << 8) | rtc.read(store::cmos::BASE_MEMORY)) != 640)
+        status |= store::cmos::DIAG_MEMORY_MISMATCH;
 
-    const uint8_t b = rtc.read(cmos::STATUS_B);
-    const bool binary = b & cmos::B_BINARY;
-    const uint8_t hours = rtc.read(cmos::HOURS);
-    const bool hours_ok = (b & cmos::B_24_HOUR) ? valid_clock_value(hours, 0, 23, binary)
-                                                : valid_clock_value(hours & cmos::HOURS_VALUE, 1, 12, binary);
-    const bool time_ok = valid_clock_value(rtc.read(cmos::SECONDS), 0, 59, binary) &&
-                         valid_clock_value(rtc.read(cmos::MINUTES), 0, 59, binary) && hours_ok &&
-                         valid_clock_value(rtc.read(cmos::DAY), 1, 31, binary) &&
-                         valid_clock_value(rtc.read(cmos::MONTH), 1, 12, binary) &&
-                         valid_clock_value(rtc.read(cmos::YEAR), 0, 99, binary);
-    if (!time_ok) status |= cmos::DIAG_TIME_INVALID;
+    const uint8_t b = rtc.read(store::cmos::STATUS_B);
+    const bool binary = b & store::cmos::B_BINARY;
+    const uint8_t hours = rtc.read(store::cmos::HOURS);
+    const bool hours_ok = (b & store::cmos::B_24_HOUR) ? valid_clock_value(hours, 0, 23, binary)
+                                                : valid_clock_value(hours & store::cmos::HOURS_VALUE, 1, 12, binary);
+    const bool time_ok = valid_clock_value(rtc.read(store::cmos::SECONDS), 0, 59, binary) &&
+                         valid_clock_value(rtc.read(store::cmos::MINUTES), 0, 59, binary) && hours_ok &&
+                         valid_clock_value(rtc.read(store::cmos::DAY), 1, 31, binary) &&
+                         valid_clock_value(rtc.read(store::cmos::MONTH), 1, 12, binary) &&
+                         valid_clock_value(rtc.read(store::cmos::YEAR), 0, 99, binary);
+    if (!time_ok) status |= store::cmos::DIAG_TIME_INVALID;
     return status;
 }
 
 void Bios::check_cmos() {
     // Written only when it changes, so that a healthy start leaves the battery file alone.
     const uint8_t status = cmos_diagnosis();
-    if (machine_.rtc().read(cmos::DIAGNOSTIC_STATUS) != status)
-        machine_.rtc().write(cmos::DIAGNOSTIC_STATUS, status);
+    if (machine_.rtc().read(store::cmos::DIAGNOSTIC_STATUS) != status)
+        machine_.rtc().write(store::cmos::DIAGNOSTIC_STATUS, status);
 }
 
 void Bios::set_power_on_video_mode() {

@@ -1,6 +1,6 @@
 // INT 08h (the timer tick) and INT 1Ah (the time of day, the real-time clock).
 #include "pc/bios/bios.h"
-#include "pc/cmos_registers.h"
+#include "store/cmos_registers.h"
 #include "pc/memory.h"
 #include "pc/port_bus.h"
 #include "pc/devices/rtc.h"
@@ -49,53 +49,53 @@ void Bios::int1a(Registers& regs) {
             memory.poke8(bda::SEGMENT, bda::MIDNIGHT, 0);
             break;
         case 0x02:  // CH hours, CL minutes, DH seconds (BCD), DL daylight saving enabled
-            regs.set_ch(rtc.read(cmos::HOURS));
-            regs.set_cl(rtc.read(cmos::MINUTES));
-            regs.set_dh(rtc.read(cmos::SECONDS));
-            regs.set_dl(rtc.read(cmos::STATUS_B) & cmos::B_DAYLIGHT_SAVING);
+            regs.set_ch(rtc.read(store::cmos::HOURS));
+            regs.set_cl(rtc.read(store::cmos::MINUTES));
+            regs.set_dh(rtc.read(store::cmos::SECONDS));
+            regs.set_dl(rtc.read(store::cmos::STATUS_B) & store::cmos::B_DAYLIGHT_SAVING);
             break;
         case 0x03: {
-            const uint8_t b = rtc.read(cmos::STATUS_B);
-            rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_SET));
-            rtc.write(cmos::SECONDS, regs.dh());
-            rtc.write(cmos::MINUTES, regs.cl());
-            rtc.write(cmos::HOURS, regs.ch());
+            const uint8_t b = rtc.read(store::cmos::STATUS_B);
+            rtc.write(store::cmos::STATUS_B, uint8_t(b | store::cmos::B_SET));
+            rtc.write(store::cmos::SECONDS, regs.dh());
+            rtc.write(store::cmos::MINUTES, regs.cl());
+            rtc.write(store::cmos::HOURS, regs.ch());
             // The BIOS keeps the interrupt enables and sets 24-hour BCD, with DST from DL.
-            rtc.write(cmos::STATUS_B,
-                      uint8_t((b & (cmos::B_PERIODIC_INTERRUPT | cmos::B_ALARM_INTERRUPT | cmos::B_24_HOUR)) |
-                              cmos::B_24_HOUR | (regs.dl() & cmos::B_DAYLIGHT_SAVING)));
+            rtc.write(store::cmos::STATUS_B,
+                      uint8_t((b & (store::cmos::B_PERIODIC_INTERRUPT | store::cmos::B_ALARM_INTERRUPT | store::cmos::B_24_HOUR)) |
+                              store::cmos::B_24_HOUR | (regs.dl() & store::cmos::B_DAYLIGHT_SAVING)));
             break;
         }
         case 0x04:  // CH century, CL year, DH month, DL day (BCD)
-            regs.set_ch(rtc.read(cmos::CENTURY));
-            regs.set_cl(rtc.read(cmos::YEAR));
-            regs.set_dh(rtc.read(cmos::MONTH));
-            regs.set_dl(rtc.read(cmos::DAY));
+            regs.set_ch(rtc.read(store::cmos::CENTURY));
+            regs.set_cl(rtc.read(store::cmos::YEAR));
+            regs.set_dh(rtc.read(store::cmos::MONTH));
+            regs.set_dl(rtc.read(store::cmos::DAY));
             break;
         case 0x05: {
-            const uint8_t b = rtc.read(cmos::STATUS_B);
-            rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_SET));
-            rtc.write(cmos::DAY, regs.dl());
-            rtc.write(cmos::MONTH, regs.dh());
-            rtc.write(cmos::YEAR, regs.cl());
-            rtc.write(cmos::CENTURY, regs.ch());
-            rtc.write(cmos::STATUS_B, uint8_t(b & ~cmos::B_SET));
+            const uint8_t b = rtc.read(store::cmos::STATUS_B);
+            rtc.write(store::cmos::STATUS_B, uint8_t(b | store::cmos::B_SET));
+            rtc.write(store::cmos::DAY, regs.dl());
+            rtc.write(store::cmos::MONTH, regs.dh());
+            rtc.write(store::cmos::YEAR, regs.cl());
+            rtc.write(store::cmos::CENTURY, regs.ch());
+            rtc.write(store::cmos::STATUS_B, uint8_t(b & ~store::cmos::B_SET));
             break;
         }
         case 0x06: {  // set the alarm: CH hours, CL minutes, DH seconds
-            const uint8_t b = rtc.read(cmos::STATUS_B);
-            if (b & cmos::B_ALARM_INTERRUPT) {  // one is set already
+            const uint8_t b = rtc.read(store::cmos::STATUS_B);
+            if (b & store::cmos::B_ALARM_INTERRUPT) {  // one is set already
                 regs.set_carry(true);
                 break;
             }
-            rtc.write(cmos::HOURS_ALARM, regs.ch());
-            rtc.write(cmos::MINUTES_ALARM, regs.cl());
-            rtc.write(cmos::SECONDS_ALARM, regs.dh());
-            rtc.write(cmos::STATUS_B, uint8_t(b | cmos::B_ALARM_INTERRUPT));
+            rtc.write(store::cmos::HOURS_ALARM, regs.ch());
+            rtc.write(store::cmos::MINUTES_ALARM, regs.cl());
+            rtc.write(store::cmos::SECONDS_ALARM, regs.dh());
+            rtc.write(store::cmos::STATUS_B, uint8_t(b | store::cmos::B_ALARM_INTERRUPT));
             break;
         }
         case 0x07:
-            rtc.write(cmos::STATUS_B, uint8_t(rtc.read(cmos::STATUS_B) & ~cmos::B_ALARM_INTERRUPT));
+            rtc.write(store::cmos::STATUS_B, uint8_t(rtc.read(store::cmos::STATUS_B) & ~store::cmos::B_ALARM_INTERRUPT));
             break;
         default: break;
     }

@@ -16,7 +16,7 @@ Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::
     int64_t now = now_ns();
     // The date the bytes were saved on, if they hold a valid one (the chip keeps no century:
     // take the one nearest the PC's year).
-    int year = decode(ram_[cmos::YEAR]), month = decode(ram_[cmos::MONTH]), day = decode(ram_[cmos::DAY]);
+    int year = decode(ram_[store::cmos::YEAR]), month = decode(ram_[store::cmos::MONTH]), day = decode(ram_[store::cmos::DAY]);
     if (year <= 99 && month >= 1 && month <= 12 && day >= 1) {
         int pc_year = store::split_time(now).year;
         int full = pc_year - pc_year % 100 + year;
@@ -24,12 +24,12 @@ Rtc::Rtc(TimeSource& time, std::vector<uint8_t> bytes) : time_(time), ram_(std::
         else if (full < pc_year - 50) full += 100;
         if (day <= store::days_in_month(full, month)) {
             saved_day_ = store::days_from_civil(full, month, day);
-            saved_day_of_week_ = ram_[cmos::DAY_OF_WEEK];
+            saved_day_of_week_ = ram_[store::cmos::DAY_OF_WEEK];
         }
     }
     start_clock(now, now);
     // A chip that was left with SET on stays stopped until the program clears it.
-    set_ = (ram_[cmos::STATUS_B] & cmos::B_SET) != 0;
+    set_ = (ram_[store::cmos::STATUS_B] & store::cmos::B_SET) != 0;
 }
 
 int Rtc::day_of_week_on(int64_t chip_day) const {
@@ -74,24 +74,24 @@ void Rtc::set_century(int year) {
 }
 
 void Rtc::attach(PortBus& ports) {
-    ports.map(cmos::INDEX_PORT, nullptr, [this](uint8_t v) { write_index(v); });
+    ports.map(store::cmos::INDEX_PORT, nullptr, [this](uint8_t v) { write_index(v); });
     ports.map(
-        cmos::DATA_PORT, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
+        store::cmos::DATA_PORT, [this] { return read_data(); }, [this](uint8_t v) { write_data(v); });
     if (ram_.size() == 256) {
-        ports.map(cmos::UPPER_INDEX_PORT, nullptr, [this](uint8_t v) { write_upper_index(v); });
+        ports.map(store::cmos::UPPER_INDEX_PORT, nullptr, [this](uint8_t v) { write_upper_index(v); });
         ports.map(
-            cmos::UPPER_DATA_PORT, [this] { return read_upper_data(); },
+            store::cmos::UPPER_DATA_PORT, [this] { return read_upper_data(); },
             [this](uint8_t v) { write_upper_data(v); });
     }
 }
 
 void Rtc::write_index(uint8_t value) {
-    nmi_masked_ = (value & cmos::INDEX_NMI_MASK) != 0;
-    index_ = value & cmos::INDEX_ADDRESS;
+    nmi_masked_ = (value & store::cmos::INDEX_NMI_MASK) != 0;
+    index_ = value & store::cmos::INDEX_ADDRESS;
 }
 
 void Rtc::write_upper_index(uint8_t value) {
-    upper_index_ = value & cmos::INDEX_ADDRESS;
+    upper_index_ = value & store::cmos::INDEX_ADDRESS;
 }
 
 int64_t Rtc::now_ns() const {
@@ -105,15 +105,15 @@ int64_t Rtc::seconds_since_base(int64_t now) const {
 
 Rtc::Clock Rtc::fields() const {
     Clock c;
-    c.second = decode(ram_[cmos::SECONDS]);
-    c.minute = decode(ram_[cmos::MINUTES]);
-    const uint8_t hours = ram_[cmos::HOURS];
+    c.second = decode(ram_[store::cmos::SECONDS]);
+    c.minute = decode(ram_[store::cmos::MINUTES]);
+    const uint8_t hours = ram_[store::cmos::HOURS];
     if (hours_24()) c.hour = decode(hours);
-    else c.hour = decode(hours & cmos::HOURS_VALUE) % 12 + ((hours & cmos::HOURS_PM) ? 12 : 0);
-    c.day_of_week = ram_[cmos::DAY_OF_WEEK];
-    c.day = decode(ram_[cmos::DAY]);
-    c.month = decode(ram_[cmos::MONTH]);
-    c.year = century_ + decode(ram_[cmos::YEAR]);
+    else c.hour = decode(hours & store::cmos::HOURS_VALUE) % 12 + ((hours & store::cmos::HOURS_PM) ? 12 : 0);
+    c.day_of_week = ram_[store::cmos::DAY_OF_WEEK];
+    c.day = decode(ram_[store::cmos::DAY]);
+    c.month = decode(ram_[store::cmos::MONTH]);
+    c.year = century_ + decode(ram_[store::cmos::YEAR]);
     return c;
 }
 
@@ -141,7 +141,7 @@ Rtc::Clock Rtc::counted(const Clock& from, int64_t seconds) const {
 }
 
 void Rtc::store(const Clock& c) {
-    for (uint8_t a : cmos::CLOCK_REGISTERS) ram_[a] = clock_register(c, a);
+    for (uint8_t a : store::cmos::CLOCK_REGISTERS) ram_[a] = clock_register(c, a);
     set_century(c.year);
 }
 
@@ -188,30 +188,30 @@ int Rtc::decode(uint8_t value) const {
 
 uint8_t Rtc::clock_register(const Clock& c, uint8_t address) const {
     switch (address) {
-        case cmos::SECONDS: return encode(c.second);
-        case cmos::MINUTES: return encode(c.minute);
-        case cmos::HOURS:
+        case store::cmos::SECONDS: return encode(c.second);
+        case store::cmos::MINUTES: return encode(c.minute);
+        case store::cmos::HOURS:
             if (hours_24()) return encode(c.hour);
             else {
                 int h12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
-                return uint8_t(encode(h12) | (c.hour % 24 >= 12 ? cmos::HOURS_PM : 0));
+                return uint8_t(encode(h12) | (c.hour % 24 >= 12 ? store::cmos::HOURS_PM : 0));
             }
-        case cmos::DAY_OF_WEEK: return uint8_t(c.day_of_week);  // 1-7, the same in BCD and binary
-        case cmos::DAY: return encode(c.day);
-        case cmos::MONTH: return encode(c.month);
-        case cmos::YEAR: return encode(((c.year % 100) + 100) % 100);
+        case store::cmos::DAY_OF_WEEK: return uint8_t(c.day_of_week);  // 1-7, the same in BCD and binary
+        case store::cmos::DAY: return encode(c.day);
+        case store::cmos::MONTH: return encode(c.month);
+        case store::cmos::YEAR: return encode(((c.year % 100) + 100) % 100);
         default: return 0;
     }
 }
 
 uint8_t Rtc::read(uint8_t address) {
     address = uint8_t(address % ram_.size());
-    if (cmos::is_clock_register(address)) return clock_byte(address, now_ns());
+    if (store::cmos::is_clock_register(address)) return clock_byte(address, now_ns());
     switch (address) {
-        case cmos::STATUS_A:
-            return uint8_t((ram_[cmos::STATUS_A] & ~cmos::A_UIP) | (update_in_progress() ? cmos::A_UIP : 0));
-        case cmos::STATUS_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
-        case cmos::STATUS_D: return cmos::D_VALID;
+        case store::cmos::STATUS_A:
+            return uint8_t((ram_[store::cmos::STATUS_A] & ~store::cmos::A_UIP) | (update_in_progress() ? store::cmos::A_UIP : 0));
+        case store::cmos::STATUS_C: return 0x00;  // no interrupt flags: the chip's interrupts are not wired here
+        case store::cmos::STATUS_D: return store::cmos::D_VALID;
         default: return ram_[address];
     }
 }
@@ -219,10 +219,10 @@ uint8_t Rtc::read(uint8_t address) {
 void Rtc::write(uint8_t address, uint8_t value) {
     address = uint8_t(address % ram_.size());
     int64_t now = now_ns();
-    if (cmos::is_clock_register(address)) {
+    if (store::cmos::is_clock_register(address)) {
         // Setting a field restarts nothing: the chip's second keeps its phase.
         rebase(now);
-        if (address == cmos::YEAR) {
+        if (address == store::cmos::YEAR) {
             // The chip keeps no century: take the year of the written two digits nearest to the
             // clock's year, so that 00 written in 1999 is 2000 and 94 written in 2024 is 1994.
             const int year = fields().year, within = decode(value);
@@ -236,14 +236,14 @@ void Rtc::write(uint8_t address, uint8_t value) {
         return;
     }
     switch (address) {
-        case cmos::STATUS_C:
-        case cmos::STATUS_D: return;  // read-only
-        case cmos::STATUS_A:
-            value &= uint8_t(~cmos::A_UIP);  // UIP is not writable
+        case store::cmos::STATUS_C:
+        case store::cmos::STATUS_D: return;  // read-only
+        case store::cmos::STATUS_A:
+            value &= uint8_t(~store::cmos::A_UIP);  // UIP is not writable
             break;
-        case cmos::STATUS_B: {
+        case store::cmos::STATUS_B: {
             bool was_set = set_;
-            bool now_set = (value & cmos::B_SET) != 0;
+            bool now_set = (value & store::cmos::B_SET) != 0;
             // The time bytes stay as they are: a new format reads the same bytes.
             rebase(now);
             if (!was_set && now_set) {
@@ -265,10 +265,10 @@ void Rtc::write(uint8_t address, uint8_t value) {
 std::vector<uint8_t> Rtc::bytes() {
     std::vector<uint8_t> out(ram_);
     const int64_t now = now_ns();
-    for (uint8_t a : cmos::CLOCK_REGISTERS) out[a] = clock_byte(a, now);
-    out[cmos::STATUS_A] = ram_[cmos::STATUS_A] & ~cmos::A_UIP;
-    out[cmos::STATUS_C] = 0x00;
-    out[cmos::STATUS_D] = cmos::D_VALID;
+    for (uint8_t a : store::cmos::CLOCK_REGISTERS) out[a] = clock_byte(a, now);
+    out[store::cmos::STATUS_A] = ram_[store::cmos::STATUS_A] & ~store::cmos::A_UIP;
+    out[store::cmos::STATUS_C] = 0x00;
+    out[store::cmos::STATUS_D] = store::cmos::D_VALID;
     return out;
 }
 

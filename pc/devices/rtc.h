@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/cmos_registers.h"
+#include "store/cmos_registers.h"
 
 namespace pc {
 
@@ -56,8 +56,8 @@ public:
     bool nmi_masked() const { return nmi_masked_; }
     uint8_t read_data() { return read(index_); }  // 71h
     void write_data(uint8_t value) { write(index_, value); }
-    uint8_t read_upper_data() { return read(uint8_t(cmos::UPPER_BANK | upper_index_)); }  // 73h
-    void write_upper_data(uint8_t value) { write(uint8_t(cmos::UPPER_BANK | upper_index_), value); }
+    uint8_t read_upper_data() { return read(uint8_t(store::cmos::UPPER_BANK | upper_index_)); }  // 73h
+    void write_upper_data(uint8_t value) { write(uint8_t(store::cmos::UPPER_BANK | upper_index_), value); }
 
     // A register at an address of the chip (addresses beyond its size wrap).
     uint8_t read(uint8_t address);
@@ -106,8 +106,8 @@ private:
     uint8_t clock_register(const Clock& clock, uint8_t address) const;
     uint8_t encode(int value) const;
     int decode(uint8_t value) const;
-    bool binary() const { return ram_[cmos::STATUS_B] & cmos::B_BINARY; }
-    bool hours_24() const { return ram_[cmos::STATUS_B] & cmos::B_24_HOUR; }
+    bool binary() const { return ram_[store::cmos::STATUS_B] & store::cmos::B_BINARY; }
+    bool hours_24() const { return ram_[store::cmos::STATUS_B] & store::cmos::B_24_HOUR; }
     void start_clock(int64_t now, int64_t chip_ns);
     int day_of_week_on(int64_t chip_day) const;
 

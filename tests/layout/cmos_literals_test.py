@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""The machine, and the launcher that carries its chip across a reset, name a CMOS address
-only through the machine's map, pc/cmos_registers.h; the CMOS images as files and devices
-(store/) only through their own, store/chip_map.h.
+"""The machine, the launcher that carries its chip across a reset, and the CMOS images as files
+and devices (store/) name a CMOS address only through the machine's map, store/cmos_registers.h.
 
 A number where the machine's code reads or writes the clock chip, indexes a chip's bytes,
 compares or counts an address, or maps the chip's ports is a CMOS address written out: the
@@ -14,8 +13,7 @@ import pathlib
 import re
 import sys
 
-MAP = "pc/cmos_registers.h"
-STORE_MAP = "store/chip_map.h"
+MAP = "store/cmos_registers.h"
 NUMBER = r"(?:0[xX][0-9A-Fa-f]+|\d+)\b"
 # Where a number is a CMOS address.
 CONTEXTS = [
@@ -45,7 +43,7 @@ def main():
             if source.suffix not in (".h", ".cpp") or not source.is_file():
                 continue
             name = source.relative_to(root).as_posix()
-            if name in (MAP, STORE_MAP):
+            if name == MAP:
                 continue
             if folder == "host" and not name.startswith(CHIP_FILES):
                 continue
@@ -59,7 +57,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} CMOS address(es) written as numbers outside {MAP} and {STORE_MAP}")
+        print(f"{len(faults)} CMOS address(es) written as numbers outside {MAP}")
         return 1
     return 0
 

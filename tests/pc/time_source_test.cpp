@@ -41,7 +41,7 @@ TEST(TimeSourceTest, RealTimeStartsWhereToldAndRuns) {
 // A reset builds the PC again at the old one's whole second; carried on, the new clock reads
 // what the old one reads, not up to a second behind it.
 TEST(TimeSourceTest, AClockCarriedOnFromAnotherReadsWhatThatOneReads) {
-    const int64_t started = compose_time(2001, 9, 8, 7, 6, 5) * NS_PER_SECOND + 987'654'321;
+    const int64_t started = store::compose_time(2001, 9, 8, 7, 6, 5) * store::NS_PER_SECOND + 987'654'321;
     TimeSource old_real(TimeConfig{TimeConfig::Kind::real, std::nullopt});
     TimeSource old_virtual = TimeSource::make_virtual();
     old_virtual.advance_to(started);
@@ -49,7 +49,7 @@ TEST(TimeSourceTest, AClockCarriedOnFromAnotherReadsWhatThatOneReads) {
         SCOPED_TRACE(old->is_virtual() ? "virtual" : "real");
         const TimeSource::Moment moment = old->moment();
         TimeConfig config{old->is_virtual() ? TimeConfig::Kind::virtual_ : TimeConfig::Kind::real,
-                          floor_div(moment.local_ns, NS_PER_SECOND)};
+                          store::floor_div(moment.local_ns, store::NS_PER_SECOND)};
         TimeSource again(config);
         again.carry_on_from(moment);
         const int64_t before = old->now_ns();

@@ -118,7 +118,7 @@ TEST_F(BiosTest, VectorsPointAtTheRomOrAtItsIret) {
 TEST_F(BiosTest, ChecksumTestSetsAndClearsItsBit) {
     // A wrong checksum sets bit 6.
     boot([](std::vector<uint8_t>& c) { c[0x2F] ^= 0x01; });
-    EXPECT_EQ(m().cmos_bytes()[0x0E], pc::cmos::DIAG_CHECKSUM_BAD);
+    EXPECT_EQ(m().cmos_bytes()[0x0E], store::cmos::DIAG_CHECKSUM_BAD);
     // A right one clears it again; the other verdicts stand on their own.
     boot([](std::vector<uint8_t>& c) { c[0x0E] = 0xFC; });
     EXPECT_EQ(m().cmos_bytes()[0x0E], 0x00);
@@ -137,12 +137,12 @@ TEST_F(BiosTest, DiagnosticBitsForEquipmentAndMemory) {
     const Case cases[] = {
         {DisplayKind::vga, 0x00, 640, 0x00},
         {DisplayKind::vga, 0x20, 640, 0x00},  // colour 80 columns: a VGA can be that
-        {DisplayKind::vga, 0x30, 640, pc::cmos::DIAG_EQUIPMENT_INVALID},
+        {DisplayKind::vga, 0x30, 640, store::cmos::DIAG_EQUIPMENT_INVALID},
         {DisplayKind::mda, 0x30, 640, 0x00},
-        {DisplayKind::mda, 0x00, 640, pc::cmos::DIAG_EQUIPMENT_INVALID},
+        {DisplayKind::mda, 0x00, 640, store::cmos::DIAG_EQUIPMENT_INVALID},
         {DisplayKind::cga, 0x10, 640, 0x00},
-        {DisplayKind::cga, 0x00, 640, pc::cmos::DIAG_EQUIPMENT_INVALID},
-        {DisplayKind::vga, 0x00, 512, pc::cmos::DIAG_MEMORY_MISMATCH},
+        {DisplayKind::cga, 0x00, 640, store::cmos::DIAG_EQUIPMENT_INVALID},
+        {DisplayKind::vga, 0x00, 512, store::cmos::DIAG_MEMORY_MISMATCH},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -161,10 +161,10 @@ TEST_F(BiosTest, DiagnosticBitsForEquipmentAndMemory) {
 TEST_F(BiosTest, TimeOutOfRangeIsReported) {
     boot();
     pc::Rtc& rtc = m().rtc();
-    EXPECT_EQ(m().bios().cmos_diagnosis() & pc::cmos::DIAG_TIME_INVALID, 0);
-    rtc.write(pc::cmos::STATUS_B, 0x82);  // hold the clock
-    rtc.write(pc::cmos::MONTH, 0x13);
-    EXPECT_EQ(m().bios().cmos_diagnosis() & pc::cmos::DIAG_TIME_INVALID, pc::cmos::DIAG_TIME_INVALID);
+    EXPECT_EQ(m().bios().cmos_diagnosis() & store::cmos::DIAG_TIME_INVALID, 0);
+    rtc.write(store::cmos::STATUS_B, 0x82);  // hold the clock
+    rtc.write(store::cmos::MONTH, 0x13);
+    EXPECT_EQ(m().bios().cmos_diagnosis() & store::cmos::DIAG_TIME_INVALID, store::cmos::DIAG_TIME_INVALID);
 }
 
 TEST_F(BiosTest, DiskVectorsFollowTheCmosTypes) {

@@ -71,7 +71,7 @@ TEST_F(BiosTest, ClockServicesGoThroughTheChip) {
     EXPECT_EQ(cmos[0x04], 0x23);
     EXPECT_EQ(cmos[0x08], 0x12);
     EXPECT_EQ(cmos[0x32], 0x20);
-    EXPECT_EQ(cmos[0x0B] & pc::cmos::B_SET, 0);  // running again
+    EXPECT_EQ(cmos[0x0B] & store::cmos::B_SET, 0);  // running again
 }
 
 }  // namespace

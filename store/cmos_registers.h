@@ -1,13 +1,14 @@
 #pragma once
 // The AT's CMOS as the machine knows it: the clock chip's ports and registers, the bytes the
 // BIOS keeps in its RAM, their bits, and the checksum over the configuration bytes. The chip,
-// POST, the BIOS services and the launcher all name an address through here (the battery
-// file and the kernel's devices, store/, keep their own small map of the bytes they fill in). The program keeps its own view of the same bytes; it reaches them
-// through the ports like any program and shares no header with the machine.
+// POST, the BIOS services and the launcher of pc/ and host/, and the battery file's fresh image
+// and the kernel's devices here in store/, all name an address through here. The program keeps
+// its own view of the same bytes; it reaches them through the ports like any program and shares
+// no header with the machine.
 #include <array>
 #include <cstdint>
 
-namespace pc::cmos {
+namespace store::cmos {
 
 // The ports: an index, then the data. Bit 7 of an index written to 70h masks the NMI; a
 // 256-byte chip shows its upper half through 72h/73h.
@@ -115,4 +116,4 @@ uint16_t stored_checksum(ByteAt byte_at) {
     return uint16_t(byte_at(CHECKSUM_HIGH) << 8 | byte_at(CHECKSUM_LOW));
 }
 
-}  // namespace pc::cmos
+}  // namespace store::cmos
