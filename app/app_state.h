@@ -25,12 +25,16 @@ struct ColourScheme {
     uint16_t field_attr;
     uint16_t emphasis_attr;
     uint16_t dump_attr;
+
+    bool operator==(const ColourScheme&) const = default;
 };
 
 // A far address in the PC's first megabyte.
 struct FarPointer {
     int segment;
     int offset;
+
+    bool operator==(const FarPointer&) const = default;
 };
 
 constexpr int IMAGE_STATUS_SIZE = 11;
@@ -98,6 +102,8 @@ struct AppState {
     // The arguments, read from the PSP at every start; they live as long as the program, as a
     // C start-up's do.
     CommandLine command_line = {};
+
+    bool operator==(const AppState&) const = default;
 };
 
 extern AppState app_state;

@@ -11,6 +11,8 @@ constexpr int CMOS_IMAGE_SIZE = 64;
 // Byte i holds CMOS address i.
 struct CmosImage {
     uint8_t bytes[CMOS_IMAGE_SIZE];
+
+    bool operator==(const CmosImage&) const = default;
 };
 
 constexpr int DECODED_TEXT_SIZE = 81;
@@ -18,15 +20,23 @@ constexpr int DECODED_TEXT_SIZE = 81;
 // The choice lists' texts; the choice field swaps them in place, so they are writable.
 struct DisketteTexts {
     char text[5][6];
+
+    bool operator==(const DisketteTexts&) const = default;
 };
 struct VideoTexts {
     char text[4][14];
+
+    bool operator==(const VideoTexts&) const = default;
 };
 struct BaseMemoryTexts {
     char text[3][5];
+
+    bool operator==(const BaseMemoryTexts&) const = default;
 };
 struct ExtendedMemoryTexts {
     char text[32][7];
+
+    bool operator==(const ExtendedMemoryTexts&) const = default;
 };
 
 struct DecodingState {
@@ -53,6 +63,8 @@ struct DecodingState {
     // The setup form's spin-field values, 0-255.
     int16_t fixed_disk_c_type = 3;
     int16_t fixed_disk_d_type = 0;
+
+    bool operator==(const DecodingState&) const = default;
 };
 
 extern DecodingState decoding_state;

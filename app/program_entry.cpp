@@ -38,15 +38,20 @@ void apply_command_line(int argc, char** argv)
     stuff_keys(enter);
 }
 
-int zeltir_main(int, char**)
+void reset_program_state()
 {
-    // A reset starts the program again in the same process: every layer begins from its values
-    // at load, as a program loaded afresh does.
     reset_app_state();
     reset_menu_state();
     reset_entry_state();
     reset_window_state();
     reset_machine_state();
+}
+
+int zeltir_main(int, char**)
+{
+    // A reset starts the program again in the same process: every layer begins from its values
+    // at load, as a program loaded afresh does.
+    reset_program_state();
     // What the host was given is not what DOS hands the program: the arguments come from the
     // command tail in the PSP, split as a DOS C start-up splits it.
     read_command_line(&app_state.command_line, "ZELTIR");

@@ -17,6 +17,8 @@ struct EntryState {
     // window_edit_hex.
     char number_entry[NUMBER_ENTRY_SIZE] = {};
     char hex_entry[HEX_ENTRY_SIZE] = {};
+
+    bool operator==(const EntryState&) const = default;
 };
 
 extern EntryState entry_state;

@@ -12,6 +12,8 @@ struct TextState {
     char hex_text_buffer[NUMBER_TEXT_SIZE] = {};
     char date_text_buffer[DATE_TEXT_SIZE] = {};
     char directory_buffer[DIRECTORY_BUFFER_SIZE] = {};
+
+    bool operator==(const TextState&) const = default;
 };
 
 extern TextState text_state;

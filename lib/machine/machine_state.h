@@ -15,12 +15,16 @@ struct ScreenDriver {
     void (*fill_attr)(int row, int col, int attr, int count);
     void (*save_span)(int row, int first_col, int last_col, void* buffer);
     void (*restore_span)(int row, int first_col, int last_col, const void* buffer);
+
+    bool operator==(const ScreenDriver&) const = default;
 };
 
 // One detection record: adapter kind and display kind, numbered from 1; (0, 0) is empty.
 struct VideoSubsystem {
     uint8_t adapter;
     uint8_t display;
+
+    bool operator==(const VideoSubsystem&) const = default;
 };
 
 // The display probes (display_setup.cpp), run in the order of the list below.
@@ -30,11 +34,15 @@ void probe_mono();
 struct DisplayProbe {
     void (*probe)();
     bool enabled;
+
+    bool operator==(const DisplayProbe&) const = default;
 };
 
 struct InterruptVector {
     uint16_t segment;
     uint16_t offset;
+
+    bool operator==(const InterruptVector&) const = default;
 };
 
 // The library's drawing mode for put_cell: plain stores, or exclusive-or into the cell (how the
@@ -90,6 +98,8 @@ struct MachineState {
     // The stopwatch (timing.h): the tick count at its last reading and the interval it gave.
     uint32_t previous_ticks = 0;
     uint32_t previous_interval = 0;
+
+    bool operator==(const MachineState&) const = default;
 };
 
 extern MachineState machine_state;

@@ -24,6 +24,8 @@ struct MenuRecord {
     const MenuHandler* handlers;   // item_count entries, may be empty; not used by the bar
     int8_t selected;               // 1-based item chosen or shown last (sign: bar-only mode)
     WindowRecord* window;          // the pull-down's window while its list is on screen
+
+    bool operator==(const MenuRecord&) const = default;
 };
 
 // Longest hotkey strings: the bar takes at most 20 items, a pull-down at most 32.

@@ -16,6 +16,8 @@ struct MenuState {
     MenuRecord* list_menu = nullptr;  // the pull-down whose window that list keeps
     int list_reentry = 0;             // the next list is shown again in its still-open window
     int list_start = 0;               // 0-based item that list highlights first
+
+    bool operator==(const MenuState&) const = default;
 };
 
 extern MenuState menu_state;

@@ -19,6 +19,8 @@ struct FrameStyle {
     unsigned char vertical;
     unsigned char title_left;   // bracket before a title in the frame line
     unsigned char title_right;  // bracket after it
+
+    bool operator==(const FrameStyle&) const = default;
 };
 
 // Double lines: the style at load and for every window but the hex dump panel.
@@ -53,6 +55,8 @@ struct WindowState {
     char title_buffer[TITLE_BUFFER_SIZE] = {};
     int pending_screen_attr = NO_ATTR;
     int pending_window_attr = NO_ATTR;
+
+    bool operator==(const WindowState&) const = default;
 };
 
 extern WindowState window_state;
