@@ -13,12 +13,6 @@
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
 
-CmosImage edit_copy;
-int edit_index;
-int edit_row;
-int edit_column;
-int edit_first_digit;
-
 namespace {
 
 

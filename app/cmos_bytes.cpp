@@ -1,8 +1,5 @@
 #include "app/cmos_bytes.h"
 
-CmosImage cmos_image;
-uint16_t checksum_sum;
-
 int checksum_differs()
 {
     uint16_t sum = 0;

@@ -4,17 +4,9 @@
 #include <cstdint>
 
 #include "app/cmos_map.h"
+#include "app/decoding_state.h"
 
-constexpr int CMOS_IMAGE_SIZE = 64;
-
-// Byte i holds CMOS address i.
-struct CmosImage {
-    uint8_t bytes[CMOS_IMAGE_SIZE];
-};
-
-extern CmosImage cmos_image;
-// The sum that the last checksum_differs computed.
-extern uint16_t checksum_sum;
+// CmosImage, cmos_image and checksum_sum: decoding_state.h.
 
 // 1 if the sum of 10h-2Dh of cmos_image differs from its stored checksum, else 0.
 int checksum_differs();

@@ -3,10 +3,6 @@
 #include "app/hex_dump.h"
 #include "lib/machine/dos_bios.h"
 
-CmosImage original_image;
-int first_read = 1;
-char image_status[IMAGE_STATUS_SIZE] = "(original)";
-
 // Each index/data pair runs with interrupts off, so that no handler (the BIOS clock services
 // included) can move the index register between the two accesses.
 int read_cmos_byte(int index)

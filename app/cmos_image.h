@@ -3,22 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "app/app_state.h"
 #include "app/cmos_bytes.h"
 #include "app/cmos_map.h"
 
 constexpr int CMOS_INDEX_PORT = 0x70;
 constexpr int CMOS_DATA_PORT = 0x71;
 
-constexpr int IMAGE_STATUS_SIZE = 11;
 constexpr const char* STATUS_ORIGINAL = "(original)";
 constexpr const char* STATUS_CHANGED = " (changed)";
 
-// The image as the process's first read found it.
-extern CmosImage original_image;
-// Set at load; the first read clears it after taking original_image.
-extern int first_read;
-// "(original)" or " (changed)": whether cmos_image still holds what the chip held.
-extern char image_status[IMAGE_STATUS_SIZE];
+// The image as the process's first read found it (original_image), whether the first read is
+// still to come (first_read) and whether cmos_image still holds what the chip held
+// (image_status, STATUS_ORIGINAL or STATUS_CHANGED): app_state.h.
 
 int read_cmos_byte(int index);
 void write_cmos_byte(int index, int value);

@@ -1,7 +1,5 @@
 #include "app/colour_scheme.h"
 
-ColourScheme colour_scheme;
-
 void choose_colour_scheme(int mode)
 {
     colour_scheme = (mode == 7) ? MONOCHROME_SCHEME : COLOUR_SCHEME;

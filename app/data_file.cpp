@@ -14,23 +14,20 @@
 
 namespace {
 
-
-char file_name[DATA_FILE_NAME_SIZE];
-
 // The name dialog common to the three commands. Returns 1 with the dialog open and the name,
-// trimmed and in capitals, in file_name once its drive has answered; 0 when the command ends
-// here (Esc, or a drive that cannot be read), with the dialog already closed.
+// trimmed and in capitals, in the state's file_name once its drive has answered; 0 when the
+// command ends here (Esc, or a drive that cannot be read), with the dialog already closed.
 int ask_file_name(int row, int col, WindowRecord** dialog)
 {
-    copy_text(file_name, DEFAULT_DATA_FILE_NAME);
+    copy_text(app_state.file_name, DEFAULT_DATA_FILE_NAME);
     *dialog = open_shadowed_window(row, col, row + 5, col + 29);
     if (*dialog == nullptr)
         return 0;
     print_at(1, 1, "Enter CMOS data file name:");
     set_window_cursor(2, 1);
-    int key = window_edit_text(file_name, DATA_FILE_NAME_MAX);
-    trim_text(file_name);
-    upper_case_text(file_name);
+    int key = window_edit_text(app_state.file_name, DATA_FILE_NAME_MAX);
+    trim_text(app_state.file_name);
+    upper_case_text(app_state.file_name);
     cursor_hidden();
     if (key == KEY_ESC) {
         flash_status(OUTCOME_ABORTED);
@@ -39,7 +36,7 @@ int ask_file_name(int row, int col, WindowRecord** dialog)
     }
     // A name without a drive goes to the current one, which must answer as well. A first
     // character that is no drive letter gives a drive number that DOS refuses.
-    int drive = file_name[1] == ':' ? file_name[0] - 'A' : current_drive();
+    int drive = app_state.file_name[1] == ':' ? app_state.file_name[0] - 'A' : current_drive();
     if (!drive_ready(drive)) {
         error_box("Error, drive not ready !");
         close_window(*dialog);
@@ -68,7 +65,7 @@ int load_data_file(int row, int col)
     WindowRecord* dialog;
     if (!ask_file_name(row, col, &dialog))
         return 0;
-    int handle = file_open(file_name, OPEN_FOR_READING);
+    int handle = file_open(app_state.file_name, OPEN_FOR_READING);
     if (handle < 0) {
         error_box("File not found !");
         close_window(dialog);
@@ -108,9 +105,9 @@ int save_cmos_file(int row, int col)
     if (!ask_file_name(row, col, &dialog))
         return 0;
     // Opened, not created, when it exists: a longer file keeps its bytes after the first 64.
-    int handle = file_open(file_name, OPEN_FOR_WRITING);
+    int handle = file_open(app_state.file_name, OPEN_FOR_WRITING);
     if (handle < 0)
-        handle = file_create(file_name, NORMAL_FILE);
+        handle = file_create(app_state.file_name, NORMAL_FILE);
     if (handle < 0) {
         error_box("Cannot open file !");
         close_window(dialog);

@@ -5,8 +5,7 @@
 #include "app/commands.h"
 
 constexpr const char* DEFAULT_DATA_FILE_NAME = "CMOS.DAT";
-// The dialog's buffer and the longest name the field takes.
-constexpr int DATA_FILE_NAME_SIZE = 28;
+// The longest name the dialog's field takes (its buffer: DATA_FILE_NAME_SIZE, app_state.h).
 constexpr int DATA_FILE_NAME_MAX = 26;
 
 // Open modes and the attribute of a created file, as DOS numbers them.

@@ -13,9 +13,6 @@
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
 
-FarPointer disk_table_c;
-FarPointer disk_table_d;
-
 namespace {
 
 constexpr int ENTRY_SIZE = 16;

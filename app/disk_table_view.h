@@ -2,15 +2,10 @@
 // and drive D: (INT 46h) side by side.
 #pragma once
 
-// A far address in the PC's first megabyte.
-struct FarPointer {
-    int segment;
-    int offset;
-};
+#include "app/app_state.h"
 
-// The start of each table (the entry of type 1), as the view found it when it opened.
-extern FarPointer disk_table_c;
-extern FarPointer disk_table_d;
+// FarPointer, and the start of each table (the entry of type 1) as the view found it when it
+// opened, disk_table_c and disk_table_d: app_state.h.
 
 constexpr int DISK_TYPE_FIRST_PAGE = 1;
 constexpr int DISK_TYPE_LAST_PAGE = 253;  // types 253, 254 and 255

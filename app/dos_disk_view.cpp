@@ -12,8 +12,6 @@
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
 
-unsigned char device_parameters[DEVICE_PARAMETERS_SIZE];
-
 namespace {
 
 constexpr int DRIVE_C = 2;  // 0 = A:

@@ -6,8 +6,6 @@
 #include "app/cmos_bytes.h"
 #include "app/cmos_map.h"
 
-char decoded_text[DECODED_TEXT_SIZE];
-
 // clang-format off
 const char* const CMOS_BYTE_DESCRIPTIONS[64] = {
     "Seconds",                    // 00h
@@ -85,54 +83,23 @@ int image_byte(int address) { return cmos_image.bytes[address]; }
 
 int image_word(int address) { return image_byte(address) | (image_byte(address + 1) << 8); }
 
-// The choice lists' texts; the field swaps them in place, so they are writable copies of the
-// lists as loaded, which reset_choice_lists copies again.
-struct DisketteTexts {
-    char text[5][6];
-};
-struct VideoTexts {
-    char text[4][14];
-};
-struct BaseMemoryTexts {
-    char text[3][5];
-};
-struct ExtendedMemoryTexts {
-    char text[32][7];
-};
-constexpr DisketteTexts DISKETTE_CHOICES_AT_LOAD = {{"None ", " 360K", "1.2M ", "720K ", "1.44M"}};
-constexpr VideoTexts VIDEO_CHOICES_AT_LOAD = {
-    {"EGA/VGA/PGA  ", "CGA 40 Column", "CGA 80 Column", "Hercules/MDA "}};
-constexpr BaseMemoryTexts BASE_MEMORY_CHOICES_AT_LOAD = {{"256K", "512K", "640K"}};
-// clang-format off
-constexpr ExtendedMemoryTexts EXTENDED_MEMORY_CHOICES_AT_LOAD = {{
-    "0     ", "384K  ", "512K  ", "1024K ", "1536K ", "2048K ", "2560K ", "3072K ",
-    "3584K ", "4096K ", "4608K ", "5120K ", "5632K ", "6144K ", "6656K ", "7168K ",
-    "7680K ", "8192K ", "8704K ", "9216K ", "9728K ", "10240K", "10752K", "11264K",
-    "11776K", "12288K", "12800k", "13312K", "13824K", "14336K", "14848K", "15360K",
-}};
-// clang-format on
-
-DisketteTexts diskette_a = DISKETTE_CHOICES_AT_LOAD;
-DisketteTexts diskette_b = DISKETTE_CHOICES_AT_LOAD;
-VideoTexts video = VIDEO_CHOICES_AT_LOAD;
-BaseMemoryTexts base_memory = BASE_MEMORY_CHOICES_AT_LOAD;
-ExtendedMemoryTexts extended_memory = EXTENDED_MEMORY_CHOICES_AT_LOAD;
-auto& diskette_a_texts = diskette_a.text;
-auto& diskette_b_texts = diskette_b.text;
-auto& video_texts = video.text;
-auto& base_memory_texts = base_memory.text;
-auto& extended_memory_texts = extended_memory.text;
+constexpr auto& diskette_a_texts = decoding_state.diskette_a.text;
+constexpr auto& diskette_b_texts = decoding_state.diskette_b.text;
+constexpr auto& video_texts = decoding_state.video.text;
+constexpr auto& base_memory_texts = decoding_state.base_memory.text;
+constexpr auto& extended_memory_texts = decoding_state.extended_memory.text;
 
 }  // namespace
 
-char* diskette_a_choices[] = {diskette_a_texts[0], diskette_a_texts[1], diskette_a_texts[2],
-                              diskette_a_texts[3], diskette_a_texts[4], nullptr};
-char* diskette_b_choices[] = {diskette_b_texts[0], diskette_b_texts[1], diskette_b_texts[2],
-                              diskette_b_texts[3], diskette_b_texts[4], nullptr};
-char* video_choices[] = {video_texts[0], video_texts[1], video_texts[2], video_texts[3], nullptr};
-char* base_memory_choices[] = {base_memory_texts[0], base_memory_texts[1], base_memory_texts[2],
+char* const diskette_a_choices[] = {diskette_a_texts[0], diskette_a_texts[1], diskette_a_texts[2],
+                                    diskette_a_texts[3], diskette_a_texts[4], nullptr};
+char* const diskette_b_choices[] = {diskette_b_texts[0], diskette_b_texts[1], diskette_b_texts[2],
+                                    diskette_b_texts[3], diskette_b_texts[4], nullptr};
+char* const video_choices[] = {video_texts[0], video_texts[1], video_texts[2], video_texts[3],
                                nullptr};
-char* extended_memory_choices[] = {
+char* const base_memory_choices[] = {base_memory_texts[0], base_memory_texts[1],
+                                     base_memory_texts[2], nullptr};
+char* const extended_memory_choices[] = {
     extended_memory_texts[0],  extended_memory_texts[1],  extended_memory_texts[2],
     extended_memory_texts[3],  extended_memory_texts[4],  extended_memory_texts[5],
     extended_memory_texts[6],  extended_memory_texts[7],  extended_memory_texts[8],
@@ -145,20 +112,6 @@ char* extended_memory_choices[] = {
     extended_memory_texts[27], extended_memory_texts[28], extended_memory_texts[29],
     extended_memory_texts[30], extended_memory_texts[31], nullptr,
 };
-
-int16_t fixed_disk_c_type = 3;
-int16_t fixed_disk_d_type = 0;
-
-void reset_choice_lists()
-{
-    diskette_a = DISKETTE_CHOICES_AT_LOAD;
-    diskette_b = DISKETTE_CHOICES_AT_LOAD;
-    video = VIDEO_CHOICES_AT_LOAD;
-    base_memory = BASE_MEMORY_CHOICES_AT_LOAD;
-    extended_memory = EXTENDED_MEMORY_CHOICES_AT_LOAD;
-    fixed_disk_c_type = 3;
-    fixed_disk_d_type = 0;
-}
 
 int describe_diskette_drive(int letter)
 {

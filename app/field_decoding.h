@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-constexpr int DECODED_TEXT_SIZE = 81;
-// Every describe operation replaces this text whole; print it before the next call.
-extern char decoded_text[DECODED_TEXT_SIZE];
+#include "app/decoding_state.h"
+
+// Every describe operation replaces decoded_text (decoding_state.h) whole; print it before the
+// next call.
 
 // One text per CMOS address, in address order (the longest has 26 characters).
 extern const char* const CMOS_BYTE_DESCRIPTIONS[64];
@@ -31,15 +32,11 @@ int describe_cmos_date();
 // The setup form's choice lists: writable texts of one width each, ended by a null pointer. The
 // choice field swaps the chosen text into the first entry, so they keep their order from one use
 // of the form to the next and are never filled from the image.
-extern char* diskette_a_choices[];
-extern char* diskette_b_choices[];
-extern char* video_choices[];
-extern char* base_memory_choices[];
-extern char* extended_memory_choices[];
+extern char* const diskette_a_choices[];
+extern char* const diskette_b_choices[];
+extern char* const video_choices[];
+extern char* const base_memory_choices[];
+extern char* const extended_memory_choices[];
 
-// The setup form's spin-field values, 0-255; 3 and 0 at load.
-extern int16_t fixed_disk_c_type;
-extern int16_t fixed_disk_d_type;
-
-// The lists in their order at load and the spin-field values at theirs (reset_app_state).
-void reset_choice_lists();
+// The setup form's spin-field values, fixed_disk_c_type and fixed_disk_d_type, 0-255:
+// decoding_state.h.

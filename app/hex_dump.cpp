@@ -1,6 +1,6 @@
 #include "app/hex_dump.h"
 
-#include "app/cmos_image.h"
+#include "app/app_state.h"
 #include "app/colour_scheme.h"
 #include "app/start_up.h"
 #include "lib/entry/number_routines.h"

@@ -12,40 +12,33 @@
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
 
-MenuRecord menu_bar;
-MenuRecord file_menu;
-MenuRecord view_menu;
-MenuRecord setup_menu;
-MenuRecord cmos_io_menu;
-MenuRecord info_menu;
-
-char clock_item_text[CLOCK_ITEM_SIZE] = "Clock OFF";
-
 namespace {
 
-const char* bar_items[] = {" File ", " View ", " Setup ", " CMOS I/O ", " Info "};
-MenuRecord* bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_menu, &info_menu};
+const char* const bar_items[] = {" File ", " View ", " Setup ", " CMOS I/O ", " Info "};
+MenuRecord* const bar_sub_menus[] = {&file_menu, &view_menu, &setup_menu, &cmos_io_menu,
+                                     &info_menu};
 
-const char* file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
-                            "Quit"};
-MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos, quit_program};
+const char* const file_items[] = {"Read CMOS file", "Save CMOS data to file", "Write file to CMOS",
+                                  "Quit"};
+const MenuHandler file_handlers[] = {read_cmos_file, save_cmos_file, write_file_to_cmos,
+                                     quit_program};
 
-const char* view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data", "DOS disk data",
-                            "BIOS disk data"};
-MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_cmos_misc_view,
-                               show_dos_disk_view, show_bios_disk_view};
+const char* const view_items[] = {"Disk table view", "CMOS data view", "CMOS misc. data",
+                                  "DOS disk data", "BIOS disk data"};
+const MenuHandler view_handlers[] = {show_disk_table_view, show_cmos_data_view, show_cmos_misc_view,
+                                     show_dos_disk_view, show_bios_disk_view};
 
-const char* setup_items[] = {"CMOS Setup", "Edit CMOS"};
-MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};
+const char* const setup_items[] = {"CMOS Setup", "Edit CMOS"};
+const MenuHandler setup_handlers[] = {run_setup_form, run_byte_editor};
 
 // The empty text is a separator line, never selectable.
-const char* cmos_io_items[] = {"Restore original CMOS", "Update CMOS", "Read CMOS", "", "Reboot",
-                               clock_item_text};
-MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos, nullptr,
-                                  reboot_machine,        toggle_clock};
+const char* const cmos_io_items[] = {
+    "Restore original CMOS", "Update CMOS", "Read CMOS", "", "Reboot", clock_item_text};
+const MenuHandler cmos_io_handlers[] = {restore_original_cmos, update_cmos, read_cmos, nullptr,
+                                        reboot_machine,        toggle_clock};
 
-const char* info_items[] = {"Help", "Who and why ?"};
-MenuHandler info_handlers[] = {show_help, show_who_and_why};
+const char* const info_items[] = {"Help", "Who and why ?"};
+const MenuHandler info_handlers[] = {show_help, show_who_and_why};
 
 // Every item has its handler (or its sub-menu) at the same place.
 static_assert(std::size(bar_items) == std::size(bar_sub_menus));
@@ -57,7 +50,8 @@ static_assert(std::size(info_items) == std::size(info_handlers));
 
 constexpr int PULL_DOWN_FLAGS = WF_FRAME | WF_SHADOW | WF_SHADOW_ATTR;
 
-void init_pull_down(MenuRecord* menu, const char** items, int count, MenuHandler* handlers)
+void init_pull_down(MenuRecord* menu, const char* const* items, int count,
+                    const MenuHandler* handlers)
 {
     menu->left_col = 0;  // both placed by the bar when it opens the pull-down
     menu->top_row = 0;

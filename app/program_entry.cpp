@@ -1,5 +1,6 @@
 #include "app/program_entry.h"
 
+#include "app/app_state.h"
 #include "app/cmos_image.h"
 #include "app/menu_tree.h"
 #include "app/start_up.h"
@@ -37,25 +38,23 @@ void apply_command_line(int argc, char** argv)
     stuff_keys(enter);
 }
 
-namespace {
-
-// The arguments live as long as the program, as a C start-up's do.
-CommandLine command_line;
-
-}  // namespace
-
-int zeltir_main(int, char**)
+void reset_program_state()
 {
-    // A reset starts the program again in the same process: every layer begins from its values
-    // at load, as a program loaded afresh does.
     reset_app_state();
     reset_menu_state();
     reset_entry_state();
     reset_window_state();
     reset_machine_state();
+}
+
+int zeltir_main(int, char**)
+{
+    // A reset starts the program again in the same process: every layer begins from its values
+    // at load, as a program loaded afresh does.
+    reset_program_state();
     // What the host was given is not what DOS hands the program: the arguments come from the
     // command tail in the PSP, split as a DOS C start-up splits it.
-    read_command_line(&command_line, "ZELTIR");
+    read_command_line(&app_state.command_line, "ZELTIR");
     start_up();
     init_menus();
 
@@ -65,7 +64,7 @@ int zeltir_main(int, char**)
 
     read_cmos_into_image();
 
-    apply_command_line(command_line.argc, command_line.argv);
+    apply_command_line(app_state.command_line.argc, app_state.command_line.argv);
 
     for (;;)
         run_menu_bar(&menu_bar);

@@ -7,6 +7,10 @@
 // PSP's command tail, as it would under DOS.
 int zeltir_main(int argc, char** argv);
 
+// Every layer's record back to its values at load, as for a program loaded afresh: what
+// zeltir_main does first, since a reset starts the program again in the same process.
+void reset_program_state();
+
 // 1 when the command line asks to start in the help pager: only the first argument counts, and
 // it asks when it contains '?' or "help" in any letter case.
 int asks_for_help(int argc, char** argv);

@@ -20,12 +20,11 @@ namespace {
 constexpr int FIELD_COLUMN = 22;
 constexpr int FIELD_COUNT = 7;
 // Wider than the widest choice (13 characters).
-constexpr int SCRATCH_SIZE = 20;
 
 struct FormField {
     int row;
     const char* label;
-    char** list;  // a choice field, or nullptr for a spin field over *value
+    char* const* list;  // a choice field, or nullptr for a spin field over *value
     int16_t* value;
 };
 
@@ -41,15 +40,13 @@ constexpr FormField FIELDS[FIELD_COUNT] = {
 };
 // clang-format on
 
-char scratch[SCRATCH_SIZE];
-
 int run_field(const FormField& field)
 {
     int row = win_top + field.row;
     int col = win_left + FIELD_COLUMN;
     if (field.list != nullptr)
-        return choice_field(scratch, row, col, colour_scheme.window_attr, colour_scheme.field_attr,
-                            field.list);
+        return choice_field(app_state.form_scratch, row, col, colour_scheme.window_attr,
+                            colour_scheme.field_attr, field.list);
     return spin_field(row, col, colour_scheme.window_attr, colour_scheme.field_attr, field.value, 0,
                       255);
 }

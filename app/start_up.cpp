@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/byte_editor.h"
-#include "app/cmos_image.h"
+#include "app/app_state.h"
 #include "app/colour_scheme.h"
-#include "app/disk_table_view.h"
-#include "app/field_decoding.h"
-#include "app/menu_tree.h"
 #include "lib/entry/text_routines.h"
 #include "lib/machine/display_setup.h"
 #include "lib/machine/display_state.h"
@@ -18,31 +14,6 @@
 #include "lib/machine/screen_driver.h"
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
-
-WindowRecord* dump_window;
-uint8_t saved_cursor_start;
-uint8_t saved_cursor_end;
-int clock_running = 1;
-
-void reset_app_state()
-{
-    mem_fill(cmos_image.bytes, 0, CMOS_IMAGE_SIZE);
-    mem_fill(original_image.bytes, 0, CMOS_IMAGE_SIZE);
-    first_read = 1;
-    copy_text(image_status, STATUS_ORIGINAL);
-    checksum_sum = 0;
-    colour_scheme = {};
-    edit_copy = {};
-    edit_index = edit_row = edit_column = edit_first_digit = 0;
-    disk_table_c = {};
-    disk_table_d = {};
-    reset_choice_lists();
-    menu_bar = file_menu = view_menu = setup_menu = cmos_io_menu = info_menu = {};
-    copy_text(clock_item_text, "Clock OFF");
-    dump_window = nullptr;
-    saved_cursor_start = saved_cursor_end = 0;
-    clock_running = 1;
-}
 
 namespace {
 

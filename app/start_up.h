@@ -3,15 +3,12 @@
 #pragma once
 #include <cstdint>
 
-struct WindowRecord;
+#include "app/app_state.h"
 
-// The welcome window, kept for the whole run as the hex dump panel.
-extern WindowRecord* dump_window;
-// The cursor's start and end scan lines as the BIOS reported them at start-up.
-extern uint8_t saved_cursor_start;
-extern uint8_t saved_cursor_end;
-// Whether the on-screen clock's timer hook is installed; 1 at load, start-up starts the clock.
-extern int clock_running;
+// The welcome window, kept for the whole run as the hex dump panel (dump_window), the cursor's
+// start and end scan lines as the BIOS reported them at start-up (saved_cursor_start,
+// saved_cursor_end), and whether the on-screen clock's timer hook is installed
+// (clock_running): app_state.h.
 
 // The welcome window's outer rectangle, which the hex dump panel keeps for the whole run.
 constexpr int DUMP_WINDOW_TOP = 19;
@@ -27,7 +24,3 @@ constexpr int CLOCK_COL = 70;
 constexpr int STARTUP_FAILURE_EXIT_CODE = 1;
 
 void start_up();
-
-// Every variable of the program back to its value at load, as for a program started afresh.
-// The library's layers have their own (reset_menu_state and those below it).
-void reset_app_state();

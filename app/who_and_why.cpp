@@ -47,26 +47,22 @@ constexpr ScreenLine SCREEN_TEXT[] = {
 // DOS's standard printer handle (PRN).
 constexpr int PRINTER_HANDLE = 4;
 
-// One piece of the letter at a time; every piece is far shorter than the buffer.
-char letter_piece[128];
-int letter_taken;
-
 // Hands one piece of the letter to DOS as it stands: DOS adds no carriage return to a line
 // feed and keeps tabs. Once a piece is not taken whole, the rest is not sent.
 LUVOS_PRINTF(1, 2) void print_letter(const char* format, ...)
 {
-    if (!letter_taken)
+    if (!app_state.letter_taken)
         return;
     va_list args;
     va_start(args, format);
-    int length = vsnprintf(letter_piece, sizeof letter_piece, format, args);
+    int length = vsnprintf(app_state.letter_piece, sizeof app_state.letter_piece, format, args);
     va_end(args);
-    if (length < 0 || length >= int(sizeof letter_piece)) {
-        letter_taken = 0;
+    if (length < 0 || length >= int(sizeof app_state.letter_piece)) {
+        app_state.letter_taken = 0;
         return;
     }
-    if (length > 0 && file_write(PRINTER_HANDLE, length, letter_piece) != length)
-        letter_taken = 0;
+    if (length > 0 && file_write(PRINTER_HANDLE, length, app_state.letter_piece) != length)
+        app_state.letter_taken = 0;
 }
 
 // DOS's commit (function 68h) on the printer handle ends the print job: a spooler behind the
@@ -83,7 +79,7 @@ int end_print_job()
 
 int print_enquiry_letter(int dos_date)
 {
-    letter_taken = 1;
+    app_state.letter_taken = 1;
     print_letter("\t\t\t\t\t\t\t%s\n", dos_date_to_text(dos_date));
     for (int i = 0; CONTACT_LETTER_LINES[i] != nullptr; ++i)
         print_letter("%s\n", CONTACT_LETTER_LINES[i]);
@@ -97,7 +93,7 @@ int print_enquiry_letter(int dos_date)
     // The job is ended even after a failed piece, so that the printer is not left holding
     // half a letter.
     int ended = end_print_job();
-    return letter_taken && ended;
+    return app_state.letter_taken && ended;
 }
 
 int show_who_and_why(int row, int col)

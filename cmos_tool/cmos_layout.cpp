@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cmos_tool/cmos_tool.h"
+#include "cmos_tool/tool_output.h"
 #include "store/printable_name.h"
 
 namespace cmos_tool {

@@ -58,9 +58,6 @@ std::string dump_image_xxd(const std::vector<uint8_t>& bytes);
 std::string diff_images(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
                         store::UnknownBytes unknown_a = 0, store::UnknownBytes unknown_b = 0);
 
-// A text as a JSON string, the bytes that are not UTF-8 as the replacement character.
-std::string json_quoted(std::string_view text);
-
 // The sum of 10h-2Dh and the word stored at 2Eh (high) and 2Fh (low).
 uint16_t computed_checksum(const std::vector<uint8_t>& bytes);
 uint16_t stored_checksum(const std::vector<uint8_t>& bytes);

@@ -49,4 +49,8 @@ private:
     std::string text_;
 };
 
+// A text as a JSON string, the bytes that are not UTF-8 as the replacement character (made by
+// the JSON writer of cmos_tool_words.cpp).
+std::string json_quoted(std::string_view text);
+
 }  // namespace cmos_tool

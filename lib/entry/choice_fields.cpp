@@ -7,8 +7,6 @@
 #include "lib/machine/screen_driver.h"
 #include "lib/window/text_output.h"
 
-int fields_display_only;
-
 namespace {
 
 // Wide enough for any 16-bit value, so a shorter one wipes what a longer one left.
@@ -22,7 +20,8 @@ void show_choice(char* scratch, int row, int column, int attribute, const char* 
 
 }  // namespace
 
-int choice_field(char* scratch, int row, int column, int attribute, int highlight, char** list)
+int choice_field(char* scratch, int row, int column, int attribute, int highlight,
+                 char* const* list)
 {
     if (list == nullptr || list[0] == nullptr)
         return 0;

@@ -1,16 +1,12 @@
 #include "lib/entry/input_fields.h"
 
+#include "lib/entry/entry_state.h"
 #include "lib/entry/line_editor.h"
 #include "lib/entry/number_routines.h"
 #include "lib/machine/display_state.h"
 #include "lib/window/window.h"
 
 namespace {
-
-constexpr int NUMBER_ENTRY_SIZE = 20;
-constexpr int HEX_ENTRY_SIZE = 10;
-char number_entry[NUMBER_ENTRY_SIZE];  // the fields that return a number
-char hex_entry[HEX_ENTRY_SIZE];        // window_edit_hex
 
 // The fields that edit a buffer of their own keep the edit inside it, whatever the caller asks.
 int fit(int max_length, int buffer_size)
@@ -54,20 +50,22 @@ char* window_input_hidden_text(char* text, int max_length)
 
 int input_number(int max_length)
 {
-    on_screen(number_entry, fit(max_length, NUMBER_ENTRY_SIZE), 1, 0, DECIMAL_CHARACTERS);
-    return text_to_int(number_entry);
+    on_screen(entry_state.number_entry, fit(max_length, NUMBER_ENTRY_SIZE), 1, 0,
+              DECIMAL_CHARACTERS);
+    return text_to_int(entry_state.number_entry);
 }
 
 int window_input_number(int max_length)
 {
-    in_window(number_entry, fit(max_length, NUMBER_ENTRY_SIZE), 1, 0, DECIMAL_CHARACTERS);
-    return text_to_int(number_entry);
+    in_window(entry_state.number_entry, fit(max_length, NUMBER_ENTRY_SIZE), 1, 0,
+              DECIMAL_CHARACTERS);
+    return text_to_int(entry_state.number_entry);
 }
 
 int window_input_hex(int max_length)
 {
-    in_window(number_entry, fit(max_length, NUMBER_ENTRY_SIZE), 1, 0, HEX_CHARACTERS);
-    return hex_text_to_int(number_entry);
+    in_window(entry_state.number_entry, fit(max_length, NUMBER_ENTRY_SIZE), 1, 0, HEX_CHARACTERS);
+    return hex_text_to_int(entry_state.number_entry);
 }
 
 int edit_text(char* text, int max_length)
@@ -101,8 +99,8 @@ int window_edit_number(int* value, int max_length)
 
 int window_edit_hex(uint16_t* value, int max_length)
 {
-    word_to_hex4(*value, hex_entry);
-    in_window(hex_entry, fit(max_length, HEX_ENTRY_SIZE), 1, 1, HEX_CHARACTERS);
-    *value = uint16_t(hex_text_to_int(hex_entry));
+    word_to_hex4(*value, entry_state.hex_entry);
+    in_window(entry_state.hex_entry, fit(max_length, HEX_ENTRY_SIZE), 1, 1, HEX_CHARACTERS);
+    *value = uint16_t(hex_text_to_int(entry_state.hex_entry));
     return last_edit_key;
 }

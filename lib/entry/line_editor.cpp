@@ -9,14 +9,6 @@
 #include "lib/machine/sound.h"
 #include "lib/window/text_output.h"
 
-int last_edit_key;
-
-void reset_entry_state()
-{
-    last_edit_key = 0;
-    fields_display_only = 0;
-}
-
 namespace {
 
 constexpr int REFUSED_TONE_HZ = 1400;

@@ -1,12 +1,10 @@
 // The single-line text editor that every input field of the library is built on.
 #pragma once
 
-// The KeyCode of the last key the editor read; after edit_line, the key that ended the edit.
-extern int last_edit_key;
+#include "lib/entry/entry_state.h"
 
-// Every variable of this layer back to its value at load. The result buffers of the fields and
-// of the text and number routines are written before each use and stay as they are.
-void reset_entry_state();
+// The KeyCode of the last key the editor read; after edit_line, the key that ended the edit.
+inline constexpr int& last_edit_key = entry_state.last_edit_key;
 
 // Edits `text` (room for max_length + 1 characters) in a field of max_length cells at the
 // absolute screen position (row, column), drawn in screen_attr. Every call starts in overwrite

@@ -4,10 +4,6 @@
 
 #include "lib/entry/text_routines.h"
 
-char decimal_text_buffer[NUMBER_TEXT_SIZE];
-char hex_text_buffer[NUMBER_TEXT_SIZE];
-char date_text_buffer[DATE_TEXT_SIZE];
-
 namespace {
 
 // Reads decimal digits from `p` into a 16-bit accumulator (modulo 2^16).

@@ -6,12 +6,14 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr int NUMBER_TEXT_SIZE = 28;
-extern char decimal_text_buffer
-    [NUMBER_TEXT_SIZE];  // the decimal writers; edited in place by the number fields
-extern char hex_text_buffer[NUMBER_TEXT_SIZE];  // ulong_to_hex_text, uint_to_hex_text
-inline constexpr int DATE_TEXT_SIZE = 12;
-extern char date_text_buffer[DATE_TEXT_SIZE];  // dos_date_to_text
+#include "lib/entry/text_state.h"
+
+// the decimal writers; edited in place by the number fields
+inline constexpr char (&decimal_text_buffer)[NUMBER_TEXT_SIZE] = text_state.decimal_text_buffer;
+// ulong_to_hex_text, uint_to_hex_text
+inline constexpr char (&hex_text_buffer)[NUMBER_TEXT_SIZE] = text_state.hex_text_buffer;
+// dos_date_to_text
+inline constexpr char (&date_text_buffer)[DATE_TEXT_SIZE] = text_state.date_text_buffer;
 
 inline constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 

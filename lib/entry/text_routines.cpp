@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-char directory_buffer[DIRECTORY_BUFFER_SIZE];
+constinit TextState text_state;
 
 namespace {
 

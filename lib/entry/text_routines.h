@@ -2,6 +2,8 @@
 // Results that are texts are the first argument unless said otherwise; "none" is nullptr.
 #pragma once
 
+#include "lib/entry/text_state.h"
+
 int text_length(const char* text);
 char* copy_text(char* destination, const char* source);
 char* append_text(char* destination, const char* source);
@@ -21,5 +23,4 @@ char* fill_text(char* buffer, int character, int count);
 // The path up to and including its last backslash, in the directory buffer ("" without one).
 char* directory_part(const char* path);
 
-inline constexpr int DIRECTORY_BUFFER_SIZE = 256;
-extern char directory_buffer[DIRECTORY_BUFFER_SIZE];
+inline constexpr char (&directory_buffer)[DIRECTORY_BUFFER_SIZE] = text_state.directory_buffer;

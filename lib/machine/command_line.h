@@ -10,6 +10,8 @@ struct CommandLine {
     int argc;
     char* argv[COMMAND_LINE_MAX_ARGS + 1];  // argv[argc] is null
     char text[COMMAND_TAIL_MAX + COMMAND_LINE_MAX_ARGS + 16];
+
+    bool operator==(const CommandLine&) const = default;
 };
 
 // Splits the command tail at PSP:80h into `line`: blanks and tabs separate arguments, double

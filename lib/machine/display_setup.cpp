@@ -7,23 +7,6 @@
 #include "lib/machine/machine_internal.h"
 #include "lib/machine/screen_driver.h"
 
-uint8_t adapter_code = 255;
-uint8_t monitor_code = 255;
-VideoSubsystem primary = {0, 0};
-VideoSubsystem secondary = {0, 0};
-DisplayProbe display_probes[3] = {{probe_ega, true}, {probe_cga, true}, {probe_mono, true}};
-
-void reset_display_detection()
-{
-    adapter_code = 255;
-    monitor_code = 255;
-    primary = {0, 0};
-    secondary = {0, 0};
-    display_probes[0] = {probe_ega, true};
-    display_probes[1] = {probe_cga, true};
-    display_probes[2] = {probe_mono, true};
-}
-
 namespace {
 
 constexpr uint8_t ADAPTER_MDA = 1;

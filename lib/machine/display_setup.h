@@ -5,21 +5,17 @@
 #include <cstdint>
 
 #include "lib/machine/display_state.h"
+#include "lib/machine/machine_state.h"
 
 // Adapter codes: 0 MDA, 1 Hercules, 2 CGA, 3 MCGA, 4 EGA, 5 VGA; 255 none.
 // Monitor codes: 0 monochrome, 1 colour (CGA type), 2 enhanced colour, 3 analog monochrome,
 // 4 analog colour; 255 none. Both are the detection's kind numbers minus one.
-extern uint8_t adapter_code;
-extern uint8_t monitor_code;
+inline constexpr uint8_t& adapter_code = machine_state.adapter_code;
+inline constexpr uint8_t& monitor_code = machine_state.monitor_code;
 
-// One detection record: adapter kind and display kind, numbered from 1; (0, 0) is empty.
-struct VideoSubsystem {
-    uint8_t adapter;
-    uint8_t display;
-};
-
-extern VideoSubsystem primary;
-extern VideoSubsystem secondary;
+// The detection records (VideoSubsystem, machine_state.h).
+inline constexpr VideoSubsystem& primary = machine_state.primary;
+inline constexpr VideoSubsystem& secondary = machine_state.secondary;
 
 // BIOS display combination code (0-12) to (adapter kind, display kind).
 inline constexpr VideoSubsystem DISPLAY_COMBINATIONS[13] = {
@@ -30,18 +26,13 @@ inline constexpr VideoSubsystem DISPLAY_COMBINATIONS[13] = {
 // The EGA's switch setting halved (0-5) to a display kind.
 inline constexpr uint8_t EGA_SWITCH_DISPLAYS[6] = {2, 3, 1, 2, 3, 1};
 
-// The probe list, run in this order; each probe is enabled at load.
-struct DisplayProbe {
-    void (*probe)();
-    bool enabled;
-};
+// The probe list (DisplayProbe, machine_state.h), run in this order; each probe is enabled at
+// load.
 inline constexpr int PROBE_EGA = 0;
 inline constexpr int PROBE_CGA = 1;
 inline constexpr int PROBE_MONO = 2;
-extern DisplayProbe display_probes[3];
+inline constexpr DisplayProbe (&display_probes)[3] = machine_state.display_probes;
 
-// The detection's variables back to their values at load (reset_machine_state).
-void reset_display_detection();
 void setup_display();                 // the whole set-up, first thing at start-up
 void read_video_state();              // mode and page, detection, geometry
 VideoSubsystem detect_display();      // the primary subsystem
@@ -50,9 +41,6 @@ void set_video_mode(int mode);        // BIOS set-mode (mode 8 only recorded), t
 
 // The pieces of the detection.
 void query_display_combination();
-void probe_ega();
-void probe_cga();
-void probe_mono();
 void record_probe_result(int adapter, int display);
 void order_by_mode();
 int crtc_present(int port);  // 1 when a CRT controller answers at index port `port`

@@ -7,7 +7,9 @@
 #pragma once
 #include <cstdint>
 
-extern uint16_t dos_error;
+#include "lib/machine/machine_state.h"
+
+inline constexpr uint16_t& dos_error = machine_state.dos_error;
 
 // Twelve registers in this order (24 bytes).
 struct RegisterBlock {

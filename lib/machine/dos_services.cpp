@@ -5,9 +5,6 @@
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
 
-uint16_t dos_error = 0;
-uint16_t transfer_segment = 0;
-
 namespace {
 
 // The transfer buffer: where the program's data for a DOS call that takes a buffer lies, in

@@ -4,13 +4,14 @@
 
 #include "lib/machine/display_state.h"
 #include "lib/machine/machine_link.h"
+#include "lib/machine/machine_state.h"
 #include "pc/program_side.h"
 
 // The BIOS data area: video fields, keyboard buffer, tick count and midnight flag.
 inline constexpr uint16_t BDA = 0x0040;
 
 // The paragraph of the transfer buffer that DOS gave the program; 0 until it is asked for.
-extern uint16_t transfer_segment;
+inline constexpr uint16_t& transfer_segment = machine_state.transfer_segment;
 
 // Software interrupt `number` with `regs`; returns the registers afterwards.
 inline pc::Registers issue_interrupt(int number, pc::Registers regs)
@@ -40,6 +41,3 @@ inline void write_video(uint16_t offset, const uint8_t* cells, int bytes)
 
 // The cells a screen operation gathers in its own buffer before one far copy.
 inline constexpr int CELLS_PER_COPY = 128;
-
-// The clock's handler routine is installed once per machine; a new machine needs a new one.
-void forget_clock_routine();

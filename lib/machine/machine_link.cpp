@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/machine/machine_internal.h"
+#include "lib/machine/machine_state.h"
 #include "pc/program_side.h"
 
 namespace {
@@ -13,7 +13,8 @@ pc::ProgramSide* linked_machine = nullptr;
 void attach_machine(pc::ProgramSide* machine)
 {
     linked_machine = machine;
-    forget_clock_routine();
+    // The clock's handler routine is installed once per machine; a new machine needs a new one.
+    machine_state.clock_routine_installed = false;
 }
 
 pc::ProgramSide& attached_machine()

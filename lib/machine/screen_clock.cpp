@@ -2,33 +2,25 @@
 
 #include "lib/machine/machine_internal.h"
 
-uint16_t clock_image[8] = {'0' | 0x0700, '0' | 0x0700, ':' | 0x0700, '0' | 0x0700,
-                           '0' | 0x0700, ':' | 0x0700, '0' | 0x0700, '0' | 0x0700};
-uint16_t clock_saved[8];
-uint16_t clock_offset = 0;
-InterruptVector previous_timer_handler = {0, 0};
-
 namespace {
 
 constexpr int TIMER_VECTOR = 0x08;
 constexpr uint16_t TICK_COUNT = 0x006C;
 
-// The handler's far address on the attached machine, installed on first use.
-bool routine_installed = false;
-pc::FarAddress routine_address;
-
 pc::FarAddress clock_routine()
 {
-    if (!routine_installed) {
-        routine_address = attached_machine().install_routine([](pc::Registers& regs) {
+    if (!machine_state.clock_routine_installed) {
+        const pc::FarAddress at = attached_machine().install_routine([](pc::Registers& regs) {
             // The interrupted code gets its registers back as they were.
             const pc::Registers saved = regs;
             clock_handler();
             regs = saved;
         });
-        routine_installed = true;
+        machine_state.clock_routine_address = InterruptVector{at.segment, at.offset};
+        machine_state.clock_routine_installed = true;
     }
-    return routine_address;
+    const InterruptVector at = machine_state.clock_routine_address;
+    return pc::FarAddress{at.segment, at.offset};
 }
 
 void set_timer_vector(uint16_t segment, uint16_t offset)
@@ -57,19 +49,6 @@ void set_digits(int cell, int value)
 }
 
 }  // namespace
-
-void forget_clock_routine() { routine_installed = false; }
-
-void reset_screen_clock()
-{
-    for (int i = 0; i < 8; ++i) {
-        clock_image[i] = uint16_t(((i == 2 || i == 5) ? ':' : '0') | 0x0700);
-        clock_saved[i] = 0;
-    }
-    clock_offset = 0;
-    previous_timer_handler = {0, 0};
-    routine_installed = false;
-}
 
 int to_two_digits(int value)
 {

@@ -5,22 +5,17 @@
 #pragma once
 #include <cstdint>
 
+#include "lib/machine/machine_state.h"
+
 // The eight cells (character low byte, attribute high byte) the handler writes: "00:00:00".
-extern uint16_t clock_image[8];
+inline constexpr uint16_t (&clock_image)[8] = machine_state.clock_image;
 // The screen cells under the clock, saved by clock_on and put back by clock_off.
-extern uint16_t clock_saved[8];
+inline constexpr uint16_t (&clock_saved)[8] = machine_state.clock_saved;
 // Byte offset of the clock's first cell in the video page.
-extern uint16_t clock_offset;
-
-struct InterruptVector {
-    uint16_t segment;
-    uint16_t offset;
-};
+inline constexpr uint16_t& clock_offset = machine_state.clock_offset;
 // The interrupt 08h vector in force when clock_on ran; the handler chains to it.
-extern InterruptVector previous_timer_handler;
+inline constexpr InterruptVector& previous_timer_handler = machine_state.previous_timer_handler;
 
-// The clock's variables back to their values at load (reset_machine_state).
-void reset_screen_clock();
 void clock_on(int row, int col, int attr);
 void clock_off();
 

@@ -3,8 +3,6 @@
 #include "lib/machine/dos_bios.h"
 #include "lib/machine/machine_internal.h"
 
-ScreenDriver screen_driver = {};
-
 namespace {
 
 constexpr uint8_t BLANK = 0x20;

@@ -8,19 +8,10 @@
 #include <cstdint>
 
 #include "lib/machine/display_state.h"
+#include "lib/machine/machine_state.h"
 
-struct ScreenDriver {
-    void (*put_cell)(int row, int col, int attr, int ch);
-    void (*scroll_screen_up)();
-    void (*scroll_rect_up)(int top, int left, int bottom, int right, int lines, int attr);
-    void (*scroll_rect_down)(int top, int left, int bottom, int right, int lines, int attr);
-    void (*fill_attr)(int row, int col, int attr, int count);
-    void (*save_span)(int row, int first_col, int last_col, void* buffer);
-    void (*restore_span)(int row, int first_col, int last_col, const void* buffer);
-};
-
-// Empty until install_screen_driver runs.
-extern ScreenDriver screen_driver;
+// The slots (ScreenDriver, machine_state.h); empty until install_screen_driver runs.
+inline constexpr ScreenDriver& screen_driver = machine_state.screen_driver;
 
 // Puts the text-mode operations into the slots. Called once by the display set-up, after the
 // display state is loaded.

@@ -7,9 +7,6 @@ namespace {
 constexpr uint16_t TICK_COUNT = 0x006C;
 constexpr uint16_t MIDNIGHT_FLAG = 0x0070;
 
-uint32_t previous_ticks = 0;
-uint32_t previous_interval = 0;
-
 struct DosTime {
     int hour, minute, second, hundredths;
 };
@@ -34,12 +31,6 @@ bool at_or_past(const DosTime& now, const DosTime& target)
 }
 
 }  // namespace
-
-void reset_timing()
-{
-    previous_ticks = 0;
-    previous_interval = 0;
-}
 
 uint32_t read_ticks()
 {
@@ -88,12 +79,12 @@ void delay_dos_time(int minutes, int seconds, int hundredths)
 uint32_t ticks_since_last()
 {
     const uint32_t now = read_ticks();
-    uint32_t interval = now - previous_ticks;
+    uint32_t interval = now - machine_state.previous_ticks;
     if (attached_machine().peek8(BDA, MIDNIGHT_FLAG) != 0)
         interval += TICKS_PER_DAY;
-    previous_ticks = now;
-    previous_interval = interval;
+    machine_state.previous_ticks = now;
+    machine_state.previous_interval = interval;
     return interval;
 }
 
-uint32_t last_tick_interval() { return previous_interval; }
+uint32_t last_tick_interval() { return machine_state.previous_interval; }

@@ -12,8 +12,6 @@ uint32_t read_ticks();
 // below 60, hundredths below 100). A target past midnight ends at once; a wait that the clock
 // takes over midnight before its target ends there.
 void delay_dos_time(int minutes, int seconds, int hundredths);
-// The tick readings' memory back to its value at load (reset_machine_state).
-void reset_timing();
 
 // Stopwatch: ticks since the previous call (since 0 on the first), allowing for midnight; and
 // the interval it last returned.

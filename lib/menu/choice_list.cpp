@@ -5,7 +5,7 @@
 #include "lib/machine/keyboard.h"
 #include "lib/machine/screen_driver.h"
 #include "lib/menu/hotkeys.h"
-#include "lib/menu/menu_bar.h"
+#include "lib/menu/menu_record.h"
 #include "lib/menu/menu_state.h"
 #include "lib/window/text_output.h"
 #include "lib/window/window.h"
@@ -18,7 +18,7 @@ constexpr int MAX_LIST_WIDTH = 251;
 // The list being run; one at a time, since a list never runs inside another list's key loop
 // (handlers run between two list calls).
 struct ListRun {
-    const char** items;
+    const char* const* items;
     int count;
     uint32_t mask;
     int width;  // the longest item text
@@ -53,9 +53,9 @@ int step_to(const ListRun& list, int k, int step)
 
 }  // namespace
 
-int run_choice_list(const char** items, int item_count, uint32_t disabled_mask, int top, int left,
-                    int normal_attr, int highlight_attr, int disabled_attr, int frame_attr,
-                    int shadow_attr, int window_flags)
+int run_choice_list(const char* const* items, int item_count, uint32_t disabled_mask, int top,
+                    int left, int normal_attr, int highlight_attr, int disabled_attr,
+                    int frame_attr, int shadow_attr, int window_flags)
 {
     int reentry = list_reentry;
     int menu_mode = list_menu_mode;

@@ -1,7 +1,7 @@
 #include "lib/menu/hotkeys.h"
 
 #include "lib/machine/screen_driver.h"
-#include "lib/menu/menu_bar.h"
+#include "lib/menu/menu_record.h"
 #include "lib/window/text_output.h"
 
 namespace {
@@ -61,7 +61,7 @@ int free_character(const char* text, const char* keys, int count)
 
 }  // namespace
 
-int derive_bar_hotkeys(const char** items, int count, char* keys)
+int derive_bar_hotkeys(const char* const* items, int count, char* keys)
 {
     for (int i = 0; i < count; ++i) {
         keys[i] = 0;
@@ -82,7 +82,7 @@ int derive_bar_hotkeys(const char** items, int count, char* keys)
     return 1;
 }
 
-void derive_list_hotkeys(const char** items, int count, uint32_t* mask, char* keys)
+void derive_list_hotkeys(const char* const* items, int count, uint32_t* mask, char* keys)
 {
     for (int i = 0; i <= count; ++i)
         keys[i] = 0;

@@ -10,20 +10,6 @@
 #include "lib/machine/screen_driver.h"
 #include "lib/machine/sound.h"
 
-char format_buffer[FORMAT_BUFFER_SIZE];
-char title_buffer[TITLE_BUFFER_SIZE];
-
-int pending_screen_attr = NO_ATTR;
-int pending_window_attr = NO_ATTR;
-
-void reset_text_output()
-{
-    format_buffer[0] = '\0';
-    title_buffer[0] = '\0';
-    pending_screen_attr = NO_ATTR;
-    pending_window_attr = NO_ATTR;
-}
-
 // Formats into `buffer`, cutting what does not fit; returns the length kept.
 static int format_into(char* buffer, int size, const char* format, va_list args)
 {

@@ -19,21 +19,16 @@
 // Spaces written for a tab character (from the current column, not to a tab stop).
 inline constexpr int tab_width = 8;
 
-// The buffer that every printf-style writer but print_title formats into, and print_title's own.
-// A longer text is cut to the buffer (size - 1 characters).
-constexpr int FORMAT_BUFFER_SIZE = 320;
-constexpr int TITLE_BUFFER_SIZE = 132;
-extern char format_buffer[FORMAT_BUFFER_SIZE];
-extern char title_buffer[TITLE_BUFFER_SIZE];
+// The buffer that every printf-style writer but print_title formats into, and print_title's own
+// (sizes in window_state.h). A longer text is cut to the buffer (size - 1 characters).
+inline constexpr char (&format_buffer)[FORMAT_BUFFER_SIZE] = window_state.format_buffer;
+inline constexpr char (&title_buffer)[TITLE_BUFFER_SIZE] = window_state.title_buffer;
 
 // Pending output attributes of the two teletype writers: the attribute that a scroll caused by
 // the next character blanks its line in (screen) or that the next character is written in
 // (window). NO_ATTR between calls.
-constexpr int NO_ATTR = -1;
-// The output's variables back to their values at load (reset_window_state).
-void reset_text_output();
-extern int pending_screen_attr;
-extern int pending_window_attr;
+inline constexpr int& pending_screen_attr = window_state.pending_screen_attr;
+inline constexpr int& pending_window_attr = window_state.pending_window_attr;
 
 // ---- direct writers ----------------------------------------------------------------------------
 // One attribute, consecutive screen cells from the start, no clipping, wrapping, scrolling or

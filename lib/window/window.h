@@ -8,6 +8,8 @@
 // one cell smaller on every side.
 #include <cstdint>
 
+#include "lib/window/window_state.h"
+
 // ---- window flags ------------------------------------------------------------------------
 // Callers pass WF_FRAME, WF_SHADOW, WF_EXPLODE, WF_SOUND and WF_SHADOW_ATTR; the other bits
 // belong to the window manager.
@@ -21,34 +23,15 @@ constexpr int WF_SHADOW_ATTR = 0x40;  // shadow recolours the cells beneath with
 constexpr int WF_MARKED = 0x80;       // overlaps the window being raised
 
 // ---- frame styles --------------------------------------------------------------------------
-// The eight characters of frames and title brackets.
-struct FrameStyle {
-    unsigned char top_left;
-    unsigned char top_right;
-    unsigned char bottom_left;
-    unsigned char bottom_right;
-    unsigned char horizontal;
-    unsigned char vertical;
-    unsigned char title_left;   // bracket before a title in the frame line
-    unsigned char title_right;  // bracket after it
-};
-
-// Double lines: the style at load and for every window but the hex dump panel.
-inline constexpr FrameStyle DEFAULT_FRAME_STYLE{0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA, 0xB5, 0xC6};
-// Double horizontal, single vertical lines: the hex dump panel's frame.
-inline constexpr FrameStyle DUMP_FRAME_STYLE{0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3, 0xB5, 0xC6};
-
+// FrameStyle, DEFAULT_FRAME_STYLE and DUMP_FRAME_STYLE: window_state.h.
 // The style in force; open_window, draw_frame and print_title draw with it.
-extern FrameStyle frame_style;
+inline constexpr FrameStyle& frame_style = window_state.frame_style;
 // Make a copy of *style the style in force.
 void set_frame_style(const FrameStyle* style);
 
 // ---- the window record ----------------------------------------------------------------------
 // One per open window. open_window allocates the record and its saved cells as one block;
 // close_window frees it. The handle must not be used after closing.
-// Every variable of this layer back to its value at load: the records of windows still open are
-// freed without touching the screen, whose PC may be gone.
-void reset_window_state();
 
 struct WindowRecord {
     uint8_t top;  // outer rectangle
@@ -78,23 +61,36 @@ struct WindowRecord {
 };
 
 // ---- window-manager state ---------------------------------------------------------------------
-extern WindowRecord* current_window;  // nullptr when no window is open
-extern int window_count;
-extern int closing_window;  // nonzero while close_window runs
+// nullptr when no window is open
+inline constexpr WindowRecord*& current_window = window_state.current_window;
+inline constexpr int& window_count = window_state.window_count;
+// nonzero while close_window runs
+inline constexpr int& closing_window = window_state.closing_window;
 
 // The current window's interior (absolute), text cursor (absolute) and text attribute. While a
 // window is current these live only here; they go back into its record when another window is
 // opened or selected.
-extern int win_top, win_left, win_bottom, win_right;
-extern int win_cursor_row, win_cursor_col;
-extern int win_attr;
+inline constexpr int& win_top = window_state.win_top;
+inline constexpr int& win_left = window_state.win_left;
+inline constexpr int& win_bottom = window_state.win_bottom;
+inline constexpr int& win_right = window_state.win_right;
+inline constexpr int& win_cursor_row = window_state.win_cursor_row;
+inline constexpr int& win_cursor_col = window_state.win_cursor_col;
+inline constexpr int& win_attr = window_state.win_attr;
 // Graphics text position and pixel clip rectangle (inclusive) of the current window.
-extern int win_pixel_x, win_pixel_y;
-extern int win_clip_left, win_clip_top, win_clip_right, win_clip_bottom;
+inline constexpr int& win_pixel_x = window_state.win_pixel_x;
+inline constexpr int& win_pixel_y = window_state.win_pixel_y;
+inline constexpr int& win_clip_left = window_state.win_clip_left;
+inline constexpr int& win_clip_top = window_state.win_clip_top;
+inline constexpr int& win_clip_right = window_state.win_clip_right;
+inline constexpr int& win_clip_bottom = window_state.win_clip_bottom;
 
 // The reference rectangle of lies_outside. raise_window sets it to each rectangle it tests against
 // (a window with its shadow's row and column) and leaves the raised window's outer rectangle in it.
-extern int raised_top, raised_left, raised_bottom, raised_right;
+inline constexpr int& raised_top = window_state.raised_top;
+inline constexpr int& raised_left = window_state.raised_left;
+inline constexpr int& raised_bottom = window_state.raised_bottom;
+inline constexpr int& raised_right = window_state.raised_right;
 
 // ---- operations --------------------------------------------------------------------------------
 // Open a window on the outer rectangle; it becomes the topmost and current window. Returns

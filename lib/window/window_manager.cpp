@@ -15,19 +15,7 @@
 #include "lib/machine/sound.h"
 #include "lib/machine/timing.h"
 
-FrameStyle frame_style = DEFAULT_FRAME_STYLE;
-
-WindowRecord* current_window = nullptr;
-int window_count = 0;
-int closing_window = 0;
-
-int win_top = 0, win_left = 0, win_bottom = 0, win_right = 0;
-int win_cursor_row = 0, win_cursor_col = 0;
-int win_attr = 0x07;
-int win_pixel_x = 0, win_pixel_y = 0;
-int win_clip_left = 0, win_clip_top = 0, win_clip_right = 0, win_clip_bottom = 0;
-
-int raised_top = 0, raised_left = 0, raised_bottom = 0, raised_right = 0;
+constinit WindowState window_state;
 
 // Scratch area of one swap. A swap moves one row at a time through it: 8,500 bytes hold any
 // text row of up to 255 columns, but a graphics row of tall cells (80 columns of 128 bytes in a
@@ -518,15 +506,5 @@ void reset_window_state()
         std::free(top);
         top = below;
     }
-    frame_style = DEFAULT_FRAME_STYLE;
-    current_window = nullptr;
-    window_count = 0;
-    closing_window = 0;
-    win_top = win_left = win_bottom = win_right = 0;
-    win_cursor_row = win_cursor_col = 0;
-    win_attr = 0x07;
-    win_pixel_x = win_pixel_y = 0;
-    win_clip_left = win_clip_top = win_clip_right = win_clip_bottom = 0;
-    raised_top = raised_left = raised_bottom = raised_right = 0;
-    reset_text_output();
+    window_state = WindowState{};
 }

@@ -21,7 +21,7 @@ constexpr FarAddress INT26_ENTRY{0x0070, 0x0130};
 }  // namespace
 
 Dos::Dos(FirmwareSide& machine)
-    : machine_(machine), state_(std::make_unique<DosState>(machine, machine.config())) {}
+    : machine_(machine), state_(std::make_unique<DosState>(machine, machine.config(), MAX_HANDLES)) {}
 
 Dos::~Dos() = default;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/devices/printer.h"
+#include "pc/dos/dos.h"
 #include "pc/dos/dos_state.h"
 #include "pc/time_source.h"
 #include "store/battery_file.h"

@@ -8,6 +8,7 @@
 //   62h verify track            succeeds for a drive that is ready
 // A diskette drive without a diskette answers the medium requests with 15h (not ready); a
 // drive that does not exist gives 0Fh (invalid drive); another category or minor code 01h.
+#include "pc/dos/dos.h"
 #include "pc/dos/dos_state.h"
 #include "pc/memory.h"
 

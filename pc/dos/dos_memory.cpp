@@ -2,6 +2,7 @@
 // as DOS's default allocation strategy gives blocks.
 #include <algorithm>
 
+#include "pc/dos/dos.h"
 #include "pc/dos/dos_state.h"
 
 namespace pc {

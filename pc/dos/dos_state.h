@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos/dos.h"
 #include "pc/dos/dos_drives.h"
 #include "pc/dos/dos_names.h"
 #include "pc/firmware_side.h"
@@ -30,12 +29,14 @@ struct MemoryBlock {
 };
 
 struct DosState {
-    DosState(FirmwareSide& m, const MachineConfig& config) : machine(m), drives(config) {}
+    // handle_count: the size of the handle table, Dos::MAX_HANDLES.
+    DosState(FirmwareSide& m, const MachineConfig& config, int handle_count)
+        : machine(m), drives(config), handles(size_t(handle_count)) {}
 
     FirmwareSide& machine;
     DosDrives drives;
-    std::array<std::unique_ptr<OpenFile>, Dos::MAX_HANDLES> handles;
-    int current_drive = 2;  // C:
+    std::vector<std::unique_ptr<OpenFile>> handles;  // never resized
+    int current_drive = 2;                           // C:
     uint16_t psp = PSP_SEGMENT;
     std::string command_tail;
     std::optional<uint32_t> last_time_tick;  // the tick count the last time read found

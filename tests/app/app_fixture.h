@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/cmos_image.h"
+#include "app/program_entry.h"
 #include "app/colour_scheme.h"
 #include "app/start_up.h"
 #include "lib/entry/line_editor.h"
@@ -27,11 +28,7 @@ protected:
     void start_machine(int64_t start = test_support::TEST_START,
                        pc::DisplayKind display = pc::DisplayKind::vga)
     {
-        reset_app_state();
-        reset_menu_state();
-        reset_entry_state();
-        reset_window_state();
-        reset_machine_state();
+        reset_program_state();
         pc_.config.display = display;
         pc_.config.time.start_local_seconds = start;
         machine_ = &pc_.boot();

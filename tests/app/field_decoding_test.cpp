@@ -146,7 +146,7 @@ TEST(ByteDescriptions, NamedAddressesAndReservedRuns)
     EXPECT_EQ(longest, 26u);
 }
 
-std::string joined(char** list, size_t* count, size_t* width)
+std::string joined(char* const* list, size_t* count, size_t* width)
 {
     std::string all;
     *count = 0;

@@ -12,7 +12,7 @@
 namespace {
 
 // Makes `text` the list's current choice, as leaving a choice field with it shown does.
-void choose(char** list, const char* text)
+void choose(char* const* list, const char* text)
 {
     for (int i = 0; list[i] != nullptr; ++i) {
         if (std::strcmp(list[i], text) == 0) {
@@ -107,7 +107,7 @@ protected:
     void SetUp() override
     {
         start_machine();
-        for (char** list : LISTS) saved_.push_back(texts_of(list));
+        for (char* const* list : LISTS) saved_.push_back(texts_of(list));
     }
     // The lists go back to the order they had, not only to their starting first entries, so
     // that tests of the lists' order may run after these.
@@ -133,14 +133,14 @@ protected:
     }
 
 private:
-    static std::vector<std::string> texts_of(char** list)
+    static std::vector<std::string> texts_of(char* const* list)
     {
         std::vector<std::string> texts;
         for (int i = 0; list[i] != nullptr; ++i) texts.emplace_back(list[i]);
         return texts;
     }
-    const std::array<char**, 5> LISTS = {diskette_a_choices, diskette_b_choices, base_memory_choices,
-                                         extended_memory_choices, video_choices};
+    const std::array<char* const*, 5> LISTS = {diskette_a_choices, diskette_b_choices, base_memory_choices,
+                                               extended_memory_choices, video_choices};
     std::vector<std::vector<std::string>> saved_;
 };
 

@@ -8,6 +8,10 @@ includes one from a floor above its own, and beyond the PC only store/, the CMOS
 files, which every floor may use. The build's include fences refuse most wrong arrows
 already; this names every one of them, including those inside one library.
 
+Nor do the arrows go round: a header and its .cpp are one file here (the subject they share),
+and no file reaches itself again through what it includes. Every circle is printed, with the
+arrow of each step.
+
 Usage: include_arrows_test.py SOURCE_DIR
 """
 import pathlib
@@ -55,13 +59,98 @@ def includes(path):
             yield number, match.group(1)
 
 
+def subject(name):
+    return name.rsplit(".", 1)[0]
+
+
+def include_graph(sources):
+    """Subject -> {included subject: the first 'file:line' that includes it}."""
+    graph = {}
+    for name, source in sources:
+        arrows = graph.setdefault(subject(name), {})
+        for number, header in includes(source):
+            target = subject(header)
+            if target != subject(name):
+                arrows.setdefault(target, f"{name}:{number}")
+    return graph
+
+
+def circles(graph):
+    """The groups of subjects that reach each other (Tarjan), each with one circle through all
+    of its members' first arrows found, in a stable order."""
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(start):
+        # Iterative, so a deep include chain needs no deep recursion.
+        work = [(start, iter(sorted(graph.get(start, {}))))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, targets = work[-1]
+            target = next((t for t in targets if t in graph), None)
+            if target is not None:
+                if target not in index:
+                    index[target] = low[target] = len(index)
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(graph[target]))))
+                elif target in on_stack:
+                    low[node] = min(low[node], index[target])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    groups.append(sorted(group))
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return sorted(groups)
+
+
+def circle_through(graph, group):
+    """One closed walk from the group's first member back to it, inside the group."""
+    members = set(group)
+    first = group[0]
+    # Breadth-first from first to every member, then the shortest way back to first.
+    def path(source, goal):
+        previous = {source: None}
+        queue = [source]
+        for node in queue:
+            for target in sorted(graph[node]):
+                if target in members and target not in previous:
+                    previous[target] = node
+                    queue.append(target)
+        steps, node = [], goal
+        while node != source:
+            steps.append(node)
+            node = previous[node]
+        return list(reversed(steps))
+    back = min((m for m in group if first in graph[m]), key=lambda m: len(path(first, m)))
+    return [first] + path(first, back) + [first]
+
+
 def main():
     root = pathlib.Path(sys.argv[1])
     faults = []
+    sources = []
     for source in sorted(root.glob("**/*")):
         if source.suffix not in (".h", ".cpp") or not source.is_file():
             continue
         name = source.relative_to(root).as_posix()
+        if name.split("/")[0].startswith("build"):
+            continue
+        sources.append((name, source))
         if name.startswith("pc/"):
             floor = PC_FLOORS.index(pc_floor(name))
             for number, header in includes(source):
@@ -79,6 +168,12 @@ def main():
         for number, header in includes(source):
             if "/" in header and not any(header.startswith(p) for p in ALLOWED[folder]):
                 faults.append(f"{name}:{number}: {folder} includes {header}")
+    graph = include_graph(sources)
+    for group in circles(graph):
+        walk = circle_through(graph, group)
+        steps = ", ".join(f"{graph[a][b]} includes {b}" for a, b in zip(walk, walk[1:]))
+        faults.append(f"circle of {len(group)} files: {' -> '.join(walk)} ({steps}); "
+                      f"all of them: {' '.join(group)}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

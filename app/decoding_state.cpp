@@ -1,0 +1,3 @@
+#include "app/decoding_state.h"
+
+constinit DecodingState decoding_state;
