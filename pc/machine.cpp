@@ -6,6 +6,7 @@
 
 #include "pc/battery_file.h"
 #include "pc/bios/bios.h"
+#include "pc/cmos_registers.h"
 #include "pc/devices/display_adapter.h"
 #include "pc/dos/dos.h"
 #include "pc/look_ahead.h"
@@ -197,7 +198,7 @@ void Machine::enter() {
 
 uint8_t Machine::in8(uint16_t port) {
     enter();
-    if (port == 0x71 || port == 0x73) note_clock_read();  // the RTC's data ports
+    if (port == cmos::DATA_PORT || port == cmos::UPPER_DATA_PORT) note_clock_read();
     return ports_->in8(port);
 }
 
