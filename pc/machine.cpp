@@ -406,10 +406,6 @@ void Machine::set_frontend(Frontend* frontend) {
     frontend_ = frontend;
 }
 
-Frontend* Machine::frontend() const {
-    return frontend_;
-}
-
 void Machine::catch_up() {
     if (internals_->sleeping) deliver_due_ticks();
 }
