@@ -485,150 +485,169 @@ std::optional<Layout> layout_of(const Command& c) {
     }
 }
 
-int run(const Command& c, ToolOutput& out, ToolOutput& err) {
+// show FILE...: each image decoded, as text or JSON, by the layout where one is given.
+int run_show(const Command& c, const std::optional<Layout>& layout, ToolOutput& out, ToolOutput& err) {
     int result = TOOL_YES;
-    const std::optional<Layout> layout = layout_of(c);
-    if (c.name == "show") {
-        need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result, [&](const std::string& file, const Loaded& image) {
-            if (layout)
-                return c.json ? describe_with_layout_json(*layout, image.bytes, file)
-                              : describe_with_layout(*layout, image.bytes);
-            return c.json ? describe_image_json(image.bytes, file, image.unknown)
-                          : describe_image(image.bytes, image.unknown) + unbacked_note(image);
-        });
-        return result;
-    }
-    if (c.name == "dump") {
-        need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        each_file(c, out, err, result, [&](const std::string&, const Loaded& image) {
-            // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
-            // of /dev/nvram (or the device) in its 114 bytes.
-            if (c.xxd)
-                return dump_image_xxd(image.nvmem     ? store::nvmem_from_chip(image.bytes)
-                                      : image.unknown ? store::nvram_from_chip(image.bytes)
-                                                      : image.bytes);
-            return dump_image(image.bytes, image.unknown) + unbacked_note(image) +
-                   (layout ? layout_legend(*layout, image.bytes) : "");
-        });
-        return result;
-    }
-    if (c.name == "checksum") {
-        need_files(c, 1, SIZE_MAX, "one or more FILEs");
-        bool mismatch = false;
-        for (const std::string& file : c.operands) {
-            try {
-                if (store::is_nvram_device(file)) {
-                    if (!device_checksum(file, c.fix, out)) mismatch = true;
-                    continue;
-                }
-                if (c.fix && store::is_nvmem_file(file)) {
-                    nvmem_write(file, {}, true, out);
-                    continue;
-                }
-                if (c.fix) need_writable(file, "checksum --fix");
-                // Read first: only a file whose checksum needs writing takes the lock.
-                std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
-                if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
-                std::unique_ptr<store::BatteryFile> image;
-                if (c.fix) {
-                    image = open_image(file, true);
-                    bytes = image->bytes();
-                    if (store::BatteryFile::dump_size(bytes.size())) bytes = chip_from_dump(bytes);
-                    if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
-                }
-                char line[80];
-                std::snprintf(line, sizeof line, ": stored %.4Xh, computed %.4Xh, %s\n",
-                              stored_checksum(bytes), computed_checksum(bytes),
-                              c.fix ? "fixed" : "does not match");
-                if (c.fix) {
-                    repair_checksum(bytes);
-                    write_image(*image, bytes);
-                } else {
-                    mismatch = true;
-                }
-                out << store::printable_name(file) << line;
-            } catch (const Refusal& r) {
-                err << "zeltir-cmos: " << r.message << "\n";
-                result = TOOL_REFUSED;
-            }
-        }
-        return result != TOOL_YES ? result : mismatch ? TOOL_NO : TOOL_YES;
-    }
-    if (c.name == "set") {
-        need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
-        const std::vector<std::string> assignments(c.operands.begin() + 1, c.operands.end());
-        if (store::is_nvram_device(c.operands[0])) {
-            device_set(c.operands[0], assignments);
-            return TOOL_YES;
-        }
-        if (store::is_nvmem_file(c.operands[0])) {
-            nvmem_write(c.operands[0], assignments, false, out);
-            return TOOL_YES;
-        }
-        need_writable(c.operands[0], "set");
-        std::unique_ptr<store::BatteryFile> image = open_image(c.operands[0], true);
-        std::vector<uint8_t> bytes = image->bytes();
-        const bool dump = store::BatteryFile::dump_size(bytes.size());
-        if (dump) bytes = chip_from_dump(bytes);
-        bool named_checksum = false;
-        // Every assignment is checked before anything is written.
-        for (const std::string& assignment : assignments)
-            if (std::string why = apply_setting(bytes, assignment, named_checksum); !why.empty())
-                throw Refusal{why + "; nothing written"};
-        for (const std::string& assignment : assignments)
-            if (dump && names_clock_byte(assignment))
-                throw Refusal{
-                    store::quoted_name(c.operands[0]) +
-                    (image->bytes().size() == store::NVMEM_SIZE
-                         ? " is a dump of the nvmem file, which holds 0Eh-FFh: the clock's bytes are not in it; "
-                         : " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; ") +
-                    "nothing written"};
-        // A checksum byte set by hand is what the user wants in the file.
-        if (!named_checksum) repair_checksum(bytes);
-        write_image(*image, bytes);
-        return TOOL_YES;
-    }
-    if (c.name == "diff") {
-        need_files(c, 2, 2, "two FILEs");
-        const Loaded a = load(c.operands[0]);
-        const Loaded b = load(c.operands[1]);
-        std::string lines = diff_images(a.bytes, b.bytes, a.unknown, b.unknown);
-        if (layout) lines += diff_with_layout(*layout, a.bytes, b.bytes);
-        out << lines;
-        // The bytes one image does not hold are told, but make no difference.
-        bool differ = false;
-        for (size_t address = 0; address < std::max(a.bytes.size(), b.bytes.size()); ++address)
-            if (!store::is_unknown(a.unknown | b.unknown, address) &&
-                (address >= a.bytes.size() || address >= b.bytes.size() ||
-                 a.bytes[address] != b.bytes[address]))
-                differ = true;
-        return differ ? TOOL_NO : TOOL_YES;
-    }
-    if (c.name == "new") {
-        need_files(c, 1, 1, "one FILE");
-        const std::string& file = c.operands[0];
-        if (file.empty()) throw Refusal{"a file name is empty"};
-        if (c.for_emulator) new_emulator_image(c);  // refused before anything is made
-        if (file == "-") return write_new_image(c, out);
-        // A link to nothing is left to the battery file, which refuses it.
-        std::error_code ec;
-        if (fs::exists(file, ec))
-            throw Refusal{store::quoted_name(file) + " exists already; new makes a file that is not there"};
+    need_files(c, 1, SIZE_MAX, "one or more FILEs");
+    each_file(c, out, err, result, [&](const std::string& file, const Loaded& image) {
+        if (layout)
+            return c.json ? describe_with_layout_json(*layout, image.bytes, file)
+                          : describe_with_layout(*layout, image.bytes);
+        return c.json ? describe_image_json(image.bytes, file, image.unknown)
+                      : describe_image(image.bytes, image.unknown) + unbacked_note(image);
+    });
+    return result;
+}
+
+// dump FILE...: each image in hexadecimal, or as xxd shows the file.
+int run_dump(const Command& c, const std::optional<Layout>& layout, ToolOutput& out, ToolOutput& err) {
+    int result = TOOL_YES;
+    need_files(c, 1, SIZE_MAX, "one or more FILEs");
+    each_file(c, out, err, result, [&](const std::string&, const Loaded& image) {
+        // xxd's layout is of the file's own bytes, so that xxd -r gives the file back: a dump
+        // of /dev/nvram (or the device) in its 114 bytes.
+        if (c.xxd)
+            return dump_image_xxd(image.nvmem     ? store::nvmem_from_chip(image.bytes)
+                                  : image.unknown ? store::nvram_from_chip(image.bytes)
+                                                  : image.bytes);
+        return dump_image(image.bytes, image.unknown) + unbacked_note(image) +
+               (layout ? layout_legend(*layout, image.bytes) : "");
+    });
+    return result;
+}
+
+// checksum [--fix] FILE...: each image's stored checksum against the computed one.
+int run_checksum(const Command& c, ToolOutput& out, ToolOutput& err) {
+    int result = TOOL_YES;
+    need_files(c, 1, SIZE_MAX, "one or more FILEs");
+    bool mismatch = false;
+    for (const std::string& file : c.operands) {
         try {
-            // The battery file creates itself with the launcher's 386 AT, locked, never over a
-            // file that appeared meanwhile, and whole: a larger image has zero bytes after the
-            // first 64 from the start.
-            store::BatteryFile image(file, store::host_local_now_ns(), false, {}, c.emulator.size,
-                                     store::FileRole::image);
-            if (c.for_emulator) image.write(new_emulator_image(c));
-        } catch (const store::OpenError& e) {
-            throw Refusal{e.what()};
-        } catch (const store::BatteryError& e) {
-            throw Refusal{e.what()};
+            if (store::is_nvram_device(file)) {
+                if (!device_checksum(file, c.fix, out)) mismatch = true;
+                continue;
+            }
+            if (c.fix && store::is_nvmem_file(file)) {
+                nvmem_write(file, {}, true, out);
+                continue;
+            }
+            if (c.fix) need_writable(file, "checksum --fix");
+            // Read first: only a file whose checksum needs writing takes the lock.
+            std::vector<uint8_t> bytes = load(file, !c.fix).bytes;
+            if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
+            std::unique_ptr<store::BatteryFile> image;
+            if (c.fix) {
+                image = open_image(file, true);
+                bytes = image->bytes();
+                if (store::BatteryFile::dump_size(bytes.size())) bytes = chip_from_dump(bytes);
+                if (stored_checksum(bytes) == computed_checksum(bytes)) continue;
+            }
+            char line[80];
+            std::snprintf(line, sizeof line, ": stored %.4Xh, computed %.4Xh, %s\n",
+                          stored_checksum(bytes), computed_checksum(bytes),
+                          c.fix ? "fixed" : "does not match");
+            if (c.fix) {
+                repair_checksum(bytes);
+                write_image(*image, bytes);
+            } else {
+                mismatch = true;
+            }
+            out << store::printable_name(file) << line;
+        } catch (const Refusal& r) {
+            err << "zeltir-cmos: " << r.message << "\n";
+            result = TOOL_REFUSED;
         }
+    }
+    return result != TOOL_YES ? result : mismatch ? TOOL_NO : TOOL_YES;
+}
+
+// set FILE NAME=VALUE...: the settings into one image, all of them or none.
+int run_set(const Command& c, ToolOutput& out) {
+    need_files(c, 2, SIZE_MAX, "a FILE and one or more NAME=VALUE");
+    const std::vector<std::string> assignments(c.operands.begin() + 1, c.operands.end());
+    if (store::is_nvram_device(c.operands[0])) {
+        device_set(c.operands[0], assignments);
         return TOOL_YES;
     }
+    if (store::is_nvmem_file(c.operands[0])) {
+        nvmem_write(c.operands[0], assignments, false, out);
+        return TOOL_YES;
+    }
+    need_writable(c.operands[0], "set");
+    std::unique_ptr<store::BatteryFile> image = open_image(c.operands[0], true);
+    std::vector<uint8_t> bytes = image->bytes();
+    const bool dump = store::BatteryFile::dump_size(bytes.size());
+    if (dump) bytes = chip_from_dump(bytes);
+    bool named_checksum = false;
+    // Every assignment is checked before anything is written.
+    for (const std::string& assignment : assignments)
+        if (std::string why = apply_setting(bytes, assignment, named_checksum); !why.empty())
+            throw Refusal{why + "; nothing written"};
+    for (const std::string& assignment : assignments)
+        if (dump && names_clock_byte(assignment))
+            throw Refusal{
+                store::quoted_name(c.operands[0]) +
+                (image->bytes().size() == store::NVMEM_SIZE
+                     ? " is a dump of the nvmem file, which holds 0Eh-FFh: the clock's bytes are not in it; "
+                     : " is a dump of /dev/nvram, which holds 0Eh-7Fh: the clock's bytes are not in it; ") +
+                "nothing written"};
+    // A checksum byte set by hand is what the user wants in the file.
+    if (!named_checksum) repair_checksum(bytes);
+    write_image(*image, bytes);
+    return TOOL_YES;
+}
+
+// diff FILE FILE: the bytes and settings in which two images differ.
+int run_diff(const Command& c, const std::optional<Layout>& layout, ToolOutput& out) {
+    need_files(c, 2, 2, "two FILEs");
+    const Loaded a = load(c.operands[0]);
+    const Loaded b = load(c.operands[1]);
+    std::string lines = diff_images(a.bytes, b.bytes, a.unknown, b.unknown);
+    if (layout) lines += diff_with_layout(*layout, a.bytes, b.bytes);
+    out << lines;
+    // The bytes one image does not hold are told, but make no difference.
+    bool differ = false;
+    for (size_t address = 0; address < std::max(a.bytes.size(), b.bytes.size()); ++address)
+        if (!store::is_unknown(a.unknown | b.unknown, address) &&
+            (address >= a.bytes.size() || address >= b.bytes.size() ||
+             a.bytes[address] != b.bytes[address]))
+            differ = true;
+    return differ ? TOOL_NO : TOOL_YES;
+}
+
+// new FILE: a fresh image, never over a file that is there.
+int run_new(const Command& c, ToolOutput& out) {
+    need_files(c, 1, 1, "one FILE");
+    const std::string& file = c.operands[0];
+    if (file.empty()) throw Refusal{"a file name is empty"};
+    if (c.for_emulator) new_emulator_image(c);  // refused before anything is made
+    if (file == "-") return write_new_image(c, out);
+    // A link to nothing is left to the battery file, which refuses it.
+    std::error_code ec;
+    if (fs::exists(file, ec))
+        throw Refusal{store::quoted_name(file) + " exists already; new makes a file that is not there"};
+    try {
+        // The battery file creates itself with the launcher's 386 AT, locked, never over a
+        // file that appeared meanwhile, and whole: a larger image has zero bytes after the
+        // first 64 from the start.
+        store::BatteryFile image(file, store::host_local_now_ns(), false, {}, c.emulator.size, store::FileRole::image);
+        if (c.for_emulator) image.write(new_emulator_image(c));
+    } catch (const store::OpenError& e) {
+        throw Refusal{e.what()};
+    } catch (const store::BatteryError& e) {
+        throw Refusal{e.what()};
+    }
+    return TOOL_YES;
+}
+
+int run(const Command& c, ToolOutput& out, ToolOutput& err) {
+    const std::optional<Layout> layout = layout_of(c);
+    if (c.name == "show") return run_show(c, layout, out, err);
+    if (c.name == "dump") return run_dump(c, layout, out, err);
+    if (c.name == "checksum") return run_checksum(c, out, err);
+    if (c.name == "set") return run_set(c, out);
+    if (c.name == "diff") return run_diff(c, layout, out);
+    if (c.name == "new") return run_new(c, out);
     throw unknown_command(c.name);
 }
 

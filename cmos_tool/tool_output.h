@@ -33,9 +33,7 @@ public:
     void write(const char* bytes, size_t count);
     // Hands what has gathered to the descriptor; false (errno set) when it could not take it all.
     bool flush();
-    // Whether everything written so far reached the descriptor, and the errno of the write
-    // that failed.
-    bool good() const { return good_; }
+    // The errno of the write that failed (0 when none failed, or one failed without an errno).
     int error() const { return error_; }
     // Whether it writes to a terminal.
     bool terminal() const;

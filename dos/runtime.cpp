@@ -175,6 +175,75 @@ struct Output {
     }
 };
 
+// A conversion's flags, width and precision, as the format gives them.
+struct Spec {
+    bool left = false, zero = false, plus = false, blank = false, alternate = false;
+    int width = 0;
+    int precision = -1;  // none given
+};
+
+// The flags, width, precision and length of the conversion at `f`, just past its %; `f` is
+// left on the conversion character.
+Spec read_spec(const char*& f, va_list& args) {
+    Spec spec;
+    for (;; ++f) {
+        if (*f == '-') spec.left = true;
+        else if (*f == '0') spec.zero = true;
+        else if (*f == '+') spec.plus = true;
+        else if (*f == ' ') spec.blank = true;
+        else if (*f == '#') spec.alternate = true;
+        else break;
+    }
+    if (*f == '*') {
+        spec.width = va_arg(args, int);
+        if (spec.width < 0) {
+            spec.left = true;
+            spec.width = -spec.width;
+        }
+        ++f;
+    } else {
+        while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+    }
+    if (*f == '.') {
+        ++f;
+        spec.precision = 0;
+        if (*f == '*') {
+            spec.precision = va_arg(args, int);
+            ++f;
+        } else {
+            while (*f >= '0' && *f <= '9') spec.precision = spec.precision * 10 + (*f++ - '0');
+        }
+    }
+    while (*f == 'h' || *f == 'l' || *f == 'z') ++f;  // int, long and size_t are all 32 bits here
+    return spec;
+}
+
+// `length` characters of `text`, padded with blanks to the width.
+void put_padded(Output& o, const Spec& spec, const char* text, int length) {
+    const int pad = spec.width > length ? spec.width - length : 0;
+    if (!spec.left) o.repeat(' ', pad);
+    for (int i = 0; i < length; ++i) o.put(text[i]);
+    if (spec.left) o.repeat(' ', pad);
+}
+
+// A number: its sign and prefix, the precision's leading zeros and the digits (kept least
+// significant first), padded to the width with blanks or, by the 0 flag without a precision,
+// with zeros after the sign.
+void put_number(Output& o, const Spec& spec, char sign, const char* prefix, const char* digits, int count) {
+    const bool zero = spec.zero && spec.precision < 0;
+    const int prefix_length = int(strlen(prefix)) + (sign != 0);
+    const int zeros = spec.precision > count ? spec.precision - count : 0;
+    const int body = prefix_length + zeros + count;
+    int pad = spec.width > body ? spec.width - body : 0;
+    if (!spec.left && !zero) o.repeat(' ', pad);
+    if (sign != 0) o.put(sign);
+    for (const char* p = prefix; *p != 0; ++p) o.put(*p);
+    if (!spec.left && zero) o.repeat('0', pad);
+    o.repeat('0', zeros);
+    while (count > 0) o.put(digits[--count]);
+    if (spec.left) o.repeat(' ', pad);
+}
+
 }  // namespace
 
 int vsnprintf(char* out, size_t size, const char* format, va_list args) {
@@ -185,62 +254,28 @@ int vsnprintf(char* out, size_t size, const char* format, va_list args) {
             continue;
         }
         ++f;
-        bool left = false, zero = false, plus = false, blank = false, alternate = false;
-        for (;; ++f) {
-            if (*f == '-') left = true;
-            else if (*f == '0') zero = true;
-            else if (*f == '+') plus = true;
-            else if (*f == ' ') blank = true;
-            else if (*f == '#') alternate = true;
-            else break;
-        }
-        int width = 0;
-        if (*f == '*') {
-            width = va_arg(args, int);
-            if (width < 0) {
-                left = true;
-                width = -width;
-            }
-            ++f;
-        } else {
-            while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
-        }
-        int precision = -1;
-        if (*f == '.') {
-            ++f;
-            precision = 0;
-            if (*f == '*') {
-                precision = va_arg(args, int);
-                ++f;
-            } else {
-                while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
-            }
-        }
-        while (*f == 'h' || *f == 'l' || *f == 'z') ++f;  // int, long and size_t are all 32 bits here
+        const Spec spec = read_spec(f, args);
         const char conversion = *f;
         if (conversion == 0) break;
 
         char digits[16];
         int count = 0;
-        const char* text = nullptr;
-        int text_length = 0;
         char sign = 0;
         const char* prefix = "";
         switch (conversion) {
             case 'c':
                 digits[0] = char(va_arg(args, int));
-                text = digits;
-                text_length = 1;
-                precision = -1;
-                zero = false;
-                break;
-            case 's':
-                text = va_arg(args, const char*);
+                put_padded(o, spec, digits, 1);
+                continue;
+            case 's': {
+                const char* text = va_arg(args, const char*);
                 if (text == nullptr) text = "(null)";
-                while (text[text_length] != 0 && (precision < 0 || text_length < precision)) ++text_length;
-                precision = -1;
-                zero = false;
-                break;
+                int text_length = 0;
+                while (text[text_length] != 0 && (spec.precision < 0 || text_length < spec.precision))
+                    ++text_length;
+                put_padded(o, spec, text, text_length);
+                continue;
+            }
             case '%': o.put('%'); continue;
             default: {
                 unsigned base = 10;
@@ -254,43 +289,25 @@ int vsnprintf(char* out, size_t size, const char* format, va_list args) {
                 if (is_signed) {
                     const int32_t v = va_arg(args, int32_t);
                     value = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
-                    sign = v < 0 ? '-' : plus ? '+' : blank ? ' ' : 0;
+                    sign = v < 0 ? '-' : spec.plus ? '+' : spec.blank ? ' ' : 0;
                 } else {
                     value =
                         conversion == 'p' ? uint32_t(uintptr_t(va_arg(args, void*))) : va_arg(args, uint32_t);
                 }
-                if (alternate && base == 16 && value != 0) prefix = upper ? "0X" : "0x";
+                if (spec.alternate && base == 16 && value != 0) prefix = upper ? "0X" : "0x";
                 if (conversion == 'p') prefix = "0x";
                 while (value != 0) {
                     const unsigned d = value % base;
                     digits[count++] = char(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
                     value /= base;
                 }
-                if (precision < 0 && count == 0) digits[count++] = '0';
-                if (alternate && base == 8 && (count == 0 || digits[count - 1] != '0')) digits[count++] = '0';
-                if (precision >= 0) zero = false;
+                if (spec.precision < 0 && count == 0) digits[count++] = '0';
+                if (spec.alternate && base == 8 && (count == 0 || digits[count - 1] != '0'))
+                    digits[count++] = '0';
                 break;
             }
         }
-
-        const int prefix_length = int(strlen(prefix)) + (sign != 0);
-        if (text != nullptr) {
-            const int pad = width > text_length ? width - text_length : 0;
-            if (!left) o.repeat(' ', pad);
-            for (int i = 0; i < text_length; ++i) o.put(text[i]);
-            if (left) o.repeat(' ', pad);
-            continue;
-        }
-        const int zeros = precision > count ? precision - count : 0;
-        const int body = prefix_length + zeros + count;
-        int pad = width > body ? width - body : 0;
-        if (!left && !zero) o.repeat(' ', pad);
-        if (sign != 0) o.put(sign);
-        for (const char* p = prefix; *p != 0; ++p) o.put(*p);
-        if (!left && zero) o.repeat('0', pad);
-        o.repeat('0', zeros);
-        while (count > 0) o.put(digits[--count]);
-        if (left) o.repeat(' ', pad);
+        put_number(o, spec, sign, prefix, digits, count);
     }
     if (size > 0) out[o.length < size ? o.length : size - 1] = 0;
     return int(o.length);

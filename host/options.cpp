@@ -153,6 +153,90 @@ std::optional<int64_t> parse_local_time(std::string_view text) {
     return store::days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
+namespace {
+
+// One option's value into the options, a start time into `start`: what is wrong with the
+// value, or nothing.
+std::string apply_option(Opt opt, std::string_view name, const std::string& value, LaunchOptions& o,
+                         std::optional<int64_t>& start) {
+    const std::string bad = "bad value for " + std::string(name) + ": " + store::quoted_name(value);
+    switch (opt) {
+        case Opt::cmos:
+            if (value.empty()) return bad;
+            o.config.battery_file = value;
+            break;
+        case Opt::read_only: o.config.battery_read_only = true; break;
+        case Opt::write_cmos: o.write_cmos = true; break;
+        case Opt::display: {
+            auto d = find_choice(DISPLAYS, value);
+            if (!d) return bad + " (vga, ega, cga, mcga, mda or hercules)";
+            o.config.display = pc::DisplayKind(*d);
+            break;
+        }
+        case Opt::rows:
+            if (value != "25" && value != "43" && value != "50") return bad + " (25, 43 or 50)";
+            o.config.rows = std::stoi(value);
+            break;
+        case Opt::drive: {
+            if (value.size() < 3 || value[1] != '=') return bad + " (X=DIR, X from A to D)";
+            char letter = char(value[0] & ~0x20);
+            if (letter < 'A' || letter > 'D') return bad + " (X=DIR, X from A to D)";
+            std::filesystem::path dir = value.substr(2);
+            std::error_code ec;
+            if (!std::filesystem::exists(dir, ec))
+                return "drive " + std::string(1, letter) + ": directory does not exist: " +
+                       store::printable_name(dir.string());
+            if (!std::filesystem::is_directory(dir, ec))
+                return "drive " + std::string(1, letter) + ": not a directory: " +
+                       store::printable_name(dir.string());
+            o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
+            break;
+        }
+        case Opt::printer:
+            if (value.empty()) return bad;
+            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::file, value, {}};
+            break;
+        case Opt::printer_command: {
+            auto argv = split_blanks(value);
+            if (argv.empty()) return bad + " (a command)";
+            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::command, {}, std::move(argv)};
+            break;
+        }
+        case Opt::no_printer:
+            o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::none, {}, {}};
+            break;
+        case Opt::fpu: {
+            auto f = find_choice(FPUS, value);
+            if (!f) return bad + " (none, 8087, 287 or 387)";
+            o.config.fpu = pc::FpuKind(*f);
+            break;
+        }
+        case Opt::time:
+            start = parse_local_time(value);
+            if (!start) return bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)";
+            break;
+        case Opt::help: o.help = true; break;
+        case Opt::version: o.version = true; break;
+    }
+    return {};
+}
+
+// What each option allows but two of them together do not: the first such, or nothing.
+std::string options_conflict(const LaunchOptions& o) {
+    if (o.write_cmos && o.config.battery_read_only)
+        return "--write-cmos and --read-only exclude each other";
+    if (o.write_cmos && o.config.battery_file.empty())
+        return "--write-cmos needs --cmos /dev/nvram (it writes through to the machine's own CMOS)";
+    if (std::string problem = printer_file_problem(o.config.printer); !problem.empty()) return problem;
+    using D = pc::DisplayKind;
+    if (o.config.rows == 43 && o.config.display != D::ega && o.config.display != D::vga)
+        return "--rows 43 needs an EGA or VGA display";
+    if (o.config.rows == 50 && o.config.display != D::vga) return "--rows 50 needs a VGA display";
+    return {};
+}
+
+}  // namespace
+
 ParseResult parse_options(const std::vector<std::string>& args) {
     LaunchOptions o;
     std::optional<int64_t> start;
@@ -189,78 +273,12 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (inline_value) {
             return fail("option " + std::string(name) + " takes no value");
         }
-        const std::string bad = "bad value for " + std::string(name) + ": " + store::quoted_name(value);
-
-        switch (spec->opt) {
-            case Opt::cmos:
-                if (value.empty()) return fail(bad);
-                o.config.battery_file = value;
-                break;
-            case Opt::read_only: o.config.battery_read_only = true; break;
-            case Opt::write_cmos: o.write_cmos = true; break;
-            case Opt::display: {
-                auto d = find_choice(DISPLAYS, value);
-                if (!d) return fail(bad + " (vga, ega, cga, mcga, mda or hercules)");
-                o.config.display = pc::DisplayKind(*d);
-                break;
-            }
-            case Opt::rows:
-                if (value != "25" && value != "43" && value != "50") return fail(bad + " (25, 43 or 50)");
-                o.config.rows = std::stoi(value);
-                break;
-            case Opt::drive: {
-                if (value.size() < 3 || value[1] != '=') return fail(bad + " (X=DIR, X from A to D)");
-                char letter = char(value[0] & ~0x20);
-                if (letter < 'A' || letter > 'D') return fail(bad + " (X=DIR, X from A to D)");
-                std::filesystem::path dir = value.substr(2);
-                std::error_code ec;
-                if (!std::filesystem::exists(dir, ec))
-                    return fail("drive " + std::string(1, letter) +
-                                ": directory does not exist: " + store::printable_name(dir.string()));
-                if (!std::filesystem::is_directory(dir, ec))
-                    return fail("drive " + std::string(1, letter) +
-                                ": not a directory: " + store::printable_name(dir.string()));
-                o.config.drives[size_t(letter - 'A')] = std::filesystem::absolute(dir, ec);
-                break;
-            }
-            case Opt::printer:
-                if (value.empty()) return fail(bad);
-                o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::file, value, {}};
-                break;
-            case Opt::printer_command: {
-                auto argv = split_blanks(value);
-                if (argv.empty()) return fail(bad + " (a command)");
-                o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::command, {}, std::move(argv)};
-                break;
-            }
-            case Opt::no_printer:
-                o.config.printer = pc::PrinterConfig{pc::PrinterConfig::Kind::none, {}, {}};
-                break;
-            case Opt::fpu: {
-                auto f = find_choice(FPUS, value);
-                if (!f) return fail(bad + " (none, 8087, 287 or 387)");
-                o.config.fpu = pc::FpuKind(*f);
-                break;
-            }
-            case Opt::time:
-                start = parse_local_time(value);
-                if (!start) return fail(bad + " (YYYY-MM-DDTHH:MM:SS, 1980 to 2099)");
-                break;
-            case Opt::help: o.help = true; break;
-            case Opt::version: o.version = true; break;
-        }
+        if (std::string problem = apply_option(spec->opt, name, value, o, start); !problem.empty())
+            return fail(problem);
     }
     o.program_args.assign(args.begin() + std::ptrdiff_t(i), args.end());
 
-    if (o.write_cmos && o.config.battery_read_only)
-        return fail("--write-cmos and --read-only exclude each other");
-    if (o.write_cmos && o.config.battery_file.empty())
-        return fail("--write-cmos needs --cmos /dev/nvram (it writes through to the machine's own CMOS)");
-    if (std::string problem = printer_file_problem(o.config.printer); !problem.empty()) return fail(problem);
-    using D = pc::DisplayKind;
-    if (o.config.rows == 43 && o.config.display != D::ega && o.config.display != D::vga)
-        return fail("--rows 43 needs an EGA or VGA display");
-    if (o.config.rows == 50 && o.config.display != D::vga) return fail("--rows 50 needs a VGA display");
+    if (std::string problem = options_conflict(o); !problem.empty()) return fail(problem);
 
     o.config.time.kind = pc::TimeConfig::Kind::real;
     o.config.time.start_local_seconds = start;

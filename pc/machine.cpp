@@ -17,6 +17,7 @@
 #include "pc/port_bus.h"
 #include "pc/time_source.h"
 #include "store/battery_file.h"
+#include "store/cmos_registers.h"
 
 namespace pc {
 
@@ -203,7 +204,7 @@ void Machine::enter() {
 
 uint8_t Machine::in8(uint16_t port) {
     enter();
-    if (port == 0x71 || port == 0x73) note_clock_read();  // the RTC's data ports
+    if (port == store::cmos::DATA_PORT || port == store::cmos::UPPER_DATA_PORT) note_clock_read();
     return ports_->in8(port);
 }
 
@@ -409,10 +410,6 @@ bool Machine::fpu_infinities_compare_equal() {
 
 void Machine::set_frontend(Frontend* frontend) {
     frontend_ = frontend;
-}
-
-Frontend* Machine::frontend() const {
-    return frontend_;
 }
 
 void Machine::catch_up() {

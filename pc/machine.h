@@ -93,7 +93,6 @@ public:
 
     // ---- front-end side -----------------------------------------------------------------
     void set_frontend(Frontend* frontend);
-    Frontend* frontend() const;
 
     // Type one BIOS key word into the BIOS keyboard buffer, as the keyboard interrupt does.
     // Returns false (and the caller may beep) when the buffer is full.

@@ -10,15 +10,6 @@ void PortBus::map_word(uint16_t port, WordReader reader, WordWriter writer) {
     words_[port] = WordHandlers{std::move(reader), std::move(writer)};
 }
 
-void PortBus::unmap(uint16_t port) {
-    bytes_.erase(port);
-    words_.erase(port);
-}
-
-bool PortBus::mapped(uint16_t port) const {
-    return bytes_.count(port) != 0 || words_.count(port) != 0;
-}
-
 uint8_t PortBus::in8(uint16_t port) const {
     auto it = bytes_.find(port);
     if (it == bytes_.end() || !it->second.read) return 0xFF;

@@ -18,8 +18,6 @@ public:
     // A null reader or writer leaves that direction unmapped (reads FFh / writes ignored).
     void map(uint16_t port, Reader reader, Writer writer);
     void map_word(uint16_t port, WordReader reader, WordWriter writer);
-    void unmap(uint16_t port);
-    bool mapped(uint16_t port) const;
 
     uint8_t in8(uint16_t port) const;
     void out8(uint16_t port, uint8_t value) const;

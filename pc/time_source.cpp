@@ -25,10 +25,6 @@ TimeSource::TimeSource(const TimeConfig& config)
                                                    ? DEFAULT_VIRTUAL_START_SECONDS * store::NS_PER_SECOND
                                                    : store::host_local_now_ns())) {}
 
-TimeSource TimeSource::make_virtual(int64_t start_local_seconds) {
-    return TimeSource(Kind::virtual_, start_local_seconds * store::NS_PER_SECOND);
-}
-
 int64_t TimeSource::now_ns() const {
     if (pinned_ns_) return *pinned_ns_;
     if (kind_ == Kind::virtual_) return virtual_ns_;

@@ -22,7 +22,6 @@ public:
     enum class Kind { real, virtual_ };
 
     explicit TimeSource(const TimeConfig& config);
-    static TimeSource make_virtual(int64_t start_local_seconds = DEFAULT_VIRTUAL_START_SECONDS);
 
     Kind kind() const { return kind_; }
     bool is_virtual() const { return kind_ == Kind::virtual_; }

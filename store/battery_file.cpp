@@ -168,6 +168,18 @@ int publish(int fd, bool named, const fs::path& temp, const fs::path& path, bool
     return 0;
 }
 
+// All of `bytes` from the file's current position: 0, or the error that stopped the read.
+int read_whole(int fd, std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += size_t(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 fs::path BatteryFile::default_path() {
@@ -348,6 +360,36 @@ BatteryLocks BatteryFile::hand_over_locks() {
     return BatteryLocks{std::exchange(lock_fd_, -1), std::exchange(file_lock_fd_, -1)};
 }
 
+// The file is not there: it is made with the default CMOS, locked and published whole, never
+// over a file that appeared meanwhile. False when another program was first.
+bool BatteryFile::create_default(int64_t creation_local_ns, size_t new_size) {
+    const fs::path& path = path_;
+    // A link to nothing: creating the file would replace the link by a file of its own.
+    std::error_code ec;
+    if (fs::is_symlink(path, ec))
+        throw OpenError("cannot read " + message_name() + ": it is a link to " +
+                           quoted(fs::read_symlink(path, ec)) + ", which does not exist");
+    bool named = false;
+    const fs::path temp = temporary_path(path);
+    std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
+    if (valid_size(new_size)) bytes.resize(new_size, 0);
+    int new_fd = write_new_file(path, temp, bytes, named);
+    if (new_fd < 0) throw OpenError("cannot create " + message_name() + ": " + error_text(errno));
+    ::fchmod(new_fd, 0644);
+    lock_exclusively(new_fd);  // nobody else has it yet
+    struct stat st {};
+    int error = publish(new_fd, named, temp, path, false);
+    if (error == 0 && ::fstat(new_fd, &st) != 0) error = errno;
+    if (error == 0) set_file_lock(new_fd);
+    else ::close(new_fd);
+    if (error == EEXIST) return false;
+    if (error != 0) throw OpenError("cannot create " + message_name() + ": " + error_text(error));
+    fsync_directory(path.parent_path());
+    identity_ = identity_of(st);
+    bytes_ = std::move(bytes);
+    return true;
+}
+
 void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int& held_file_lock) {
     const fs::path& path = path_;
     struct stat st {};
@@ -357,29 +399,8 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
         if (fd < 0) {
             if (errno != ENOENT || this->read_only())
                 throw OpenError("cannot read " + message_name() + ": " + error_text(errno));
-            // A link to nothing: creating the file would replace the link by a file of its own.
-            std::error_code ec;
-            if (fs::is_symlink(path, ec))
-                throw OpenError("cannot read " + message_name() + ": it is a link to " +
-                                quoted(fs::read_symlink(path, ec)) + ", which does not exist");
-            bool named = false;
-            const fs::path temp = temporary_path(path);
-            std::vector<uint8_t> bytes = default_cmos(creation_local_ns);
-            if (valid_size(new_size)) bytes.resize(new_size, 0);
-            int new_fd = write_new_file(path, temp, bytes, named);
-            if (new_fd < 0) throw OpenError("cannot create " + message_name() + ": " + error_text(errno));
-            ::fchmod(new_fd, 0644);
-            lock_exclusively(new_fd);  // nobody else has it yet
-            int error = publish(new_fd, named, temp, path, false);
-            if (error == 0 && ::fstat(new_fd, &st) != 0) error = errno;
-            if (error == 0) set_file_lock(new_fd);
-            else ::close(new_fd);
-            if (error == EEXIST) continue;  // another program was first: read theirs
-            if (error != 0) throw OpenError("cannot create " + message_name() + ": " + error_text(error));
-            fsync_directory(path.parent_path());
-            identity_ = identity_of(st);
-            bytes_ = std::move(bytes);
-            return;
+            if (create_default(creation_local_ns, new_size)) return;
+            continue;  // another program was first: read theirs
         }
         int error = ::fstat(fd, &st) == 0 ? 0 : errno;
         // The lock that the PC a reset replaced held on this very file is ours already.
@@ -405,13 +426,7 @@ void BatteryFile::open_or_create(int64_t creation_local_ns, size_t new_size, int
         const bool usable = usable_size(uintmax_t(st.st_size));
         if (error == 0 && S_ISREG(st.st_mode) && usable) {
             std::vector<uint8_t> bytes(size_t(st.st_size));
-            size_t done = 0;
-            while (error == 0 && done < bytes.size()) {
-                ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) error = n < 0 ? errno : EIO;
-                else done += size_t(n);
-            }
+            error = read_whole(fd, bytes);
             bytes_ = std::move(bytes);
         }
         const bool locked = error == 0 && !this->read_only() && S_ISREG(st.st_mode) && usable;

@@ -158,6 +158,7 @@ private:
     void take_lock(int held_lock);
     void release_lock();
     void open_or_create(int64_t creation_local_ns, size_t new_size, int& held_file_lock);
+    bool create_default(int64_t creation_local_ns, size_t new_size);
     void set_file_lock(int fd);
     void create(std::vector<uint8_t> bytes);
     void replace(const std::vector<uint8_t>& bytes, const struct stat& old);

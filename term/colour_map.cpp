@@ -38,6 +38,8 @@ namespace {
 
 constexpr uint8_t CUBE[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
 
+// The entry of the xterm 256-colour palette nearest to `rgb` (least squared distance in RGB),
+// among the fixed entries 16-255: entries 0-15 are whatever the terminal's theme makes them.
 constexpr int nearest_entry(Rgb rgb) {
     auto distance = [&](int r, int g, int b) {
         const int dr = r - rgb.r, dg = g - rgb.g, db = b - rgb.b;
@@ -69,14 +71,6 @@ constexpr std::array<uint8_t, 16> VGA_XTERM256 = [] {
     for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(nearest_entry(VGA_PALETTE[i]));
     return table;
 }();
-
-}  // namespace
-
-int nearest_xterm256(Rgb rgb) {
-    return nearest_entry(rgb);
-}
-
-namespace {
 
 // Relative brightness of a PC colour, for the colourless rendition.
 int brightness(int pc_colour) {

@@ -67,10 +67,6 @@ CellLook look_for_attribute(uint8_t attribute, bool monochrome);
 // bit stays (PC 1 blue is ANSI 4, PC 6 brown is ANSI 3 yellow, PC 12 light red is ANSI 9).
 int ansi_colour(int pc_colour);
 
-// The entry of the xterm 256-colour palette nearest to `rgb` (least squared distance in RGB),
-// among the fixed entries 16-255: entries 0-15 are whatever the terminal's theme makes them.
-int nearest_xterm256(Rgb rgb);
-
 // The terminal's rendition for one look: SGR parameters for the two colours (empty when the
 // depth has no colours) and the flags.
 struct Rendition {

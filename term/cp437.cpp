@@ -84,10 +84,6 @@ constexpr std::array<Utf8, 256> GLYPHS = make_glyphs();
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t code) {
-    return to_unicode(code);
-}
-
 std::string_view cp437_glyph(uint8_t code) {
     const Utf8& g = GLYPHS[code];
     return std::string_view(g.bytes, g.size);

@@ -5,10 +5,6 @@
 
 namespace term {
 
-// The character the PC's character generator draws for `code`: the graphic glyphs for the
-// control codes 01h-1Fh and 7Fh, the box drawing, Greek and mathematical signs of 80h-FFh.
-// 00h has no glyph and comes back as a space; FFh is the no-break space.
-char32_t cp437_to_unicode(uint8_t code);
 
 // The UTF-8 bytes that show `code` on the terminal. 00h and FFh are a plain space, so that a
 // blank cell is one byte and copying from the terminal gives ordinary spaces.

@@ -2,6 +2,8 @@
 // cursor (screen_row, screen_col) and is drawn in screen_attr. Window placement: it starts at
 // the current window's cursor and is drawn in the window's win_attr; screen_attr is restored
 // afterwards. Members that return an int key return last_edit_key.
+//
+// The family is the library's interface; ZELTIR itself prompts only with window_edit_text.
 #pragma once
 #include <cstdint>
 

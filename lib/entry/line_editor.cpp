@@ -38,6 +38,37 @@ int ends_edit(int key)
            key == KEY_PGUP || key == KEY_PGDN;
 }
 
+// The character at `at` out of the text, the rest moved up over it.
+void delete_char(char* text, int at, int* length, int row, int column)
+{
+    mem_move(text + at, text + at + 1, *length - at);
+    --*length;
+    // Hidden entry wipes the cell as well, so the field never shows a stale end.
+    show_text(row, column + *length, " ");
+}
+
+// A typed character at the cursor, over the one there or, in insert mode, before it while the
+// field has room; refused with a tone when `allowed` lacks it, dropped at the field's end.
+void type_char(char* text, int ch, int max_length, int insert, const char* allowed, int* index,
+               int* length)
+{
+    if (allowed != nullptr && find_char(allowed, ch) == nullptr) {
+        sound_tone(REFUSED_TONE_HZ, REFUSED_TONE_LENGTH);
+    } else if (*index >= max_length) {
+        // full: the key is dropped
+    } else if (insert) {
+        if (*length < max_length) {
+            mem_move(text + *index + 1, text + *index, *length - *index + 1);
+            ++*length;
+            text[(*index)++] = char(ch);
+        }
+    } else {
+        if (*index == *length)
+            ++*length;
+        text[(*index)++] = char(ch);
+    }
+}
+
 }  // namespace
 
 char* edit_line(char* text, int max_length, int echo, int row, int column, int keep_text,
@@ -77,19 +108,13 @@ char* edit_line(char* text, int max_length, int echo, int row, int column, int k
             break;
         case KEY_BACKSPACE:
             if (index > 0) {
-                mem_move(text + index - 1, text + index, length - index + 1);
                 --index;
-                --length;
-                // Hidden entry wipes the cell as well, so the field never shows a stale end.
-                show_text(row, column + length, " ");
+                delete_char(text, index, &length, row, column);
             }
             break;
         case KEY_DEL:
-            if (index < length) {
-                mem_move(text + index, text + index + 1, length - index);
-                --length;
-                show_text(row, column + length, " ");
-            }
+            if (index < length)
+                delete_char(text, index, &length, row, column);
             break;
         case KEY_INS:
             insert = !insert;
@@ -109,26 +134,10 @@ char* edit_line(char* text, int max_length, int echo, int row, int column, int k
         case KEY_PGUP:
         case KEY_PGDN:
             break;
-        default: {
+        default:
             // An extended key the editor does not know enters its scan code as a character.
-            const int ch = last_edit_key & 0xFF;
-            if (allowed != nullptr && find_char(allowed, ch) == nullptr) {
-                sound_tone(REFUSED_TONE_HZ, REFUSED_TONE_LENGTH);
-            } else if (index >= max_length) {
-                // full: the key is dropped
-            } else if (insert) {
-                if (length < max_length) {
-                    mem_move(text + index + 1, text + index, length - index + 1);
-                    ++length;
-                    text[index++] = char(ch);
-                }
-            } else {
-                if (index == length)
-                    ++length;
-                text[index++] = char(ch);
-            }
+            type_char(text, last_edit_key & 0xFF, max_length, insert, allowed, &index, &length);
             break;
-        }
         }
         text[length] = '\0';
         if (echo)

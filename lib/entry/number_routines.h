@@ -3,6 +3,10 @@
 //
 // The writers without a buffer argument return their text in a shared buffer of their own:
 // each call overwrites the previous result.
+//
+// hex_text_to_long, ulong_to_text, uint_to_text, ulong_to_hex_text, uint_to_hex_text,
+// word_to_hex4 and long_to_hex8 are part of the library's interface; ZELTIR itself does not call
+// them.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 // Routines for NUL-terminated single-byte texts (the PC's code page); bytes are unsigned.
 // Results that are texts are the first argument unless said otherwise; "none" is nullptr.
+// append_text and directory_part are part of the library's interface; ZELTIR itself does not call
+// them.
 #pragma once
 
 #include "lib/entry/text_state.h"

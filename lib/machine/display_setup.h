@@ -37,7 +37,9 @@ void setup_display();                 // the whole set-up, first thing at start-
 void read_video_state();              // mode and page, detection, geometry
 VideoSubsystem detect_display();      // the primary subsystem
 void load_screen_geometry(int mode);  // the display state for `mode`
-void set_video_mode(int mode);        // BIOS set-mode (mode 8 only recorded), then the geometry
+// BIOS set-mode (mode 8 only recorded), then the geometry; part of the library's interface; ZELTIR
+// itself does not call it.
+void set_video_mode(int mode);
 
 // The pieces of the detection.
 void query_display_combination();

@@ -21,7 +21,8 @@ struct RegisterBlock {
 // (bit 0 carry). Not re-entrant.
 int call_interrupt(int number, const RegisterBlock* in, RegisterBlock* out);
 
-// DOS files (drive numbers count from 0 = A:).
+// DOS files (drive numbers count from 0 = A:). file_create_new, select_drive and set_psp are
+// part of the library's interface; ZELTIR itself does not call them.
 int file_create(const char* name, int attributes);      // handle or -1
 int file_create_new(const char* name, int attributes);  // fails if the file exists
 int file_open(const char* name, int access_mode);       // handle or -1
@@ -39,6 +40,8 @@ void set_psp(int segment);
 // Generic IOCTL for block devices (440Dh, disk category). `block` is the parameter block as
 // DOS defines it for the request; it is copied to and from the PC. 0, or -1 with dos_error.
 // The transfer address inside a read/write/format track block is a far address in PC memory.
+// All but ioctl_get_device_params are part of the library's interface; ZELTIR itself does not call
+// them.
 int ioctl_get_device_params(int drive, void* block);
 int ioctl_set_device_params(int drive, void* block);
 int ioctl_read_track(int drive, void* block);
@@ -55,7 +58,8 @@ void stuff_keys(const char* text);
 // 0 (none), 87, 287 or 387.
 int detect_coprocessor();
 
-// Machine access.
+// Machine access. poke_byte, in_word and far_call are part of the library's interface; ZELTIR
+// itself does not call them.
 void enable_interrupts();
 void disable_interrupts();
 int peek_byte(int segment, int offset);
@@ -69,7 +73,8 @@ void out_word(int port, int value);
 [[noreturn]] void far_jump(int segment, int offset);
 void far_call(int segment, int offset);
 
-// Memory blocks.
+// Memory blocks. far_copy_bytes and far_copy_words are part of the library's interface; ZELTIR
+// itself does not call them.
 void far_copy_bytes(int source_segment, int source_offset, int destination_segment,
                     int destination_offset, int count);  // forward, first byte first
 void far_copy_words(int source_segment, int source_offset, int destination_segment,

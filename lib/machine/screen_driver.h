@@ -44,6 +44,7 @@ inline void scroll_rect_up(int top, int left, int bottom, int right, int lines, 
 {
     screen_driver.scroll_rect_up(top, left, bottom, right, lines, attr);
 }
+// Also part of the library's interface; ZELTIR itself does not call it directly.
 inline void scroll_rect_down(int top, int left, int bottom, int right, int lines, int attr)
 {
     screen_driver.scroll_rect_down(top, left, bottom, right, lines, attr);
@@ -63,7 +64,8 @@ inline void restore_span(int row, int first_col, int last_col, const void* buffe
 
 // Text writers. Each character of the NUL-terminated text goes into the next cell; nothing is
 // interpreted, clipped or wrapped (a long text runs on into the next row). screen_col advances
-// as an 8-bit value by the number of characters written.
+// as an 8-bit value by the number of characters written. put_text_here_attr and put_text are
+// part of the library's interface; ZELTIR itself does not call them.
 void put_text_attr(int row, int col, int attr,
                    const char* text);  // screen_row = row, screen_col = col + length
 void put_text_at(int row, int col, const char* text);  // in screen_attr
@@ -77,7 +79,8 @@ void set_hw_cursor(int row, int col);  // moves the cursor only
 // *start_out. Note the order: end first, as set_cursor_shape takes them.
 void get_cursor_shape(uint8_t* end_out, uint8_t* start_out);
 void set_cursor_shape(int end, int start);
-// Shape presets; each also sets cursor_char.
+// Shape presets; each also sets cursor_char. cursor_midline is part of the library's interface;
+// ZELTIR itself does not call it.
 void cursor_block();
 void cursor_midline();
 void cursor_underline();

@@ -14,6 +14,7 @@ uint32_t read_ticks();
 void delay_dos_time(int minutes, int seconds, int hundredths);
 
 // Stopwatch: ticks since the previous call (since 0 on the first), allowing for midnight; and
-// the interval it last returned.
+// the interval it last returned. Both are part of the library's interface; ZELTIR itself does not
+// call them.
 uint32_t ticks_since_last();
 uint32_t last_tick_interval();

@@ -51,6 +51,58 @@ int step_to(const ListRun& list, int k, int step)
     return k;
 }
 
+// Every item in the open window: a separator for an empty text, else the text with its hotkey
+// marked, in the disabled attribute where the mask disables it.
+void draw_items(const ListRun& list, uint32_t disabled_mask, int disabled_attr)
+{
+    char separator[MAX_LIST_WIDTH + 3];
+    fill_text(separator, 0xC4, list.width + 2);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.items[i][0] == 0) {
+            print_window(i, 0, separator);
+            continue;
+        }
+        print_window(i, 1, list.items[i]);
+        paint_hotkey_in_window(uint8_t(list.keys[i]), list.items[i], list.hotkey_attr, i, 1);
+        if (disabled_mask & (1UL << i))
+            paint_attr(i, 0, disabled_attr, list.width + 2);
+    }
+}
+
+// The item that `key` moves the selection to from `k`; *done when the key ends the list (a
+// hotkey, or Left and Right in a menu). A key that does nothing sounds the error tones.
+int answer_key(const ListRun& list, int k, int key, int menu_mode, bool* done)
+{
+    switch (key) {
+    case KEY_UP:
+        unhighlight(list, k);
+        return step_to(list, k, -1);
+    case KEY_DOWN:
+        unhighlight(list, k);
+        return step_to(list, k, 1);
+    case KEY_HOME:
+        unhighlight(list, k);
+        return step_to(list, list.count - 1, 1);
+    case KEY_END:
+        unhighlight(list, k);
+        return step_to(list, 0, -1);
+    case KEY_LEFT:
+    case KEY_RIGHT:
+        *done = menu_mode != 0;
+        return k;
+    default: {
+        int match = find_hotkey(list.keys, key);
+        if (match >= 0) {
+            unhighlight(list, k);
+            *done = true;
+            return match;
+        }
+        menu_error_tones();
+        return k;
+    }
+    }
+}
+
 }  // namespace
 
 int run_choice_list(const char* const* items, int item_count, uint32_t disabled_mask, int top,
@@ -95,18 +147,7 @@ int run_choice_list(const char* const* items, int item_count, uint32_t disabled_
                              frame_attr, shadow_attr, window_flags);
         if (window == nullptr)
             return -1;  // no memory for the saved cells: nothing shown
-        char separator[MAX_LIST_WIDTH + 3];
-        fill_text(separator, 0xC4, list.width + 2);
-        for (int i = 0; i < item_count; ++i) {
-            if (items[i][0] == 0) {
-                print_window(i, 0, separator);
-                continue;
-            }
-            print_window(i, 1, items[i]);
-            paint_hotkey_in_window(uint8_t(list.keys[i]), items[i], list.hotkey_attr, i, 1);
-            if (disabled_mask & (1UL << i))
-                paint_attr(i, 0, disabled_attr, list.width + 2);
-        }
+        draw_items(list, disabled_mask, disabled_attr);
         if (menu_mode)
             k = list_start;
     } else {
@@ -128,38 +169,7 @@ int run_choice_list(const char* const* items, int item_count, uint32_t disabled_
         if (k >= item_count)
             continue;
         bool done = false;
-        switch (last_key) {
-        case KEY_UP:
-            unhighlight(list, k);
-            k = step_to(list, k, -1);
-            break;
-        case KEY_DOWN:
-            unhighlight(list, k);
-            k = step_to(list, k, 1);
-            break;
-        case KEY_HOME:
-            unhighlight(list, k);
-            k = step_to(list, item_count - 1, 1);
-            break;
-        case KEY_END:
-            unhighlight(list, k);
-            k = step_to(list, 0, -1);
-            break;
-        case KEY_LEFT:
-        case KEY_RIGHT:
-            done = menu_mode != 0;
-            break;
-        default: {
-            int match = find_hotkey(list.keys, last_key);
-            if (match >= 0) {
-                unhighlight(list, k);
-                k = match;
-                done = true;
-            } else {
-                menu_error_tones();
-            }
-        }
-        }
+        k = answer_key(list, k, last_key, menu_mode, &done);
         highlight(list, k);
         if (done)
             break;

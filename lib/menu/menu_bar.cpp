@@ -28,6 +28,36 @@ int longest_item(const MenuRecord* menu)
     return width;
 }
 
+// The bar's row in its attribute, each item followed by two spaces from column 1 with its
+// hotkey marked; columns[i] receives where item i starts.
+void draw_bar(const MenuRecord* bar, const char* keys, int hotkey_attr, int* columns)
+{
+    const int row = bar->top_row;
+    screen_driver.fill_attr(row, 0, bar->normal_attr, screen_cols);
+    set_cursor(row, 1);
+    for (int i = 0; i < bar->item_count; ++i) {
+        columns[i] = screen_col;
+        print_screen_here_attr(bar->normal_attr, bar->items[i]);
+        print_screen_here_attr(bar->normal_attr, "  ");
+    }
+    for (int i = 0; i < bar->item_count; ++i) {
+        paint_hotkey(uint8_t(keys[i]), bar->items[i], hotkey_attr, row, columns[i]);
+    }
+}
+
+// A pull-down just below the bar's row, its frame one column left of the item at `column`, or
+// moved left as far as the screen's right edge needs.
+void place_pull_down(MenuRecord* pull_down, int bar_row, int column)
+{
+    int width = longest_item(pull_down);
+    pull_down->top_row = int16_t(bar_row + 1);
+    if (column + width + 3 < int(screen_cols)) {
+        pull_down->left_col = int16_t(column - 1);
+    } else {
+        pull_down->left_col = int16_t(screen_cols - width - 4);
+    }
+}
+
 }  // namespace
 
 void run_menu_bar(MenuRecord* bar)
@@ -41,16 +71,7 @@ void run_menu_bar(MenuRecord* bar)
     int hotkey_attr = bar->normal_attr | 0x08;
     derive_bar_hotkeys(bar->items, count, keys);
 
-    screen_driver.fill_attr(row, 0, bar->normal_attr, screen_cols);
-    set_cursor(row, 1);
-    for (int i = 0; i < count; ++i) {
-        columns[i] = screen_col;
-        print_screen_here_attr(bar->normal_attr, bar->items[i]);
-        print_screen_here_attr(bar->normal_attr, "  ");
-    }
-    for (int i = 0; i < count; ++i) {
-        paint_hotkey(uint8_t(keys[i]), bar->items[i], hotkey_attr, row, columns[i]);
-    }
+    draw_bar(bar, keys, hotkey_attr, columns);
 
     int k = 0;
     bool open = true;
@@ -66,13 +87,7 @@ void run_menu_bar(MenuRecord* bar)
         screen_driver.fill_attr(row, columns[k], bar->highlight_attr, text_length(bar->items[k]));
 
         MenuRecord* pull_down = bar->sub_menus[k];
-        int width = longest_item(pull_down);
-        pull_down->top_row = int16_t(row + 1);
-        if (columns[k] + width + 3 < int(screen_cols)) {
-            pull_down->left_col = int16_t(columns[k] - 1);
-        } else {
-            pull_down->left_col = int16_t(screen_cols - width - 4);
-        }
+        place_pull_down(pull_down, row, columns[k]);
         bar->selected = int8_t(k + 1);
 
         if (open) {

@@ -7,6 +7,11 @@
 // cursor, printf_ formats like printf (cut to the formatting buffer, never overflowing) and
 // returns the formatted length; print_ writes control characters as characters, write_ and
 // put_*_char interpret them (bell, backspace, tab, line feed, vertical tab, form feed, return).
+//
+// The families are whole as the library's interface; ZELTIR itself does not call printf_here,
+// printf_here_attr, print_screen_here, write_screen, write_screen_here, print_window_here,
+// write_window_attr, write_window, write_window_here, write_window_here_attr, put_window_cell,
+// scroll_window_up or scroll_window_down.
 
 #include "lib/window/window.h"
 

@@ -112,6 +112,11 @@ private:
     void teletype(uint8_t ch, uint8_t page, uint8_t attr, bool with_attr);
     void write_cells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool with_attr);
     void write_string(Registers& regs);
+    void read_cell(Registers& regs);
+    void set_colour_palette(Registers& regs);
+    void report_video_state(Registers& regs);
+    void alternate_select(Registers& regs);
+    void display_combination(Registers& regs);
     void load_font(uint8_t height);
     void beep();
     int screen_rows() const;

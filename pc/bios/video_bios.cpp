@@ -376,9 +376,80 @@ void Bios::write_string(Registers& regs) {
     if (!(regs.al() & 0x01)) set_cursor_position(page, uint8_t(saved >> 8), uint8_t(saved));
 }
 
-void Bios::int10(Registers& regs) {
+// AH 08h: the character and attribute at page BH's cursor.
+void Bios::read_cell(Registers& regs) {
+    Memory& memory = machine_.memory();
+    if (in_text_mode() && regs.bh() < 8) {
+        const uint16_t position = memory.peek16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * regs.bh()));
+        const int index = (position >> 8) * screen_cols() + (position & 0xFF);
+        regs.ax = memory.read16(page_base(regs.bh()) + uint32_t(index) * 2);
+    }
+}
+
+// AH 0Bh, on the adapters with a colour select register: BH 0 the background and border
+// colour (bits 0-4), BH 1 the palette (bit 5).
+void Bios::set_colour_palette(Registers& regs) {
     Memory& memory = machine_.memory();
     DisplayAdapter& display = machine_.display();
+    if (display.kind() != DisplayKind::cga && display.kind() != DisplayKind::mcga) return;
+    uint8_t palette = memory.peek8(bda::SEGMENT, bda::PALETTE);
+    if (regs.bh() == 0) palette = uint8_t((palette & 0xE0) | (regs.bl() & 0x1F));
+    else if (regs.bh() == 1) palette = uint8_t((palette & 0xDF) | ((regs.bl() & 1) << 5));
+    memory.poke8(bda::SEGMENT, bda::PALETTE, palette);
+    display.set_colour_select(palette);
+}
+
+// AH 0Fh: the mode in AL (with the EGA's keep-memory bit), the columns in AH, the page in BH.
+void Bios::report_video_state(Registers& regs) {
+    Memory& memory = machine_.memory();
+    uint8_t mode = memory.peek8(bda::SEGMENT, bda::VIDEO_MODE);
+    if (machine_.display().is_ega_or_vga())
+        mode = uint8_t(mode | (memory.peek8(bda::SEGMENT, bda::EGA_INFO) & 0x80));
+    regs.set_al(mode);
+    regs.set_ah(uint8_t(screen_cols()));
+    regs.set_bh(memory.peek8(bda::SEGMENT, bda::ACTIVE_PAGE));
+}
+
+// AH 12h, the EGA and VGA BIOSes' alternate select: BL 10h the configuration, BL 30h (VGA)
+// the scan lines of the text modes. Without an EGA BIOS, BL comes back unchanged.
+void Bios::alternate_select(Registers& regs) {
+    Memory& memory = machine_.memory();
+    DisplayAdapter& display = machine_.display();
+    if (!display.is_ega_or_vga()) return;
+    if (regs.bl() == 0x10) {
+        const uint8_t switches = memory.peek8(bda::SEGMENT, bda::EGA_SWITCHES);
+        regs.set_bh(display.crtc_base() == MONO_CRTC ? 1 : 0);
+        regs.set_bl(0x03);  // 256 KiB
+        regs.set_ch(uint8_t(switches >> 4));
+        regs.set_cl(uint8_t(switches & 0x0F));
+    } else if (regs.bl() == 0x30 && display.kind() == DisplayKind::vga && regs.al() <= 2) {
+        // Scan lines of the text modes from the next mode set on: 200, 350 or 400.
+        static constexpr uint16_t LINES[] = {200, 350, 400};
+        scan_lines_ = LINES[regs.al()];
+        uint8_t flags = uint8_t(memory.peek8(bda::SEGMENT, bda::VGA_FLAGS) & 0x6F);
+        if (scan_lines_ == 400) flags |= 0x10;
+        if (scan_lines_ == 200) flags |= 0x80;
+        memory.poke8(bda::SEGMENT, bda::VGA_FLAGS, flags);
+        regs.set_al(0x12);
+    }
+}
+
+// AH 1Ah, the display combination service: the VGA and MCGA BIOSes have it.
+void Bios::display_combination(Registers& regs) {
+    const DisplayKind kind = machine_.display().kind();
+    if (regs.al() > 1) return;
+    if (kind == DisplayKind::vga || kind == DisplayKind::mcga) {
+        if (regs.al() == 0) {
+            regs.set_bl(kind == DisplayKind::vga ? 0x08 : 0x0C);
+            regs.set_bh(0x00);
+        }
+        regs.set_al(0x1A);
+    }
+}
+
+void Bios::int10(Registers& regs) {
+    Memory& memory = machine_.memory();
+    const DisplayAdapter& display = machine_.display();
     switch (regs.ah()) {
         case 0x00: set_mode(regs.al()); break;
         case 0x01: set_cursor_shape(regs.ch(), regs.cl()); break;
@@ -397,73 +468,21 @@ void Bios::int10(Registers& regs) {
             scroll(memory.peek8(bda::SEGMENT, bda::ACTIVE_PAGE), regs.ah() == 0x06, regs.al(), regs.bh(),
                    regs.ch(), regs.cl(), regs.dh(), regs.dl());
             break;
-        case 0x08:
-            if (in_text_mode() && regs.bh() < 8) {
-                const uint16_t position =
-                    memory.peek16(bda::SEGMENT, uint16_t(bda::CURSOR_POSITIONS + 2 * regs.bh()));
-                const int index = (position >> 8) * screen_cols() + (position & 0xFF);
-                regs.ax = memory.read16(page_base(regs.bh()) + uint32_t(index) * 2);
-            }
-            break;
+        case 0x08: read_cell(regs); break;
         case 0x09:
         case 0x0A: write_cells(regs.bh(), regs.al(), regs.bl(), regs.cx, regs.ah() == 0x09); break;
-        case 0x0B:
-            if (display.kind() == DisplayKind::cga || display.kind() == DisplayKind::mcga) {
-                // BH 0: background/border colour (bits 0-4); BH 1: palette (bit 5).
-                uint8_t palette = memory.peek8(bda::SEGMENT, bda::PALETTE);
-                if (regs.bh() == 0) palette = uint8_t((palette & 0xE0) | (regs.bl() & 0x1F));
-                else if (regs.bh() == 1) palette = uint8_t((palette & 0xDF) | ((regs.bl() & 1) << 5));
-                memory.poke8(bda::SEGMENT, bda::PALETTE, palette);
-                display.set_colour_select(palette);
-            }
-            break;
+        case 0x0B: set_colour_palette(regs); break;
         case 0x0E: teletype(regs.al(), regs.bh(), 0, false); break;
-        case 0x0F: {
-            uint8_t mode = memory.peek8(bda::SEGMENT, bda::VIDEO_MODE);
-            if (display.is_ega_or_vga())
-                mode = uint8_t(mode | (memory.peek8(bda::SEGMENT, bda::EGA_INFO) & 0x80));
-            regs.set_al(mode);
-            regs.set_ah(uint8_t(screen_cols()));
-            regs.set_bh(memory.peek8(bda::SEGMENT, bda::ACTIVE_PAGE));
-            break;
-        }
+        case 0x0F: report_video_state(regs); break;
         case 0x11:
             if (!display.is_ega_or_vga()) break;
             if (regs.al() == 0x11) load_font(14);
             else if (regs.al() == 0x12) load_font(8);
             else if (regs.al() == 0x14 && display.kind() == DisplayKind::vga) load_font(16);
             break;
-        case 0x12:
-            if (!display.is_ega_or_vga()) break;  // BL comes back unchanged: no EGA BIOS
-            if (regs.bl() == 0x10) {
-                const uint8_t switches = memory.peek8(bda::SEGMENT, bda::EGA_SWITCHES);
-                regs.set_bh(display.crtc_base() == MONO_CRTC ? 1 : 0);
-                regs.set_bl(0x03);  // 256 KiB
-                regs.set_ch(uint8_t(switches >> 4));
-                regs.set_cl(uint8_t(switches & 0x0F));
-            } else if (regs.bl() == 0x30 && display.kind() == DisplayKind::vga && regs.al() <= 2) {
-                // Scan lines of the text modes from the next mode set on: 200, 350 or 400.
-                static constexpr uint16_t LINES[] = {200, 350, 400};
-                scan_lines_ = LINES[regs.al()];
-                uint8_t flags = uint8_t(memory.peek8(bda::SEGMENT, bda::VGA_FLAGS) & 0x6F);
-                if (scan_lines_ == 400) flags |= 0x10;
-                if (scan_lines_ == 200) flags |= 0x80;
-                memory.poke8(bda::SEGMENT, bda::VGA_FLAGS, flags);
-                regs.set_al(0x12);
-            }
-            break;
+        case 0x12: alternate_select(regs); break;
         case 0x13: write_string(regs); break;
-        case 0x1A:
-            // The display combination service: the VGA and MCGA BIOSes have it.
-            if (regs.al() > 1) break;
-            if (display.kind() == DisplayKind::vga || display.kind() == DisplayKind::mcga) {
-                if (regs.al() == 0) {
-                    regs.set_bl(display.kind() == DisplayKind::vga ? 0x08 : 0x0C);
-                    regs.set_bh(0x00);
-                }
-                regs.set_al(0x1A);
-            }
-            break;
+        case 0x1A: display_combination(regs); break;
         default: break;
     }
 }

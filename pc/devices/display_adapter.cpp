@@ -87,10 +87,6 @@ uint8_t DisplayAdapter::graphics(uint8_t index) const {
     return index < GRAPHICS_REGISTERS ? graphics_[index] : 0;
 }
 
-uint8_t DisplayAdapter::sequencer(uint8_t index) const {
-    return index < SEQUENCER_REGISTERS ? sequencer_[index] : 0;
-}
-
 void DisplayAdapter::set_mode_control(uint8_t value) {
     mode_control_ = value;
 }

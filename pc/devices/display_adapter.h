@@ -58,12 +58,8 @@ public:
     uint8_t crtc(uint8_t index) const;
     void set_crtc(uint8_t index, uint8_t value);
     uint8_t graphics(uint8_t index) const;
-    uint8_t sequencer(uint8_t index) const;
-    uint8_t mode_control() const { return mode_control_; }
     void set_mode_control(uint8_t value);
-    uint8_t colour_select() const { return colour_select_; }
     void set_colour_select(uint8_t value) { colour_select_ = value; }
-    uint8_t misc_output() const { return misc_output_; }
     void set_misc_output(uint8_t value);
 
     // The port side, as the bus calls it.

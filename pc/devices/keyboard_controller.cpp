@@ -37,12 +37,8 @@ void KeyboardController::write_data(uint8_t value) {
             expect_ = Expect::leds;
             break;
         case 0xEE: answer(ECHO); break;
-        case 0xF4:
-            enabled_ = true;
-            answer(ACK);
-            break;
+        case 0xF4: answer(ACK); break;
         case 0xF5:
-            enabled_ = false;
             typematic_ = DEFAULT_TYPEMATIC;
             answer(ACK);
             break;
@@ -53,7 +49,6 @@ void KeyboardController::write_data(uint8_t value) {
         case 0xFF:
             typematic_ = DEFAULT_TYPEMATIC;
             leds_ = 0;
-            enabled_ = true;
             answer(ACK);
             answer(SELF_TEST_PASSED);
             break;

@@ -38,7 +38,6 @@ public:
     void clear_sent() { sent_.clear(); }
     uint8_t typematic() const { return typematic_; }
     uint8_t leds() const { return leds_; }
-    bool enabled() const { return enabled_; }
 
 private:
     enum class Expect { command, typematic, leds };
@@ -50,7 +49,6 @@ private:
     std::vector<uint8_t> sent_;
     uint8_t typematic_ = DEFAULT_TYPEMATIC;
     uint8_t leds_ = 0;
-    bool enabled_ = true;
 };
 
 }  // namespace pc

@@ -46,12 +46,6 @@ public:
     // answers) when there is none or a FIFO printer has no reader.
     uint8_t status();
 
-    // True while a printer command runs for the current job (flush() waits for it).
-    bool command_running() const { return child_pid_ > 0; }
-
-    // Where a file printer writes (empty for the others).
-    const std::filesystem::path& file_path() const { return path_; }
-
     // Send bytes to the printer. They go as far as the file or command takes them at once, the
     // rest waits in the port; a port holding more than PORT_BYTES waits until it holds no more.
     // False when they could not be delivered (no printer, a FIFO without a reader, the file

@@ -52,7 +52,6 @@ public:
     void write_index(uint8_t value);        // 70h: bit 7 is the NMI mask
     void write_upper_index(uint8_t value);  // 72h
     uint8_t index() const { return index_; }
-    uint8_t upper_index() const { return upper_index_; }
     bool nmi_masked() const { return nmi_masked_; }
     uint8_t read_data() { return read(index_); }  // 71h
     void write_data(uint8_t value) { write(index_, value); }

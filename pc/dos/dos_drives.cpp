@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include "pc/startup_error.h"
@@ -134,7 +135,6 @@ DosDrives::DosDrives(const MachineConfig& config) {
             if (ec) throw StartupError("drive C: the working directory cannot be found: " + ec.message());
         }
         if (!dir) continue;
-        d.directory = *dir;
         d.root.reset(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!d.root) {
             throw StartupError(std::string("drive ") + char('A' + drive) + ": directory " +
@@ -177,10 +177,6 @@ bool DosDrives::ready(int drive) const {
 
 int DosDrives::root_fd(int drive) const {
     return ready(drive) ? drives_[drive].root.get() : -1;
-}
-
-const std::filesystem::path& DosDrives::directory(int drive) const {
-    return drives_[drive].directory;
 }
 
 std::optional<DiskGeometry> DosDrives::geometry(int drive) const {

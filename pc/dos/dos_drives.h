@@ -10,7 +10,6 @@
 // only a letter (LASTDRIVE).
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 
 #include "pc/bios/disk_table.h"
@@ -72,7 +71,6 @@ public:
     bool exists(int drive) const;  // the letter names a drive
     bool ready(int drive) const;   // a directory stands behind it
     int root_fd(int drive) const;  // -1 when not ready
-    const std::filesystem::path& directory(int drive) const;
     // The disk's geometry, or nothing for a diskette drive of no known type without a diskette.
     std::optional<DiskGeometry> geometry(int drive) const;
     // Total sectors of the disk in the drive, for the absolute disk calls (0 when unknown).
@@ -81,7 +79,6 @@ public:
 private:
     struct Drive {
         bool exists = false;
-        std::filesystem::path directory;
         UniqueFd root;
         std::optional<DiskGeometry> geometry;
     };

@@ -3,9 +3,9 @@
 and devices (store/) name a CMOS address only through the machine's map, store/cmos_registers.h.
 
 A number where the machine's code reads or writes the clock chip, indexes a chip's bytes,
-compares or counts an address, or maps the chip's ports is a CMOS address written out: the
-map names it, and two spellings of one fact drift apart. The program's own map (app/) is its
-own affair and not looked at here.
+compares or counts an address, or maps or tells apart the chip's ports is a CMOS address
+written out: the map names it, and two spellings of one fact drift apart. The program's own
+map (app/) is its own affair and not looked at here.
 
 Usage: cmos_literals_test.py SOURCE_DIR
 """
@@ -26,6 +26,8 @@ CONTEXTS = [
      re.compile(r"\b(?:address|addr|a)\s*(?:==|!=|<=|>=|<|>|=)\s*(?!0\b)" + NUMBER)),
     ("the chip's ports by number",
      re.compile(r"\b(?:map|in8|out8)\s*\(\s*0x7[0-3]\b")),
+    ("a port compared with the chip's port by number",
+     re.compile(r"\bport\w*\s*(?:==|!=)\s*0x7[0-3]\b|\b0x7[0-3]\s*(?:==|!=)\s*port")),
 ]
 # Files whose byte vectors are a chip's: the chip itself, the launcher, and every image of store/.
 CHIP_FILES = ("pc/devices/rtc.", "host/launcher.", "store/")

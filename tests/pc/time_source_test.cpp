@@ -43,7 +43,7 @@ TEST(TimeSourceTest, RealTimeStartsWhereToldAndRuns) {
 TEST(TimeSourceTest, AClockCarriedOnFromAnotherReadsWhatThatOneReads) {
     const int64_t started = store::compose_time(2001, 9, 8, 7, 6, 5) * store::NS_PER_SECOND + 987'654'321;
     TimeSource old_real(TimeConfig{TimeConfig::Kind::real, std::nullopt});
-    TimeSource old_virtual = TimeSource::make_virtual();
+    TimeSource old_virtual(TimeConfig{TimeConfig::Kind::virtual_, std::nullopt});
     old_virtual.advance_to(started);
     for (TimeSource* old : {&old_real, &old_virtual}) {
         SCOPED_TRACE(old->is_virtual() ? "virtual" : "real");

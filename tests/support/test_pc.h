@@ -30,6 +30,12 @@ inline int64_t at_time(int year, int month, int day, int hour, int minute, int s
 
 inline const int64_t TEST_START = at_time(1994, 3, 17, 12, 0, 0);
 
+// A virtual clock of its own, for a device tested without a machine.
+inline pc::TimeSource virtual_time(int64_t start_local_seconds)
+{
+    return pc::TimeSource(pc::TimeConfig{pc::TimeConfig::Kind::virtual_, start_local_seconds});
+}
+
 class TestPc {
 public:
     // `kind` names the directory (zeltir-KIND-...), so that a left-over one says whose it is.

@@ -26,12 +26,16 @@ TEST(ColourMap, TrueColourIsTheVgaPaletteExactly) {
 }
 
 TEST(ColourMap, NearestOf256Colours) {
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[0]), 16);    // 000000
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[1]), 19);    // 0000AA -> 0000AF
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[6]), 130);   // AA5500 -> AF5F00
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[7]), 248);   // AAAAAA -> grey A8A8A8
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[8]), 240);   // 555555 -> grey 585858
-    EXPECT_EQ(nearest_xterm256(VGA_PALETTE[15]), 231);  // FFFFFF
+    // A PC colour as a foreground on black, in the 256-colour palette.
+    auto xterm256 = [](int pc_colour) {
+        return rendition_for(look_for_attribute(uint8_t(pc_colour), false), ColourDepth::xterm256).fg;
+    };
+    EXPECT_EQ(xterm256(0), "38;5;16");    // 000000
+    EXPECT_EQ(xterm256(1), "38;5;19");    // 0000AA -> 0000AF
+    EXPECT_EQ(xterm256(6), "38;5;130");   // AA5500 -> AF5F00
+    EXPECT_EQ(xterm256(7), "38;5;248");   // AAAAAA -> grey A8A8A8
+    EXPECT_EQ(xterm256(8), "38;5;240");   // 555555 -> grey 585858
+    EXPECT_EQ(xterm256(15), "38;5;231");  // FFFFFF
     EXPECT_EQ(rendition_for(look_for_attribute(0x61, false), ColourDepth::xterm256).bg, "48;5;130");
 }
 

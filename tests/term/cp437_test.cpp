@@ -1,5 +1,7 @@
 #include "term/cp437.h"
 
+#include "pc/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -25,12 +27,12 @@ TEST(Cp437, GlyphsOfTheCharacterGenerator) {
 TEST(Cp437, NulAndFFAreShownAsPlainSpaces) {
     EXPECT_EQ(cp437_glyph(0x00), " ");
     EXPECT_EQ(cp437_glyph(0xFF), " ");
-    EXPECT_EQ(cp437_to_unicode(0xFF), U'\u00A0');
+    EXPECT_EQ(pc::cp437_to_unicode(0xFF), U'\u00A0');
 }
 
 TEST(Cp437, EveryCodeHasItsOwnCharacter) {
     std::set<char32_t> seen;
-    for (int code = 1; code < 256; ++code) seen.insert(cp437_to_unicode(uint8_t(code)));
+    for (int code = 1; code < 256; ++code) seen.insert(pc::cp437_to_unicode(uint8_t(code)));
     EXPECT_EQ(seen.size(), 255u);
 }
 
@@ -42,7 +44,7 @@ TEST(Cp437, TypedCharactersMapBack) {
     EXPECT_EQ(unicode_to_cp437(U'€'), -1);
     EXPECT_EQ(unicode_to_cp437(U'☺'), -1);  // not Ctrl+A
     for (int code = 0x80; code < 0x100; ++code)
-        EXPECT_EQ(unicode_to_cp437(cp437_to_unicode(uint8_t(code))), code);
+        EXPECT_EQ(unicode_to_cp437(pc::cp437_to_unicode(uint8_t(code))), code);
 }
 
 // Without UTF-8: the alternate set's lines, shades and signs where it has them, else the

@@ -23,7 +23,6 @@ TEST_F(PrinterTest, FileIsCreatedOnFirstByteAndAppendedTo) {
     config_.printer.file.clear();  // PRINTER.TXT in C:'s directory
     boot();
     fs::path file = c_dir_ / "PRINTER.TXT";
-    EXPECT_EQ(printer().file_path(), file);
     EXPECT_TRUE(printer().ready());
     EXPECT_EQ(printer().status(), 0x90);
     EXPECT_FALSE(fs::exists(file)) << "nothing printed, no file";

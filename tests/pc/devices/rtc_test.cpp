@@ -5,6 +5,7 @@
 #include "pc/port_bus.h"
 #include "pc/time_source.h"
 #include "store/battery_file.h"
+#include "support/test_pc.h"
 
 namespace pc {
 namespace {
@@ -17,7 +18,7 @@ int64_t at(int year, int month, int day, int hour, int minute, int second, int64
 
 struct RtcTest : ::testing::Test {
     // Tuesday 5 March 2024, 14:07:09 and a half.
-    TimeSource time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, 14, 7, 9));
+    TimeSource time = test_support::virtual_time(store::compose_time(2024, 3, 5, 14, 7, 9));
     PortBus ports;
     std::unique_ptr<Rtc> rtc;
 
@@ -62,7 +63,7 @@ TEST_F(RtcTest, ClockRegistersInEveryFormat) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "B=" << int(c.b) << " hour " << c.hour);
-        time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, c.hour, 7, 9));
+        time = test_support::virtual_time(store::compose_time(2024, 3, 5, c.hour, 7, 9));
         std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
         bytes[0x0B] = c.b;
         make_chip(bytes);
@@ -106,7 +107,7 @@ TEST_F(RtcTest, AChangeOfFormatKeepsTheBytesAndCountsOnInTheNewOne) {
 }
 
 TEST_F(RtcTest, ClockFollowsThePcTimeAcrossMidnightAndTheYear) {
-    time = TimeSource::make_virtual(store::compose_time(1999, 12, 31, 23, 59, 59));
+    time = test_support::virtual_time(store::compose_time(1999, 12, 31, 23, 59, 59));
     make_chip(store::BatteryFile::default_cmos(time.now_ns()));
     EXPECT_EQ(clock(), (std::vector<uint8_t>{0x59, 0x59, 0x23, 6, 0x31, 0x12, 0x99}));
     time.advance_by(store::NS_PER_SECOND);
@@ -186,7 +187,7 @@ TEST_F(RtcTest, WritingATimeRegisterSetsAnOffsetAndKeepsThePhase) {
 TEST_F(RtcTest, DateWrittenFieldByFieldPassesThroughInvalidDates) {
     // Set 31 January 2025 field by field while the chip says 5 March: day 31, then month 1
     // must not have carried 31 March -> anywhere.
-    time = TimeSource::make_virtual(store::compose_time(2024, 2, 5, 10, 0, 0));
+    time = test_support::virtual_time(store::compose_time(2024, 2, 5, 10, 0, 0));
     make_chip(store::BatteryFile::default_cmos(time.now_ns()));
     set_reg(0x07, 0x31);  // 31 February for a moment
     set_reg(0x08, 0x01);
@@ -250,7 +251,7 @@ TEST_F(RtcTest, BytesFarFromThePcsTimeAreCountedIntoADate) {
                 for (int year = 0; year <= 0xFF; ++year) {
                     SCOPED_TRACE(testing::Message() << f.name << ", walk " << walk << ", " << rest.name
                                                     << ", year byte " << year);
-                    time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, 14, 7, 9));
+                    time = test_support::virtual_time(store::compose_time(2024, 3, 5, 14, 7, 9));
                     std::vector<uint8_t> bytes = store::BatteryFile::default_cmos(time.now_ns());
                     bytes[0x0B] = f.b;
                     make_chip(bytes);

@@ -4,6 +4,7 @@
 
 #include "pc/port_bus.h"
 #include "pc/time_source.h"
+#include "support/test_pc.h"
 
 namespace pc {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr int64_t MS = 1'000'000;
 
 struct TimerTest : ::testing::Test {
-    TimeSource time = TimeSource::make_virtual(store::compose_time(2024, 3, 5, 12, 0, 0));
+    TimeSource time = test_support::virtual_time(store::compose_time(2024, 3, 5, 12, 0, 0));
     Timer timer{time};
     PortBus ports;
     void SetUp() override { timer.attach(ports); }
