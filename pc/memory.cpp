@@ -59,6 +59,13 @@ void Memory::write_block(uint16_t segment, uint16_t offset, const uint8_t* in, u
     const uint32_t start = linear(segment, offset);
     if (count <= FEW && start >= VIDEO_START && start + count <= VIDEO_END && offset + count <= 0x10000u) {
         uint8_t* to = bytes_.get() + start;
+        if (count == 2) {  // one cell: character and attribute
+            const bool changed = to[0] != in[0] || to[1] != in[1];
+            to[0] = in[0];
+            to[1] = in[1];
+            if (changed) ++video_writes_;
+            return;
+        }
         uint8_t changed = 0;
         for (uint32_t i = 0; i < count; ++i) {
             changed |= uint8_t(to[i] ^ in[i]);
