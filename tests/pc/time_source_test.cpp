@@ -74,5 +74,26 @@ TEST(TimeSourceTest, RealTimeStartsWhereToldAndRuns) {
     EXPECT_EQ(split_time(host.now_ns()).hour, local.tm_hour);
 }
 
+// The cheap check of a due tick must never say "not yet" once the moment has come.
+TEST(TimeSourceTest, SurelyBeforeNeverHoldsAtOrPastTheMoment) {
+    TimeSource host(TimeConfig{});
+    for (int k = 0; k < 1000; ++k) {
+        const int64_t now = host.now_ns();
+        EXPECT_FALSE(host.surely_before(now));
+        EXPECT_FALSE(host.surely_before(now - NS_PER_SECOND));
+    }
+    EXPECT_TRUE(host.surely_before(host.now_ns() + NS_PER_SECOND));  // far off: the coarse clock knows
+
+    TimeSource virtual_time = TimeSource::make_virtual();
+    const int64_t t0 = virtual_time.now_ns();
+    EXPECT_TRUE(virtual_time.surely_before(t0 + 1));
+    EXPECT_FALSE(virtual_time.surely_before(t0));
+    {
+        TimeSource::Pin pin(virtual_time, t0 + 10);
+        EXPECT_FALSE(virtual_time.surely_before(t0 + 10));
+        EXPECT_TRUE(virtual_time.surely_before(t0 + 11));
+    }
+}
+
 }  // namespace
 }  // namespace pc
