@@ -10,8 +10,9 @@
 // peers all run on one CPU, the one the bench starts on: otherwise where the scheduler wakes
 // each process (the bench's own CPU, another, an idle one that must wake first) differs from
 // one process to the next and from run to run, and that is in the ratios, not what the
-// programs do. The peers are small
-// programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
+// programs do. Up to the idle time they run at real-time priority where the bench may take it
+// (see take_realtime), so that the other work of a loaded machine is not in the latencies
+// either. The peers are small programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
 // clock of seconds and wakes once a second, a raw echo, and a byte replay.
 //
 // What it does, in order: starts ZELTIR and the welcome peer turn about (exec to first frame,
@@ -31,7 +32,10 @@
 // wake). Where valgrind is installed, ZELTIR runs under callgrind for the instructions of an
 // idle wake and of a key's answer (ZELTIR_BENCH_CACHE_SIM=1: with its cache simulation, the
 // misses too). Where Debian's dosbox is installed, a program of ours that polls INT 16h runs
-// in it over the same idle time, and its CPU is given as a ratio.
+// in it over the same idle time, and its CPU is given as a ratio. Where the DOS build is made:
+// ZELTIR.COM's code and data segments and its file against their 64 KiB limits, and where
+// DOSBox is installed too, its time from exec to ZELTIR.COM's first frame beside its time to
+// the first command of its start-up.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,6 +55,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -933,6 +938,80 @@ void dos_build_sizes(Table& table) {
 #endif
 }
 
+// DOSBox's time to ZELTIR.COM's first frame: from its exec to the first screen the key harness
+// of tests/dos records (at the program's first wait for a key), beside DOSBox's time to the
+// first command of its start-up (an echo into a file), each the median of three, turn about.
+// The run's own machine: a 386 with VGA at DOSBox's fastest, headless, no sound.
+#if defined(ZELTIR_COM_ELF) && defined(ZKEYS_COM)
+double dosbox_ms(const fs::path& dir, bool zeltir) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    const fs::path c = dir / "c";
+    fs::create_directories(c);
+    fs::copy_file(fs::path(ZELTIR_COM_ELF).replace_extension(".COM"), c / "ZELTIR.COM");
+    fs::copy_file(ZKEYS_COM, c / "ZKEYS.COM");
+    std::ofstream(c / "KEYS.BIN", std::ios::binary).write("\r\x1c", 2);  // Enter, should it get there
+    {
+        std::ofstream conf(dir / "bench.conf");
+        conf << "[sdl]\nfullscreen=false\noutput=surface\nwaitonerror=false\n"
+             << "[dosbox]\nmachine=svga_s3\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
+             << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[midi]\nmpu401=none\nmididevice=none\n"
+             << "[dos]\nxms=false\nems=false\numb=false\n"
+             << "[autoexec]\nmount c \"" << c.string() << "\"\nc:\n"
+             << (zeltir ? "ZKEYS KEYS.BIN SNAPS.BIN\nZELTIR\n" : "echo x > SNAPS.BIN\n");
+    }
+    const fs::path snaps = c / "SNAPS.BIN";
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("HOME", dir.c_str(), 1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string conf = (dir / "bench.conf").string();
+        execlp("dosbox", "dosbox", "-conf", conf.c_str(), "-exit", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return NAN;
+    double ms = NAN;
+    while (ms_since(start) < 20000) {
+        std::ifstream in(snaps, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (zeltir ? bytes.find("SNAP") != std::string::npos : !bytes.empty()) {
+            ms = ms_since(start);
+            break;
+        }
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ms;
+}
+#endif
+
+void dosbox_first_frame(Table& table, const fs::path& dir) {
+#if defined(ZELTIR_COM_ELF) && defined(ZKEYS_COM)
+    if (std::system("command -v dosbox >/dev/null 2>&1") != 0) {
+        table.note("DOSBox: exec to ZELTIR.COM's first frame", "skipped: dosbox is not installed");
+        return;
+    }
+    std::vector<double> frames, commands;
+    for (int k = 0; k < 3; ++k) {
+        frames.push_back(dosbox_ms(dir / "dosbox-frame", true));
+        commands.push_back(dosbox_ms(dir / "dosbox-command", false));
+    }
+    char value[96];
+    std::snprintf(value, sizeof value, "%.0f ms; DOSBox to its first command %.0f ms", median(frames),
+                  median(commands));
+    table.note("DOSBox: exec to ZELTIR.COM's first frame", value);
+#else
+    table.note("DOSBox: exec to ZELTIR.COM's first frame", "skipped: no DOS build");
+#endif
+}
+
 // Prints the table; true when every bound holds.
 bool print_table(const Table& table) {
     bool ok = true;
@@ -945,17 +1024,40 @@ bool print_table(const Table& table) {
     return ok;
 }
 
+// Latency is measured at real-time priority where the bench may take it (SCHED_FIFO, its
+// lowest level): the programs it starts meanwhile inherit it, so that the other work of a loaded
+// machine never stands between a key and its answer, ZELTIR's or a peer's, and the ratios are
+// those of the programs, not of where the scheduler placed them. Where it is not permitted they
+// run as they are, and the table says so.
+bool take_realtime(pid_t pid) {
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    return sched_setscheduler(pid, SCHED_FIFO, &priority) == 0;
+}
+
+void leave_realtime(pid_t pid) {
+    sched_param priority{};
+    sched_setscheduler(pid, SCHED_OTHER, &priority);
+}
+
 int run(const char* zeltir, int idle_seconds) {
     std::string templ = (fs::temp_directory_path() / "zeltir-bench-XXXXXX").string();
     if (!mkdtemp(templ.data())) return 2;
     Bench bench{zeltir, templ, {}};
     const auto zeltir_started = std::chrono::system_clock::now();
     long long peer_rss_kb = 0;
+    const bool realtime = take_realtime(0);
     Running main_zeltir = measure_start_up(bench, peer_rss_kb);
     if (main_zeltir.pid < 0) return 2;
     measure_full_paint(bench, main_zeltir);
     measure_lone_esc(bench, main_zeltir);
     measure_keys(bench, main_zeltir);
+    // The idle time and all after it as a user runs them.
+    leave_realtime(main_zeltir.pid);
+    leave_realtime(0);
+    bench.table.note("  start-up and keys measured at", realtime
+                                                            ? "real-time priority (SCHED_FIFO)"
+                                                            : "normal priority (real-time not permitted)");
     measure_idle(bench, main_zeltir, idle_seconds, zeltir_started);
     peak_memory(bench, main_zeltir.pid, peer_rss_kb);
     bench.failed = !stop(main_zeltir) || bench.failed;
@@ -964,6 +1066,7 @@ int run(const char* zeltir, int idle_seconds) {
                     main_zeltir.term->model().unknown);
     if (!instruction_counts(zeltir, bench.dir, bench.table.rows)) bench.failed = true;
     dos_build_sizes(bench.table);
+    dosbox_first_frame(bench.table, bench.dir);
     fs::remove_all(bench.dir);
 
     const bool ok = print_table(bench.table) && !bench.failed;
