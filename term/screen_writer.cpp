@@ -405,8 +405,6 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
     const size_t row_start = size_t(run.row) * cols_;
     const uint16_t* cells = view.cells.data() + row_start;
     int c = run.col;
-    // The character set as a plain flag in the loop: known after the run's first glyph.
-    bool acs_known = acs_.has_value(), acs = acs_.value_or(false);
     while (c < run.end) {
         const uint16_t cell = cells[c];
         const uint8_t code = glyph_code(cell);
@@ -416,11 +414,10 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
         while (c + same < run.end &&
                (cells[c + same] == cell || glyph_ids_[glyph_code(cells[c + same])] == id))
             ++same;
-        if (!acs_known || acs != glyph.acs) {
+        if (acs_ != glyph.acs) {
             const std::string& change = glyph.acs ? caps_.enter_acs : caps_.leave_acs;
             emit(change.data(), change.size());
-            acs_known = true;
-            acs = glyph.acs;
+            acs_ = glyph.acs;
         }
         put(glyph);
         if (same > 1) {
@@ -433,7 +430,6 @@ size_t ScreenWriter::paint_run(std::string& out, const Run& run, const pc::Video
         }
         c += same;
     }
-    if (acs_known) acs_ = acs;
     out.append(batch, size);
     std::copy(view.cells.begin() + ptrdiff_t(row_start + run.col),
               view.cells.begin() + ptrdiff_t(row_start + run.end),
