@@ -10,8 +10,9 @@
 // peers all run on one CPU, the one the bench starts on: otherwise where the scheduler wakes
 // each process (the bench's own CPU, another, an idle one that must wake first) differs from
 // one process to the next and from run to run, and that is in the ratios, not what the
-// programs do. The peers are small
-// programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
+// programs do. Up to the idle time they run at real-time priority where the bench may take it
+// (see take_realtime), so that the other work of a loaded machine is not in the latencies
+// either. The peers are small programs of bench/peers: an ncurses program that draws the welcome window, one that shows a
 // clock of seconds and wakes once a second, a raw echo, and a byte replay.
 //
 // What it does, in order: starts ZELTIR and the welcome peer turn about (exec to first frame,
@@ -31,7 +32,10 @@
 // wake). Where valgrind is installed, ZELTIR runs under callgrind for the instructions of an
 // idle wake and of a key's answer (ZELTIR_BENCH_CACHE_SIM=1: with its cache simulation, the
 // misses too). Where Debian's dosbox is installed, a program of ours that polls INT 16h runs
-// in it over the same idle time, and its CPU is given as a ratio.
+// in it over the same idle time, and its CPU is given as a ratio. Where the DOS build is made:
+// ZELTIR.COM's code and data segments and its file against their 64 KiB limits, and where
+// DOSBox is installed too, its time from exec to ZELTIR.COM's first frame beside its time to
+// the first command of its start-up.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -51,6 +55,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -514,131 +519,175 @@ bool instruction_counts(const char* zeltir, const fs::path& dir, std::vector<Row
     return true;
 }
 
-int run(const char* zeltir, int idle_seconds) {
-    std::string templ = (fs::temp_directory_path() / "zeltir-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return 2;
-    const fs::path dir = templ;
-    const std::string battery = (dir / "cmos.bin").string();
+// The table the bench prints, a row a figure: its value, its bound, whether it holds.
+struct Table {
     std::vector<Row> rows;
-    auto add = [&](std::string what, double value, const char* format, double bound, const char* bound_format,
-                   bool ok) {
+    void add(std::string what, double value, const char* format, double bound, const char* bound_format,
+             bool ok) {
         char v[64], b[64];
         std::snprintf(v, sizeof v, format, value);
         std::snprintf(b, sizeof b, bound_format, bound);
         rows.push_back(Row{std::move(what), v, b, ok});
-    };
+    }
+    // A figure shown beside the one above it, with no bound of its own.
+    void note(std::string what, std::string value) {
+        rows.push_back(Row{std::move(what), std::move(value), "", true});
+    }
+    void append(const std::string& more) { rows.back().value += more; }
+};
 
+// What every measure shares: the ZELTIR measured, the run's directory, the table, and whether
+// the run itself failed (a program that would not start or stop, a screen not as expected).
+struct Bench {
+    const char* zeltir;
+    fs::path dir;
+    Table table;
     bool failed = false;
-    Clock::time_point last;
+};
 
-    // Exec to first frame: the start-up screen is one write after the terminal set-up. Nine
-    // starts of ZELTIR and nine of the welcome peer, turn about; the first ZELTIR goes on.
-    int master = -1;
+// A program running in a pty of its own, its terminal side read by the bench.
+struct Running {
     pid_t pid = -1;
+    int master = -1;
+    std::unique_ptr<Terminal> term;
+};
+
+// Ends it (see stop_program); false when that failed.
+bool stop(Running& program) {
+    const bool stopped = stop_program(program.pid, *program.term);
+    close(program.master);
+    return stopped;
+}
+
+// Exec to first frame: the start-up screen is one write after the terminal set-up. Nine starts
+// of ZELTIR and nine of the welcome peer, turn about; the first ZELTIR goes on, and is returned
+// (its pid -1 where a start failed). `peer_rss_kb`: the peer's peak memory, for the last row.
+Running measure_start_up(Bench& bench, long long& peer_rss_kb) {
+    Running main_zeltir;
     std::string first;
     std::vector<double> starts, peer_starts;
-    long long peer_rss_kb = 0;
-    std::unique_ptr<Terminal> main_term;
-    const auto zeltir_started = std::chrono::system_clock::now();
+    Clock::time_point last;
     for (int k = 0; k < 9; ++k) {
-        int start_master = -1;
+        Running start;
         const auto start_time = Clock::now();
-        const pid_t start_pid =
-            start_zeltir(zeltir, dir, k == 0 ? battery : (dir / "start.bin").string(), nullptr, start_master);
-        if (start_pid < 0) return 2;
-        auto start_term = std::make_unique<Terminal>(start_master);
-        const std::string frame = start_term->read_answer(200, 100, 3000, last);
+        start.pid =
+            start_zeltir(bench.zeltir, bench.dir, (bench.dir / (k == 0 ? "cmos.bin" : "start.bin")).string(),
+                         nullptr, start.master);
+        if (start.pid < 0) return Running{};
+        start.term = std::make_unique<Terminal>(start.master);
+        const std::string frame = start.term->read_answer(200, 100, 3000, last);
         starts.push_back(std::chrono::duration<double, std::milli>(last - start_time).count());
         if (k == 0) {
             first = frame;
-            pid = start_pid;
-            master = start_master;
-            main_term = std::move(start_term);
+            main_zeltir = std::move(start);
         } else {
-            failed = !stop_program(start_pid, *start_term) || failed;
-            close(start_master);
+            bench.failed = !stop(start) || bench.failed;
         }
 
         int peer_master = -1;
         const auto peer_time = Clock::now();
-        const pid_t peer_pid = start_in_pty({PEER_WELCOME}, dir, nullptr, peer_master);
-        if (peer_pid < 0) return 2;
+        const pid_t peer_pid = start_in_pty({PEER_WELCOME}, bench.dir, nullptr, peer_master);
+        if (peer_pid < 0) return Running{};
         Terminal peer_term(peer_master);
         peer_term.read_answer(200, 100, 3000, last);
         peer_starts.push_back(std::chrono::duration<double, std::milli>(last - peer_time).count());
         peer_rss_kb = std::max(peer_rss_kb, status_field(peer_pid, "VmHWM"));
-        failed = !stop_program(peer_pid, peer_term) || failed;
+        bench.failed = !stop_program(peer_pid, peer_term) || bench.failed;
         close(peer_master);
     }
-    Terminal& term = *main_term;
+    Table& table = bench.table;
     const double first_frame_ms = median(starts), peer_frame_ms = median(peer_starts);
-    add("exec to first frame, median of 9", first_frame_ms / peer_frame_ms, "%.2f x the ncurses welcome", 1.1,
-        "<= %.1f", first_frame_ms <= 1.1 * peer_frame_ms);
-    char frame_value[64];
-    std::snprintf(frame_value, sizeof frame_value, "%.2f ms against %.2f ms", first_frame_ms, peer_frame_ms);
-    rows.push_back(Row{"  ZELTIR and the ncurses welcome", frame_value, "", true});
+    table.add("exec to first frame, median of 9", first_frame_ms / peer_frame_ms,
+              "%.2f x the ncurses welcome", 1.1, "<= %.1f", first_frame_ms <= 1.1 * peer_frame_ms);
+    char value[96];
+    std::snprintf(value, sizeof value, "%.2f ms against %.2f ms", first_frame_ms, peer_frame_ms);
+    table.note("  ZELTIR and the ncurses welcome", value);
     // The first write sets the terminal up (alternate screen, keypad, no autowrap, a clear);
     // the frame is what the screen writer sends after it, from its own reset and clear on.
-    const size_t first_minimal = bench::MinimalStream::bytes(bench::bench_terminal(25, 80), term.model());
+    const size_t first_minimal =
+        bench::MinimalStream::bytes(bench::bench_terminal(25, 80), main_zeltir.term->model());
     const size_t frame_at = std::min(first.find("\x1b[0m\x1b[H\x1b[2J"), first.size());
     const size_t frame_bytes = frame_at < first.size() ? first.size() - frame_at : first.size();
-    char first_value[96];
-    std::snprintf(first_value, sizeof first_value, "%.2f (%zu of %zu bytes)",
+    std::snprintf(value, sizeof value, "%.2f (%zu of %zu bytes)",
                   double(frame_bytes) / double(std::max<size_t>(1, first_minimal)), frame_bytes,
                   first_minimal);
-    rows.push_back(Row{"first paint / minimal stream", first_value, "", true});
-    std::snprintf(first_value, sizeof first_value, "%.2f (%zu bytes, %zu of them set-up)",
+    table.note("first paint / minimal stream", value);
+    std::snprintf(value, sizeof value, "%.2f (%zu bytes, %zu of them set-up)",
                   double(first.size()) / double(std::max<size_t>(1, first_minimal)), first.size(),
                   first.size() - frame_bytes);
-    rows.push_back(Row{"  with the terminal set-up", first_value, "", true});
+    table.note("  with the terminal set-up", value);
+    return main_zeltir;
+}
 
-    // The main screen, then the CMOS I/O pull-down with the clock off, and all of it again: a
-    // full paint with no tick of the clock in it.
+// The main screen, then the CMOS I/O pull-down with the clock off, and all of it again: a full
+// paint with no tick of the clock in it.
+void measure_full_paint(Bench& bench, Running& zeltir) {
+    Terminal& term = *zeltir.term;
+    Clock::time_point last;
     term.send("\r");
     term.read_answer(100, 100, 2000, last);
     if (!clock_off_in_cmos_io(term)) {
         std::fprintf(stderr, "zeltir_bench: the clock did not go off\n");
-        failed = true;
+        bench.failed = true;
     }
-    kill(pid, SIGWINCH);
+    kill(zeltir.pid, SIGWINCH);
     const std::string full = term.read_answer(500, 100, 2000, last);
     const size_t full_minimal = bench::MinimalStream::bytes(bench::bench_terminal(25, 80), term.model());
     const double full_ratio = double(full.size()) / double(std::max<size_t>(1, full_minimal));
-    add("full paint / minimal stream, clock off", full_ratio, "%.2f", 1.05, "<= %.2f", full_ratio <= 1.05);
-    rows.back().value +=
-        " (" + std::to_string(full.size()) + " of " + std::to_string(full_minimal) + " bytes)";
+    bench.table.add("full paint / minimal stream, clock off", full_ratio, "%.2f", 1.05, "<= %.2f",
+                    full_ratio <= 1.05);
+    bench.table.append(" (" + std::to_string(full.size()) + " of " + std::to_string(full_minimal) +
+                       " bytes)");
+}
 
-    // Lone Esc, the clock still off: each answer is what Esc does and nothing else.
-    const double esc_median = lone_esc_ms(term);
-    add("lone Esc to answer (ESCDELAY unset: 30)", esc_median, "%.1f ms", 32, "<= %.0f ms", esc_median <= 32);
-    {
-        int esc_master = -1;
-        const pid_t esc_pid = start_zeltir(zeltir, dir, (dir / "esc.bin").string(), "10", esc_master);
-        if (esc_pid < 0) return 2;
-        Terminal esc_term(esc_master);
-        esc_term.read_answer(200, 100, 3000, last);
-        esc_term.send("\r");
-        esc_term.read_answer(100, 100, 2000, last);
-        const bool clock_off = clock_off_in_cmos_io(esc_term);
-        const double short_esc = lone_esc_ms(esc_term);
-        add("lone Esc to answer (ESCDELAY=10)", short_esc, "%.1f ms", 12, "<= %.0f ms",
-            clock_off && short_esc <= 12);
-        failed = !stop_program(esc_pid, esc_term) || failed;
-        close(esc_master);
+// Lone Esc, the clock still off: each answer is what Esc does and nothing else. Once with
+// ESCDELAY unset, then in a ZELTIR of its own with ESCDELAY=10.
+void measure_lone_esc(Bench& bench, Running& zeltir) {
+    Table& table = bench.table;
+    const double esc_median = lone_esc_ms(*zeltir.term);
+    table.add("lone Esc to answer (ESCDELAY unset: 30)", esc_median, "%.1f ms", 32, "<= %.0f ms",
+              esc_median <= 32);
+    Running esc;
+    esc.pid = start_zeltir(bench.zeltir, bench.dir, (bench.dir / "esc.bin").string(), "10", esc.master);
+    if (esc.pid < 0) {
+        bench.failed = true;
+        return;
     }
+    esc.term = std::make_unique<Terminal>(esc.master);
+    Clock::time_point last;
+    esc.term->read_answer(200, 100, 3000, last);
+    esc.term->send("\r");
+    esc.term->read_answer(100, 100, 2000, last);
+    const bool clock_off = clock_off_in_cmos_io(*esc.term);
+    const double short_esc = lone_esc_ms(*esc.term);
+    table.add("lone Esc to answer (ESCDELAY=10)", short_esc, "%.1f ms", 12, "<= %.0f ms",
+              clock_off && short_esc <= 12);
+    bench.failed = !stop(esc) || bench.failed;
+}
 
-    // Pull-down to pull-down (File and View; Esc left the File pull-down open), the clock off.
-    // Each key goes to ZELTIR, then the same key to the byte-replay peer, which answers with
-    // the bytes ZELTIR just answered, then to the raw echo: latency and CPU against the floor
-    // of a program that only reads the key and writes the answer.
+// Pull-down to pull-down (File and View; Esc left the File pull-down open), the clock off. Each
+// key goes to ZELTIR, then the same key to the byte-replay peer, which answers with the bytes
+// ZELTIR just answered, then to the raw echo: latency and CPU against the floor of a program
+// that only reads the key and writes the answer. Then the clock on again, for the idle time.
+void measure_keys(Bench& bench, Running& zeltir) {
+    Terminal& term = *zeltir.term;
+    Table& table = bench.table;
     ReplayAnswer replay;
-    if (!replay.open(dir / "replay.bin")) return 2;
-    int replay_master = -1, echo_master = -1;
-    const pid_t replay_pid =
-        start_in_pty({PEER_REPLAY, (dir / "replay.bin").string()}, dir, nullptr, replay_master);
-    const pid_t echo_pid = start_in_pty({PEER_ECHO}, dir, nullptr, echo_master);
-    if (replay_pid < 0 || echo_pid < 0) return 2;
-    Terminal replay_term(replay_master), echo_term(echo_master);
+    if (!replay.open(bench.dir / "replay.bin")) {
+        bench.failed = true;
+        return;
+    }
+    Running replay_peer, echo_peer;
+    replay_peer.pid = start_in_pty({PEER_REPLAY, (bench.dir / "replay.bin").string()}, bench.dir, nullptr,
+                                   replay_peer.master);
+    echo_peer.pid = start_in_pty({PEER_ECHO}, bench.dir, nullptr, echo_peer.master);
+    if (replay_peer.pid < 0 || echo_peer.pid < 0) {
+        bench.failed = true;
+        return;
+    }
+    replay_peer.term = std::make_unique<Terminal>(replay_peer.master);
+    echo_peer.term = std::make_unique<Terminal>(echo_peer.master);
+    Terminal &replay_term = *replay_peer.term, &echo_term = *echo_peer.term;
     replay_term.read_for(100);
     echo_term.read_for(100);
     constexpr int KEYS = 200;
@@ -646,113 +695,127 @@ int run(const char* zeltir, int idle_seconds) {
     int64_t zeltir_cpu = 0, replay_cpu = 0;
     size_t answer_bytes = 0, minimal_bytes = 0;
     bool replayed = true;
+    Clock::time_point last;
     for (int k = 0; k < KEYS && !term.closed() && !replay_term.closed(); ++k) {
         const char* key = k % 2 == 0 ? "\x1b[C" : "\x1b[D";
         const bench::TerminalModel before = term.model();
-        int64_t cpu = cpu_ns(pid);
+        int64_t cpu = cpu_ns(zeltir.pid);
         auto sent = Clock::now();
         term.send(key);
         const std::string answer = term.read_answer(100, 15, 1000, last);
         latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        zeltir_cpu += cpu_ns(pid) - cpu;
+        zeltir_cpu += cpu_ns(zeltir.pid) - cpu;
         answer_bytes += answer.size();
         minimal_bytes += bench::MinimalStream::bytes(before, term.model());
 
         replayed = replay.put(answer) && replayed;
-        cpu = cpu_ns(replay_pid);
+        cpu = cpu_ns(replay_peer.pid);
         sent = Clock::now();
         replay_term.send(key);
         replayed = replay_term.read_answer(answer.size(), 15, 1000, last).size() == answer.size() && replayed;
         replay_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        replay_cpu += cpu_ns(replay_pid) - cpu;
+        replay_cpu += cpu_ns(replay_peer.pid) - cpu;
 
         sent = Clock::now();
         echo_term.send(key);
         echo_term.read_answer(3, 15, 1000, last);
         echo_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
     }
-    failed = !stop_program(replay_pid, replay_term) || !stop_program(echo_pid, echo_term) || failed;
-    close(replay_master);
-    close(echo_master);
+    bench.failed = !stop(replay_peer) || !stop(echo_peer) || bench.failed;
     if (!replayed) {
         std::fprintf(stderr, "zeltir_bench: the byte-replay peer did not give back ZELTIR's answers\n");
-        failed = true;
+        bench.failed = true;
     }
     const double ratio = minimal_bytes ? double(answer_bytes) / double(minimal_bytes) : NAN;
-    add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
-        minimal_bytes > 0 && ratio <= 1.05);
-    rows.back().value += " (" + std::to_string(answer_bytes / KEYS) + " of " +
-                         std::to_string(minimal_bytes / KEYS) + " bytes)";
+    table.add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
+              minimal_bytes > 0 && ratio <= 1.05);
+    table.append(" (" + std::to_string(answer_bytes / KEYS) + " of " + std::to_string(minimal_bytes / KEYS) +
+                 " bytes)");
     const double key_median = median(latencies), replay_median = median(replay_latencies);
-    add("key to answer, median of 200", key_median / replay_median, "%.2f x the byte replay", 1.15, "<= %.2f",
-        key_median <= 1.15 * replay_median);
-    char key_value[128];
-    std::snprintf(key_value, sizeof key_value, "%.3f ms against %.3f ms; p90 %.3f against %.3f", key_median,
+    table.add("key to answer, median of 200", key_median / replay_median, "%.2f x the byte replay", 1.15,
+              "<= %.2f", key_median <= 1.15 * replay_median);
+    char value[128];
+    std::snprintf(value, sizeof value, "%.3f ms against %.3f ms; p90 %.3f against %.3f", key_median,
                   replay_median, percentile(latencies, 0.9), percentile(replay_latencies, 0.9));
-    rows.push_back(Row{"  ZELTIR and the byte replay", key_value, "", true});
-    std::snprintf(key_value, sizeof key_value, "%.3f ms; p90 %.3f ms", median(echo_latencies),
+    table.note("  ZELTIR and the byte replay", value);
+    std::snprintf(value, sizeof value, "%.3f ms; p90 %.3f ms", median(echo_latencies),
                   percentile(echo_latencies, 0.9));
-    rows.push_back(Row{"  the raw echo", key_value, "", true});
+    table.note("  the raw echo", value);
     const double cpu_ratio = replay_cpu > 0 ? double(zeltir_cpu) / double(replay_cpu) : NAN;
-    add("CPU per answer (schedstat)", cpu_ratio, "%.2f x the byte replay", 2.5, "<= %.1f",
-        replay_cpu > 0 && cpu_ratio <= 2.5);
-    std::snprintf(key_value, sizeof key_value, "%.1f us against %.1f us", double(zeltir_cpu) / KEYS / 1000.0,
+    table.add("CPU per answer (schedstat)", cpu_ratio, "%.2f x the byte replay", 2.5, "<= %.1f",
+              replay_cpu > 0 && cpu_ratio <= 2.5);
+    std::snprintf(value, sizeof value, "%.1f us against %.1f us", double(zeltir_cpu) / KEYS / 1000.0,
                   double(replay_cpu) / KEYS / 1000.0);
-    rows.push_back(Row{"  ZELTIR and the byte replay", key_value, "", true});
+    table.note("  ZELTIR and the byte replay", value);
 
-    // The clock on again (CMOS I/O, 'c'), for the idle time.
     term.send(TO_CMOS_IO);
     term.read_answer(100, 100, 2000, last);
     term.send("c");
     term.read_answer(10, 200, 2000, last);
     if (!shows(term.model(), "Clock OFF")) {
         std::fprintf(stderr, "zeltir_bench: the clock did not go on again\n");
-        failed = true;
+        bench.failed = true;
     }
+}
 
-    // Idle, with the clock running, beside the ncurses clock over the same time.
+// A ZELTIR started afresh and left alone, welcome and all: its wakes from its second 2 on, as
+// a user who starts it and looks sees them. Tended while the bench waits for other things.
+struct YoungStart {
+    Running zeltir;
+    Clock::time_point started;
+    long long wakes_at_2 = -1, wakes_at_7 = -1;
+
+    bool start(const Bench& bench) {
+        started = Clock::now();
+        zeltir.pid =
+            start_zeltir(bench.zeltir, bench.dir, (bench.dir / "young.bin").string(), nullptr, zeltir.master);
+        if (zeltir.pid < 0) return false;
+        zeltir.term = std::make_unique<Terminal>(zeltir.master);
+        return true;
+    }
+    void tend() {
+        zeltir.term->read_for(1);  // its pty must not fill
+        const double since = ms_since(started);
+        if (wakes_at_2 < 0 && since >= 2000) wakes_at_2 = status_field(zeltir.pid, "voluntary_ctxt_switches");
+        if (wakes_at_7 < 0 && since >= 7000) wakes_at_7 = status_field(zeltir.pid, "voluntary_ctxt_switches");
+    }
+};
+
+// Idle, with the clock running, beside the ncurses clock over the same time (and a young start,
+// a bare poll loop and DOSBox alongside). The window opens once the PC has seen its clock pass a
+// minute: the on-screen clock's longer last second of a minute is first seen at the end of
+// ZELTIR's first minute, which costs a wake a tick that once. Returns the idle CPU percentage.
+double measure_idle(Bench& bench, Running& zeltir, int idle_seconds,
+                    std::chrono::system_clock::time_point zeltir_started) {
+    Terminal& term = *zeltir.term;
+    Table& table = bench.table;
     DosboxRun dosbox;
-    const bool with_dosbox = dosbox.start(dir);
+    const bool with_dosbox = dosbox.start(bench.dir);
     BarePollLoop bare;
     bare.start();
     int clock_master = -1;
-    const pid_t clock_pid = start_in_pty({PEER_CLOCK}, dir, nullptr, clock_master);
-    if (clock_pid < 0) return 2;
+    const pid_t clock_pid = start_in_pty({PEER_CLOCK}, bench.dir, nullptr, clock_master);
+    YoungStart young;
+    if (clock_pid < 0 || !young.start(bench)) {
+        bench.failed = true;
+        return NAN;
+    }
     Terminal clock_term(clock_master);
-    // A ZELTIR started now and left alone, welcome and all: its wakes from its second 2 on, as
-    // a user who starts it and looks sees them, beside the steady state of the one in use.
-    int young_master = -1;
-    const auto young_start = Clock::now();
-    const pid_t young_pid = start_zeltir(zeltir, dir, (dir / "young.bin").string(), nullptr, young_master);
-    if (young_pid < 0) return 2;
-    Terminal young_term(young_master);
-    long long young_wakes_at_2 = -1, young_wakes_at_7 = -1;
-    auto tend_young = [&] {
-        young_term.read_for(1);  // its pty must not fill
-        const double since = ms_since(young_start);
-        if (young_wakes_at_2 < 0 && since >= 2000)
-            young_wakes_at_2 = status_field(young_pid, "voluntary_ctxt_switches");
-        if (young_wakes_at_7 < 0 && since >= 7000)
-            young_wakes_at_7 = status_field(young_pid, "voluntary_ctxt_switches");
-    };
     for (const auto waited = Clock::now(); ms_since(waited) < 1500;) {
         term.read_for(100);
-        tend_young();
+        young.tend();
     }
-    // The PC learns which ticks change the screen as they come: the on-screen clock's longer
-    // last second of a minute is first seen at the end of ZELTIR's first minute, which costs a
-    // wake a tick that once. The window measures the steady state, after that.
     auto minute = [](std::chrono::system_clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::minutes>(t.time_since_epoch()).count();
     };
     while (!term.closed() &&
            minute(std::chrono::system_clock::now() - std::chrono::seconds(3)) == minute(zeltir_started)) {
         term.read_for(100);
-        tend_young();
+        young.tend();
     }
     clock_term.read_for(1);
-    const int64_t cpu_before = cpu_ns(pid), clock_cpu_before = cpu_ns(clock_pid);
-    const long long wakes_before = status_field(pid, "voluntary_ctxt_switches");
+    const int64_t cpu_before = cpu_ns(zeltir.pid), clock_cpu_before = cpu_ns(clock_pid);
+    const long long wakes_before = status_field(zeltir.pid, "voluntary_ctxt_switches");
     if (with_dosbox) dosbox.begin();
     bare.begin();
     const auto idle_start = Clock::now();
@@ -763,7 +826,7 @@ int run(const char* zeltir, int idle_seconds) {
         const bench::TerminalModel before = term.model();
         const std::string got = term.read_for(100);
         clock_term.read_for(1);  // the peer's pty must not fill
-        tend_young();
+        young.tend();
         if (got.empty()) continue;
         ++writes;
         idle_bytes += got.size();
@@ -771,80 +834,244 @@ int run(const char* zeltir, int idle_seconds) {
         if (term.model().moves - moves_before > 1) ++writes_over;
     }
     const double idle_s = ms_since(idle_start) / 1000.0;
-    while (ms_since(young_start) < (2.0 + idle_seconds) * 1000.0 && !young_term.closed()) tend_young();
-    const long long young_wakes_now = status_field(young_pid, "voluntary_ctxt_switches");
-    const double young_s = ms_since(young_start) / 1000.0 - 2.0;
-    const double cpu_percent = double(cpu_ns(pid) - cpu_before) / 1e9 / idle_s * 100.0;
+    while (ms_since(young.started) < (2.0 + idle_seconds) * 1000.0 && !young.zeltir.term->closed())
+        young.tend();
+    const long long young_wakes_now = status_field(young.zeltir.pid, "voluntary_ctxt_switches");
+    const double young_s = ms_since(young.started) / 1000.0 - 2.0;
+    const double cpu_percent = double(cpu_ns(zeltir.pid) - cpu_before) / 1e9 / idle_s * 100.0;
     const double clock_percent = double(cpu_ns(clock_pid) - clock_cpu_before) / 1e9 / idle_s * 100.0;
-    const double wakes = double(status_field(pid, "voluntary_ctxt_switches") - wakes_before) / idle_s;
+    const double wakes = double(status_field(zeltir.pid, "voluntary_ctxt_switches") - wakes_before) / idle_s;
     const double floor_percent = bare.percent(idle_s);
     bare.stop();
-    failed = !stop_program(clock_pid, clock_term) || failed;
+    bench.failed = !stop_program(clock_pid, clock_term) || bench.failed;
     close(clock_master);
-    char title[64];
+
+    char title[64], value[96];
     std::snprintf(title, sizeof title, "idle CPU over %.0f s, clock running", idle_s);
-    add(title, cpu_percent / clock_percent, "%.2f x the ncurses clock", 1.5, "<= %.1f",
-        cpu_percent <= 1.5 * clock_percent);
-    char idle_value[96];
-    std::snprintf(idle_value, sizeof idle_value, "%.4f %% against %.4f %% of a core", cpu_percent,
-                  clock_percent);
-    rows.push_back(Row{"  ZELTIR and the ncurses clock", idle_value, "", true});
-    char floor_value[96];
-    std::snprintf(floor_value, sizeof floor_value, "%.4f %% of a core", floor_percent);
-    rows.push_back(Row{"  a bare poll loop at 18.2 wakes/s", floor_value, "", true});
-    add("wakes per second", wakes, "%.2f", 1.2, "<= %.1f", wakes <= 1.2);
-    const double young_wakes = double(young_wakes_now - young_wakes_at_2) / young_s;
+    table.add(title, cpu_percent / clock_percent, "%.2f x the ncurses clock", 1.5, "<= %.1f",
+              cpu_percent <= 1.5 * clock_percent);
+    std::snprintf(value, sizeof value, "%.4f %% against %.4f %% of a core", cpu_percent, clock_percent);
+    table.note("  ZELTIR and the ncurses clock", value);
+    std::snprintf(value, sizeof value, "%.4f %% of a core", floor_percent);
+    table.note("  a bare poll loop at 18.2 wakes/s", value);
+    table.add("wakes per second", wakes, "%.2f", 1.2, "<= %.1f", wakes <= 1.2);
+    const double young_wakes = double(young_wakes_now - young.wakes_at_2) / young_s;
     std::snprintf(title, sizeof title, "wakes per second of a start, its s 2-%.0f", young_s + 2.0);
-    add(title, young_wakes, "%.2f", 1.2, "<= %.1f", young_wakes_at_2 >= 0 && young_wakes <= 1.2);
-    std::snprintf(idle_value, sizeof idle_value, "%.2f", double(young_wakes_at_7 - young_wakes_at_2) / 5.0);
-    rows.push_back(Row{"  of them in its s 2-7", idle_value, "", true});
-    failed = !stop_program(young_pid, young_term) || failed;
-    close(young_master);
+    table.add(title, young_wakes, "%.2f", 1.2, "<= %.1f", young.wakes_at_2 >= 0 && young_wakes <= 1.2);
+    std::snprintf(value, sizeof value, "%.2f", double(young.wakes_at_7 - young.wakes_at_2) / 5.0);
+    table.note("  of them in its s 2-7", value);
+    bench.failed = !stop(young.zeltir) || bench.failed;
     const double idle_ratio = idle_minimal ? double(idle_bytes) / double(idle_minimal) : NAN;
-    add("idle bytes / minimal stream", idle_ratio, "%.2f", 1.05, "<= %.2f",
-        idle_minimal > 0 && idle_ratio <= 1.05);
-    char bytes_value[96];
-    std::snprintf(bytes_value, sizeof bytes_value, " (%.1f bytes/s in %zu writes)",
-                  double(idle_bytes) / idle_s, writes);
-    rows.back().value += bytes_value;
-    add("idle writes with more than one move", double(writes_over), "%.0f", 0,
-        "%.0f, one write a second at most", writes_over == 0 && double(writes) <= idle_s + 1);
+    table.add("idle bytes / minimal stream", idle_ratio, "%.2f", 1.05, "<= %.2f",
+              idle_minimal > 0 && idle_ratio <= 1.05);
+    std::snprintf(value, sizeof value, " (%.1f bytes/s in %zu writes)", double(idle_bytes) / idle_s, writes);
+    table.append(value);
+    table.add("idle writes with more than one move", double(writes_over), "%.0f", 0,
+              "%.0f, one write a second at most", writes_over == 0 && double(writes) <= idle_s + 1);
     if (with_dosbox) {
         const double dos_percent = dosbox.percent(idle_s);
         dosbox.stop();
-        char value[96];
         std::snprintf(value, sizeof value, "%.1f %% of a core, %.0f x ZELTIR", dos_percent,
                       dos_percent / cpu_percent);
-        rows.push_back(Row{"dosbox polling INT 16h, same time", value, "", true});
+        table.note("dosbox polling INT 16h, same time", value);
     } else {
-        rows.push_back(Row{"dosbox polling INT 16h", "skipped: dosbox is not installed", "", true});
+        table.note("dosbox polling INT 16h", "skipped: dosbox is not installed");
     }
+    return cpu_percent;
+}
 
+void peak_memory(Bench& bench, pid_t pid, long long peer_rss_kb) {
     const long long rss_kb = status_field(pid, "VmHWM");
-    add("peak RSS", double(rss_kb) / double(std::max(1LL, peer_rss_kb)), "%.2f x the ncurses welcome", 1.5,
-        "<= %.1f", rss_kb > 0 && peer_rss_kb > 0 && double(rss_kb) <= 1.5 * double(peer_rss_kb));
-    char rss_value[64];
-    std::snprintf(rss_value, sizeof rss_value, "%.1f MB against %.1f MB", double(rss_kb) / 1024.0,
+    bench.table.add("peak RSS", double(rss_kb) / double(std::max(1LL, peer_rss_kb)),
+                    "%.2f x the ncurses welcome", 1.5, "<= %.1f",
+                    rss_kb > 0 && peer_rss_kb > 0 && double(rss_kb) <= 1.5 * double(peer_rss_kb));
+    char value[64];
+    std::snprintf(value, sizeof value, "%.1f MB against %.1f MB", double(rss_kb) / 1024.0,
                   double(peer_rss_kb) / 1024.0);
-    rows.push_back(Row{"  ZELTIR and the ncurses welcome", rss_value, "", true});
+    bench.table.note("  ZELTIR and the ncurses welcome", value);
+}
 
-    failed = !stop_program(pid, term) || failed;
-    close(master);
-    if (term.model().unknown)
-        std::printf("note: %zu sequences the terminal model does not know\n", term.model().unknown);
+// ZELTIR.COM's room: its code in the PSP's segment, its data, heap and stack in a segment of
+// their own, and the file, which DOS loads whole into the PSP's segment after the PSP's 256
+// bytes. The sizes come from the link's own symbols (dos/zeltir.ld) in ZELTIR.elf, by nm.
+void dos_build_sizes(Table& table) {
+#ifdef ZELTIR_COM_ELF
+    std::FILE* nm = popen("nm -P '" ZELTIR_COM_ELF "' 2>/dev/null", "r");
+    std::vector<std::pair<std::string, long>> symbols;
+    char line[256];
+    while (nm && std::fgets(line, sizeof line, nm)) {
+        char name[128], type[8];
+        unsigned long value = 0;
+        if (std::sscanf(line, "%127s %7s %lx", name, type, &value) == 3)
+            symbols.emplace_back(name, long(value));
+    }
+    if (nm) pclose(nm);
+    auto symbol = [&](const char* name) {
+        for (const auto& [known, value] : symbols)
+            if (known == name) return value;
+        return -1L;
+    };
+    const long code_end = symbol("code_end"), data_end = symbol("data_image_end"),
+               bss_end = symbol("bss_end"), stack = symbol("STACK_SIZE"), heap_least = symbol("HEAP_LEAST");
+    std::error_code error;
+    const auto file = fs::file_size(fs::path(ZELTIR_COM_ELF).replace_extension(".COM"), error);
+    if (code_end < 0 || data_end < 0 || bss_end < 0 || stack < 0 || heap_least < 0 || error) {
+        table.add("ZELTIR.COM sizes", NAN, "%.0f", 0, "unreadable", false);
+        return;
+    }
+    constexpr long SEGMENT = 0x10000, PSP = 0x100;
+    char value[96];
+    auto row = [&](const char* what, long used, long limit, const char* parts) {
+        std::snprintf(value, sizeof value, "%ld of %ld bytes (%.0f %%)", used, limit,
+                      100.0 * double(used) / double(limit));
+        table.rows.push_back(
+            Row{what, value, std::string("<= ") + std::to_string(limit) + parts, used <= limit});
+    };
+    row("ZELTIR.COM code segment", code_end, SEGMENT, ", the PSP and the code");
+    row("ZELTIR.COM data segment", bss_end + stack, SEGMENT, ", data, bss and stack");
+    std::snprintf(value, sizeof value, "%ld bytes: %ld data, %ld bss, %ld stack",
+                  bss_end + stack + heap_least, data_end, bss_end - data_end, stack);
+    table.note("  with the least heap", value);
+    row("ZELTIR.COM file", long(file), SEGMENT - PSP, ", a .COM after its PSP");
+#else
+    table.note("ZELTIR.COM sizes", "skipped: no DOS build (g++-multilib and nasm)");
+#endif
+}
 
-    if (!instruction_counts(zeltir, dir, rows)) failed = true;
-    fs::remove_all(dir);
+// DOSBox's time to ZELTIR.COM's first frame: from its exec to the first screen the key harness
+// of tests/dos records (at the program's first wait for a key), beside DOSBox's time to the
+// first command of its start-up (an echo into a file), each the median of three, turn about.
+// The run's own machine: a 386 with VGA at DOSBox's fastest, headless, no sound.
+#if defined(ZELTIR_COM_ELF) && defined(ZKEYS_COM)
+double dosbox_ms(const fs::path& dir, bool zeltir) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    const fs::path c = dir / "c";
+    fs::create_directories(c);
+    fs::copy_file(fs::path(ZELTIR_COM_ELF).replace_extension(".COM"), c / "ZELTIR.COM");
+    fs::copy_file(ZKEYS_COM, c / "ZKEYS.COM");
+    std::ofstream(c / "KEYS.BIN", std::ios::binary).write("\r\x1c", 2);  // Enter, should it get there
+    {
+        std::ofstream conf(dir / "bench.conf");
+        conf << "[sdl]\nfullscreen=false\noutput=surface\nwaitonerror=false\n"
+             << "[dosbox]\nmachine=svga_s3\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
+             << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[midi]\nmpu401=none\nmididevice=none\n"
+             << "[dos]\nxms=false\nems=false\numb=false\n"
+             << "[autoexec]\nmount c \"" << c.string() << "\"\nc:\n"
+             << (zeltir ? "ZKEYS KEYS.BIN SNAPS.BIN\nZELTIR\n" : "echo x > SNAPS.BIN\n");
+    }
+    const fs::path snaps = c / "SNAPS.BIN";
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("HOME", dir.c_str(), 1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string conf = (dir / "bench.conf").string();
+        execlp("dosbox", "dosbox", "-conf", conf.c_str(), "-exit", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return NAN;
+    double ms = NAN;
+    while (ms_since(start) < 20000) {
+        std::ifstream in(snaps, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (zeltir ? bytes.find("SNAP") != std::string::npos : !bytes.empty()) {
+            ms = ms_since(start);
+            break;
+        }
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ms;
+}
+#endif
 
-    bool ok = !failed;
+void dosbox_first_frame(Table& table, const fs::path& dir) {
+#if defined(ZELTIR_COM_ELF) && defined(ZKEYS_COM)
+    if (std::system("command -v dosbox >/dev/null 2>&1") != 0) {
+        table.note("DOSBox: exec to ZELTIR.COM's first frame", "skipped: dosbox is not installed");
+        return;
+    }
+    std::vector<double> frames, commands;
+    for (int k = 0; k < 3; ++k) {
+        frames.push_back(dosbox_ms(dir / "dosbox-frame", true));
+        commands.push_back(dosbox_ms(dir / "dosbox-command", false));
+    }
+    char value[96];
+    std::snprintf(value, sizeof value, "%.0f ms; DOSBox to its first command %.0f ms", median(frames),
+                  median(commands));
+    table.note("DOSBox: exec to ZELTIR.COM's first frame", value);
+#else
+    table.note("DOSBox: exec to ZELTIR.COM's first frame", "skipped: no DOS build");
+#endif
+}
+
+// Prints the table; true when every bound holds.
+bool print_table(const Table& table) {
+    bool ok = true;
     std::printf("%-42s %-34s %s\n", "measure", "value", "bound");
-    for (const Row& r : rows) {
+    for (const Row& r : table.rows) {
         std::printf("%-42s %-34s %s%s\n", r.what.c_str(), r.value.c_str(), r.bound.c_str(),
                     r.ok ? "" : "  MISSED");
         ok = ok && r.ok;
     }
+    return ok;
+}
+
+// Latency is measured at real-time priority where the bench may take it (SCHED_FIFO, its
+// lowest level): the programs it starts meanwhile inherit it, so that the other work of a loaded
+// machine never stands between a key and its answer, ZELTIR's or a peer's, and the ratios are
+// those of the programs, not of where the scheduler placed them. Where it is not permitted they
+// run as they are, and the table says so.
+bool take_realtime(pid_t pid) {
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    return sched_setscheduler(pid, SCHED_FIFO, &priority) == 0;
+}
+
+void leave_realtime(pid_t pid) {
+    sched_param priority{};
+    sched_setscheduler(pid, SCHED_OTHER, &priority);
+}
+
+int run(const char* zeltir, int idle_seconds) {
+    std::string templ = (fs::temp_directory_path() / "zeltir-bench-XXXXXX").string();
+    if (!mkdtemp(templ.data())) return 2;
+    Bench bench{zeltir, templ, {}};
+    const auto zeltir_started = std::chrono::system_clock::now();
+    long long peer_rss_kb = 0;
+    const bool realtime = take_realtime(0);
+    Running main_zeltir = measure_start_up(bench, peer_rss_kb);
+    if (main_zeltir.pid < 0) return 2;
+    measure_full_paint(bench, main_zeltir);
+    measure_lone_esc(bench, main_zeltir);
+    measure_keys(bench, main_zeltir);
+    // The idle time and all after it as a user runs them.
+    leave_realtime(main_zeltir.pid);
+    leave_realtime(0);
+    bench.table.note("  start-up and keys measured at", realtime
+                                                            ? "real-time priority (SCHED_FIFO)"
+                                                            : "normal priority (real-time not permitted)");
+    measure_idle(bench, main_zeltir, idle_seconds, zeltir_started);
+    peak_memory(bench, main_zeltir.pid, peer_rss_kb);
+    bench.failed = !stop(main_zeltir) || bench.failed;
+    if (main_zeltir.term->model().unknown)
+        std::printf("note: %zu sequences the terminal model does not know\n",
+                    main_zeltir.term->model().unknown);
+    if (!instruction_counts(zeltir, bench.dir, bench.table.rows)) bench.failed = true;
+    dos_build_sizes(bench.table);
+    dosbox_first_frame(bench.table, bench.dir);
+    fs::remove_all(bench.dir);
+
+    const bool ok = print_table(bench.table) && !bench.failed;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
-    return failed ? 2 : ok ? 0 : 1;
+    return bench.failed ? 2 : ok ? 0 : 1;
 }
 
 // Only the instruction counts, the callgrind dumps kept in `dir` for callgrind_annotate: for
@@ -852,14 +1079,9 @@ int run(const char* zeltir, int idle_seconds) {
 int instructions_only(const char* zeltir, const fs::path& dir) {
     std::error_code error;
     fs::create_directories(dir, error);
-    std::vector<Row> rows;
-    const bool measured = instruction_counts(zeltir, dir, rows);
-    bool ok = measured;
-    for (const Row& r : rows) {
-        std::printf("%-42s %-34s %s%s\n", r.what.c_str(), r.value.c_str(), r.bound.c_str(),
-                    r.ok ? "" : "  MISSED");
-        ok = ok && r.ok;
-    }
+    Table table;
+    const bool measured = instruction_counts(zeltir, dir, table.rows);
+    const bool ok = print_table(table) && measured;
     std::printf("dumps in %s\n", (dir / "callgrind").c_str());
     return !measured ? 2 : ok ? 0 : 1;
 }

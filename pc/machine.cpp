@@ -597,7 +597,10 @@ void Machine::note_keyboard_empty() {
 void Machine::deliver_due_ticks() {
     // Every access of the program comes here: the common answer, no tick due, stays short.
     if (!internals_->interrupt_flag || internals_->delivering_ticks) return;
-    if (timer_->next_tick_ns() > time_->now_ns()) return;
+    // Far from the next tick the coarse clock answers, at a fraction of a precise read: a key's
+    // answer enters the PC a few hundred times.
+    const int64_t next_tick = timer_->next_tick_ns();
+    if (time_->surely_before(next_tick) || next_tick > time_->now_ns()) return;
     run_due_ticks();
 }
 

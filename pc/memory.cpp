@@ -51,7 +51,29 @@ void Memory::read_block(uint16_t segment, uint16_t offset, uint8_t* out, uint32_
 }
 
 void Memory::write_block(uint16_t segment, uint16_t offset, const uint8_t* in, uint32_t count) {
-    if (count > 0) touched_ = true;
+    if (count == 0) return;
+    touched_ = true;
+    // A program drawing its screen writes a cell or a few at a time: a few bytes inside video
+    // memory and inside their segment are compared and stored in one loop.
+    constexpr uint32_t FEW = 16;
+    const uint32_t start = linear(segment, offset);
+    if (count <= FEW && start >= VIDEO_START && start + count <= VIDEO_END && offset + count <= 0x10000u) {
+        uint8_t* to = bytes_.get() + start;
+        if (count == 2) {  // one cell: character and attribute
+            const bool changed = to[0] != in[0] || to[1] != in[1];
+            to[0] = in[0];
+            to[1] = in[1];
+            if (changed) ++video_writes_;
+            return;
+        }
+        uint8_t changed = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            changed |= uint8_t(to[i] ^ in[i]);
+            to[i] = in[i];
+        }
+        if (changed) ++video_writes_;
+        return;
+    }
     while (count > 0) {
         const uint32_t at = linear(segment, offset);
         const uint32_t n = piece(at, offset, count);

@@ -13,6 +13,14 @@ int64_t host_monotonic_ns() {
     return int64_t(ts.tv_sec) * store::NS_PER_SECOND + ts.tv_nsec;
 }
 
+// The margin for the host's coarse clock: four of its ticks (the kernel's timer period).
+int64_t coarse_margin_ns() {
+    timespec resolution{};
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0) return -1;
+    const int64_t tick = int64_t(resolution.tv_sec) * store::NS_PER_SECOND + resolution.tv_nsec;
+    return tick > 0 && tick <= 20'000'000 ? 4 * tick : -1;  // a coarse clock coarser than that serves not
+}
+
 }  // namespace
 
 TimeSource::TimeSource(Kind kind, int64_t start_ns)
@@ -45,6 +53,16 @@ void TimeSource::carry_on_from(const Moment& moment) {
     }
     start_ns_ = moment.local_ns;
     host_start_ns_ = moment.host_ns;
+}
+
+bool TimeSource::surely_before(int64_t ns) const {
+    if (pinned_ns_ || kind_ == Kind::virtual_) return now_ns() < ns;
+    static const int64_t margin = coarse_margin_ns();
+    if (margin < 0) return false;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const int64_t coarse = int64_t(ts.tv_sec) * store::NS_PER_SECOND + ts.tv_nsec;
+    return start_ns_ + (coarse - host_start_ns_) + margin < ns;
 }
 
 void TimeSource::advance_to(int64_t ns) {

@@ -27,6 +27,10 @@ public:
     bool is_virtual() const { return kind_ == Kind::virtual_; }
 
     int64_t now_ns() const;
+    // Whether the clock surely reads less than `ns`, at a fraction of now_ns's cost where it is
+    // far off: a real clock asks the host's coarse clock, which is never ahead of the precise
+    // one and lags it by less than a few of its own ticks (false near `ns`: ask now_ns).
+    bool surely_before(int64_t ns) const;
     store::LocalTime now() const { return store::split_time(now_ns()); }
 
     // What the clock reads at one instant, with the host's monotonic clock at that instant: a

@@ -476,9 +476,9 @@ size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, si
 // Whether run `index` is cheaper to reach than `best`, rendition change and move together (the
 // earlier run on a tie); if so it becomes `best`, with its move.
 [[gnu::always_inline]] inline void ScreenWriter::weigh(size_t index, Pick& best) const {
-    if (picked_[index]) return;
+    if (plan_.picked[index]) return;
     const Run& run = runs_[index];
-    const size_t rendition = class_costs_[run_class_[index]];
+    const size_t rendition = plan_.class_costs[plan_.run_class[index]];
     // A run that cannot beat the best so far is not planned.
     const size_t floor = rendition + move_floor(run.row, run.col);
     if (floor > best.cost || (floor == best.cost && index > best.run)) return;
@@ -498,46 +498,47 @@ size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, si
 // absolute move, and each pick weighs the first run left of every class against the few runs
 // near the cursor: a pass over the classes, not over the runs.
 size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
+    Plan& p = plan_;
     const size_t count = runs_.size();
     const uint32_t looks = uint32_t(looks_.size());
-    picked_.assign(count, 0);
-    run_class_.resize(count);
-    by_class_.resize(count);
-    // The runs come in row order: those of row r are [row_first_[r], row_first_[r + 1]).
-    row_first_.assign(size_t(rows_) + 1, 0);
-    column_first_.assign(size_t(cols_) + 1, 0);
+    std::memset(p.picked, 0, count);
+    std::memset(p.row_first, 0, size_t(rows_) + 1);
+    std::memset(p.column_first, 0, size_t(cols_) + 1);
     for (size_t i = 0; i < count; ++i) {
         const Run& run = runs_[i];
         // A run of blanks goes without a rendition change wherever the look of its first cell
         // shows its blanks as the present one does (fits).
         const int first = look_of_[view.cells[size_t(run.row) * cols_ + run.col] >> 8];
         const uint32_t key = uint32_t(run.look) * (looks + 1) + (run.all_blank ? uint32_t(first) + 1 : 0);
-        by_class_[i] = uint64_t(key) << 32 | uint64_t(absolute_length(run.row, run.col)) << 16 | i;
-        ++row_first_[size_t(run.row) + 1];
-        ++column_first_[size_t(run.col) + 1];
+        p.by_class[i] = uint64_t(key) << 32 | uint64_t(absolute_length(run.row, run.col)) << 16 | i;
+        ++p.row_first[size_t(run.row) + 1];
+        ++p.column_first[size_t(run.col) + 1];
     }
-    for (size_t r = 1; r < row_first_.size(); ++r) row_first_[r] += row_first_[r - 1];
-    for (size_t c = 1; c < column_first_.size(); ++c) column_first_[c] += column_first_[c - 1];
-    row_next_.assign(row_first_.begin(), row_first_.end() - 1);
-    // By column, each column's runs in row order.
-    by_column_.resize(count);
-    column_fill_.assign(column_first_.begin(), column_first_.end() - 1);
-    for (size_t i = 0; i < count; ++i) by_column_[column_fill_[size_t(runs_[i].col)]++] = uint16_t(i);
+    for (size_t r = 1; r <= size_t(rows_); ++r) p.row_first[r] = uint8_t(p.row_first[r] + p.row_first[r - 1]);
+    for (size_t c = 1; c <= size_t(cols_); ++c)
+        p.column_first[c] = uint8_t(p.column_first[c] + p.column_first[c - 1]);
+    std::memcpy(p.row_next, p.row_first, size_t(rows_));
+    std::memcpy(p.column_fill, p.column_first, size_t(cols_));
+    for (size_t i = 0; i < count; ++i) p.by_column[p.column_fill[size_t(runs_[i].col)]++] = uint8_t(i);
 
-    std::sort(by_class_.begin(), by_class_.end());
-    classes_.clear();
+    std::sort(p.by_class, p.by_class + count);
+    size_t classes = 0;
     for (size_t k = 0; k < count; ++k) {
-        const uint32_t key = uint32_t(by_class_[k] >> 32);
-        if (classes_.empty() || classes_.back().key != key) {
-            const Run& run = runs_[by_class_[k] & 0xFFFF];
-            classes_.push_back(
-                RunClass{key, uint16_t(classes_.size()), k + 1, k, run.look, int(key % (looks + 1)) - 1});
+        const uint32_t key = uint32_t(p.by_class[k] >> 32);
+        if (classes == 0 || p.classes[classes - 1].key != key) {
+            const Run& run = runs_[p.by_class[k] & 0xFFFF];
+            p.classes[classes] = RunClass{key,
+                                          int16_t(run.look),
+                                          int16_t(int(key % (looks + 1)) - 1),
+                                          uint8_t(classes),
+                                          uint8_t(k + 1),
+                                          uint8_t(k)};
+            ++classes;
         }
-        classes_.back().end = k + 1;
-        run_class_[by_class_[k] & 0xFFFF] = uint16_t(classes_.size() - 1);
+        p.classes[classes - 1].end = uint8_t(k + 1);
+        p.run_class[p.by_class[k] & 0xFFFF] = uint8_t(classes - 1);
     }
 
-    class_costs_.resize(classes_.size());
     bool costs_known = false;
     int costs_look = -1;
     // The cheapest run by the absolute move stays the cheapest while it is left and the
@@ -549,10 +550,11 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         // What each class's rendition costs from the present one, worked out again only when
         // the rendition changes.
         if (!costs_known || costs_look != look_) {
-            for (const RunClass& c : classes_) {
+            for (size_t k = 0; k < classes; ++k) {
+                const RunClass& c = p.classes[k];
                 const bool free =
                     c.blank_first >= 0 && (c.blank_first == look_ || blank_fits(c.blank_first, look_));
-                class_costs_[c.id] = free || c.look == look_ ? 0 : sgr_length(look_, c.look);
+                p.class_costs[c.id] = uint16_t(free || c.look == look_ ? 0 : sgr_length(look_, c.look));
             }
             costs_known = true;
             costs_look = look_;
@@ -560,16 +562,15 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         }
         if (!far_known) {
             far = Pick{SIZE_MAX, SIZE_MAX, {}, false};
-            for (size_t k = 0; k < classes_.size();) {
-                RunClass& c = classes_[k];
-                while (c.next < c.end && picked_[by_class_[c.next] & 0xFFFF]) ++c.next;
+            for (size_t k = 0; k < classes;) {
+                RunClass& c = p.classes[k];
+                while (c.next < c.end && p.picked[p.by_class[c.next] & 0xFFFF]) ++c.next;
                 if (c.next == c.end) {  // a class with no run left is weighed no more
-                    c = classes_.back();
-                    classes_.pop_back();
+                    c = p.classes[--classes];
                     continue;
                 }
-                const size_t index = by_class_[c.next] & 0xFFFF;
-                const size_t reach = class_costs_[c.id] + ((by_class_[c.next] >> 16) & 0xFFFF);
+                const size_t index = p.by_class[c.next] & 0xFFFF;
+                const size_t reach = p.class_costs[c.id] + ((p.by_class[c.next] >> 16) & 0xFFFF);
                 if (reach < far.cost || (reach == far.cost && index < far.run)) {
                     far.run = index;
                     far.cost = reach;
@@ -581,19 +582,20 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         Pick best = far;
         if (cur_row_ >= 0 && cur_row_ < rows_ && cur_col_ >= 0) {
             const size_t row = size_t(cur_row_);
-            size_t& first = row_next_[row];
-            while (first < row_first_[row + 1] && picked_[first]) ++first;
-            for (size_t i = first; i < row_first_[row + 1]; ++i) weigh(i, best);
+            uint8_t& first = p.row_next[row];
+            while (first < p.row_first[row + 1] && p.picked[first]) ++first;
+            for (size_t i = first; i < p.row_first[row + 1]; ++i) weigh(i, best);
             if (cur_col_ < cols_) {
-                for (size_t k = column_first_[size_t(cur_col_)]; k < column_first_[size_t(cur_col_) + 1]; ++k)
-                    if (runs_[by_column_[k]].row != cur_row_) weigh(by_column_[k], best);
+                for (size_t k = p.column_first[size_t(cur_col_)]; k < p.column_first[size_t(cur_col_) + 1];
+                     ++k)
+                    if (runs_[p.by_column[k]].row != cur_row_) weigh(p.by_column[k], best);
             }
             if (cur_row_ + 1 < rows_) {
-                const size_t i = row_first_[row + 1];
-                if (i < row_first_[row + 2] && runs_[i].col == 0) weigh(i, best);
+                const size_t i = p.row_first[row + 1];
+                if (i < p.row_first[row + 2] && runs_[i].col == 0) weigh(i, best);
             }
         }
-        picked_[best.run] = 1;
+        p.picked[best.run] = 1;
         if (best.run == far.run) far_known = false;
         cost += paint_run(out, runs_[best.run], view, term_cols, best.planned ? &best.plan : nullptr);
     }
@@ -780,7 +782,6 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
     // Where there are few enough runs to weigh, in the order that saves rendition changes,
     // unless row order costs fewer bytes still: then that is painted over again. A screen full
     // of changes goes in row order.
-    constexpr size_t MAX_RUNS_TO_WEIGH = 160;
     bool row_order = true;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
         const size_t start = out.size();

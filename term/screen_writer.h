@@ -195,25 +195,35 @@ private:
     uint32_t make_sgr(int from, int to);
     size_t sgr_length(int from, int to);
     std::vector<Run> runs_;
-    // paint_fewest_changes: the runs that cost the same rendition change from any present
-    // rendition (see there), each class with the end of its runs in by_class_ and the first of
-    // them not yet painted.
+    // Where there are at most this many runs, they are painted in the order that saves
+    // rendition changes (paint_fewest_changes) when that costs fewer bytes than row order.
+    static constexpr size_t MAX_RUNS_TO_WEIGH = 160;
+    // paint_fewest_changes's working data for one frame, in one block that stays with the
+    // writer: only its first entries are touched, as many as the frame has runs, rows and
+    // columns, and nothing is allocated. The runs that cost the same rendition change from any
+    // present rendition form a class (see there), each with the end of its runs in by_class
+    // and the first of them not yet painted; runs, rows and columns are counted in bytes, for
+    // there are at most MAX_RUNS_TO_WEIGH runs and 256 rows or columns.
     struct RunClass {
         uint32_t key;
-        uint16_t id;  // its place in class_costs_
-        size_t end, next;
-        int look;
-        int blank_first;  // the look of the first cell of its runs of blanks; -1: not blanks
+        int16_t look;
+        int16_t blank_first;  // the look of the first cell of its runs of blanks; -1: not blanks
+        uint8_t id;           // its place in class_costs
+        uint8_t end, next;
     };
-    std::vector<RunClass> classes_;
-    std::vector<uint64_t> by_class_;   // by class, then absolute move: key << 32 | length << 16 | run
-    std::vector<uint16_t> run_class_;  // by run: its class
-    std::vector<size_t> class_costs_;  // by class: the present rendition change
-    // By run, whether it is painted yet; the runs by row (and by row the first not painted yet)
-    // and by column.
-    std::vector<uint8_t> picked_;
-    std::vector<size_t> row_first_, row_next_, column_first_, column_fill_;
-    std::vector<uint16_t> by_column_;
+    struct Plan {
+        uint64_t by_class[MAX_RUNS_TO_WEIGH];  // by class, then absolute move: key << 32 | length << 16 | run
+        RunClass classes[MAX_RUNS_TO_WEIGH];
+        uint16_t class_costs[MAX_RUNS_TO_WEIGH];  // by class: the present rendition change
+        uint8_t run_class[MAX_RUNS_TO_WEIGH];     // by run: its class
+        uint8_t picked[MAX_RUNS_TO_WEIGH];        // by run: painted yet
+        uint8_t by_column[MAX_RUNS_TO_WEIGH];     // the runs by column, each column's in row order
+        // The runs of row r are [row_first[r], row_first[r + 1]), the first not painted yet at
+        // row_next[r]; those of column c are by_column[column_first[c] .. column_first[c + 1]).
+        uint8_t row_first[258], row_next[257], column_first[258], column_fill[257];
+        size_t class_count;
+    };
+    Plan plan_{};
     std::string out_;  // what update returns
 };
 

@@ -60,5 +60,31 @@ TEST(TimeSourceTest, AClockCarriedOnFromAnotherReadsWhatThatOneReads) {
     }
 }
 
+// The cheap check of a due tick must never say "not yet" once the moment has come.
+TEST(TimeSourceTest, SurelyBeforeNeverHoldsAtOrPastTheMoment) {
+    TimeSource host(TimeConfig{});
+    for (int k = 0; k < 1000; ++k) {
+        const int64_t now = host.now_ns();
+        EXPECT_FALSE(host.surely_before(now));
+        EXPECT_FALSE(host.surely_before(now - store::NS_PER_SECOND));
+    }
+    // Far off, the coarse clock knows, where the host has one fine enough to serve.
+    timespec resolution{};
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
+        resolution.tv_nsec <= 20'000'000) {
+        EXPECT_TRUE(host.surely_before(host.now_ns() + store::NS_PER_SECOND));
+    }
+
+    TimeSource virtual_time(TimeConfig{TimeConfig::Kind::virtual_, std::nullopt});
+    const int64_t t0 = virtual_time.now_ns();
+    EXPECT_TRUE(virtual_time.surely_before(t0 + 1));
+    EXPECT_FALSE(virtual_time.surely_before(t0));
+    {
+        TimeSource::Pin pin(virtual_time, t0 + 10);
+        EXPECT_FALSE(virtual_time.surely_before(t0 + 10));
+        EXPECT_TRUE(virtual_time.surely_before(t0 + 11));
+    }
+}
+
 }  // namespace
 }  // namespace pc
