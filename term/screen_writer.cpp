@@ -487,17 +487,10 @@ size_t ScreenWriter::row_order_cost(const pc::VideoView& view, int term_cols, si
     if (cost < best.cost || (cost == best.cost && index < best.run)) best = Pick{index, cost, plan, true};
 }
 
-// Paints the runs in the order that saves bytes, greedily: next the run that costs the fewest
-// bytes to reach from where the terminal stands, rendition change and move together; the
-// earlier run on a tie.
-//
-// Only a run on the cursor's row, in its column, or at the start of the next row can be reached
-// by anything shorter than the absolute move, whose length does not depend on where the cursor
-// stands. And what a run's rendition costs depends only on its class: its look, and for a run
-// of blanks the look of its first cell too. So each class keeps its runs sorted by the
-// absolute move, and each pick weighs the first run left of every class against the few runs
-// near the cursor: a pass over the classes, not over the runs.
-size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
+// Numbers the runs by their row and by their column (the runs of row r are [row_first[r],
+// row_first[r + 1]), those of column c by_column[column_first[c] .. column_first[c + 1])), and
+// gives each its class key and absolute move in by_class, none painted yet.
+[[gnu::always_inline]] inline void ScreenWriter::index_runs(const pc::VideoView& view) {
     Plan& p = plan_;
     const size_t count = runs_.size();
     const uint32_t looks = uint32_t(looks_.size());
@@ -520,7 +513,13 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
     std::memcpy(p.row_next, p.row_first, size_t(rows_));
     std::memcpy(p.column_fill, p.column_first, size_t(cols_));
     for (size_t i = 0; i < count; ++i) p.by_column[p.column_fill[size_t(runs_[i].col)]++] = uint8_t(i);
+}
 
+// Sorts by_class into its classes, each class's runs by their absolute move; how many classes.
+[[gnu::always_inline]] inline size_t ScreenWriter::form_classes() {
+    Plan& p = plan_;
+    const size_t count = runs_.size();
+    const uint32_t looks = uint32_t(looks_.size());
     std::sort(p.by_class, p.by_class + count);
     size_t classes = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -538,6 +537,77 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         p.classes[classes - 1].end = uint8_t(k + 1);
         p.run_class[p.by_class[k] & 0xFFFF] = uint8_t(classes - 1);
     }
+    return classes;
+}
+
+// What each class's rendition costs from the present one: nothing for its own look, nor for
+// blanks that the present one shows as their own look does.
+[[gnu::always_inline]] inline void ScreenWriter::price_classes(size_t classes) {
+    Plan& p = plan_;
+    for (size_t k = 0; k < classes; ++k) {
+        const RunClass& c = p.classes[k];
+        const bool free = c.blank_first >= 0 && (c.blank_first == look_ || blank_fits(c.blank_first, look_));
+        p.class_costs[c.id] = uint16_t(free || c.look == look_ ? 0 : sgr_length(look_, c.look));
+    }
+}
+
+// The cheapest run left to reach by the absolute move, rendition change and move together:
+// the first left of each class weighed. A class with no run left is dropped.
+[[gnu::always_inline]] inline ScreenWriter::Pick ScreenWriter::cheapest_by_absolute_move(size_t& classes) {
+    Plan& p = plan_;
+    Pick far{SIZE_MAX, SIZE_MAX, {}, false};
+    for (size_t k = 0; k < classes;) {
+        RunClass& c = p.classes[k];
+        while (c.next < c.end && p.picked[p.by_class[c.next] & 0xFFFF]) ++c.next;
+        if (c.next == c.end) {  // a class with no run left is weighed no more
+            c = p.classes[--classes];
+            continue;
+        }
+        const size_t index = p.by_class[c.next] & 0xFFFF;
+        const size_t reach = p.class_costs[c.id] + ((p.by_class[c.next] >> 16) & 0xFFFF);
+        if (reach < far.cost || (reach == far.cost && index < far.run)) {
+            far.run = index;
+            far.cost = reach;
+        }
+        ++k;
+    }
+    return far;
+}
+
+// Weighs against `best` the runs a shorter move than the absolute one may reach: those left on
+// the cursor's row, those in its column, and the one at the start of the next row.
+[[gnu::always_inline]] inline void ScreenWriter::weigh_near_cursor(Pick& best) {
+    if (cur_row_ < 0 || cur_row_ >= rows_ || cur_col_ < 0) return;
+    Plan& p = plan_;
+    const size_t row = size_t(cur_row_);
+    uint8_t& first = p.row_next[row];
+    while (first < p.row_first[row + 1] && p.picked[first]) ++first;
+    for (size_t i = first; i < p.row_first[row + 1]; ++i) weigh(i, best);
+    if (cur_col_ < cols_) {
+        for (size_t k = p.column_first[size_t(cur_col_)]; k < p.column_first[size_t(cur_col_) + 1]; ++k)
+            if (runs_[p.by_column[k]].row != cur_row_) weigh(p.by_column[k], best);
+    }
+    if (cur_row_ + 1 < rows_) {
+        const size_t i = p.row_first[row + 1];
+        if (i < p.row_first[row + 2] && runs_[i].col == 0) weigh(i, best);
+    }
+}
+
+// Paints the runs in the order that saves bytes, greedily: next the run that costs the fewest
+// bytes to reach from where the terminal stands, rendition change and move together; the
+// earlier run on a tie.
+//
+// Only a run on the cursor's row, in its column, or at the start of the next row can be reached
+// by anything shorter than the absolute move, whose length does not depend on where the cursor
+// stands. And what a run's rendition costs depends only on its class: its look, and for a run
+// of blanks the look of its first cell too. So each class keeps its runs sorted by the
+// absolute move, and each pick weighs the first run left of every class against the few runs
+// near the cursor: a pass over the classes, not over the runs.
+size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols) {
+    Plan& p = plan_;
+    const size_t count = runs_.size();
+    index_runs(view);
+    size_t classes = form_classes();
 
     bool costs_known = false;
     int costs_look = -1;
@@ -550,51 +620,17 @@ size_t ScreenWriter::paint_fewest_changes(std::string& out, const pc::VideoView&
         // What each class's rendition costs from the present one, worked out again only when
         // the rendition changes.
         if (!costs_known || costs_look != look_) {
-            for (size_t k = 0; k < classes; ++k) {
-                const RunClass& c = p.classes[k];
-                const bool free =
-                    c.blank_first >= 0 && (c.blank_first == look_ || blank_fits(c.blank_first, look_));
-                p.class_costs[c.id] = uint16_t(free || c.look == look_ ? 0 : sgr_length(look_, c.look));
-            }
+            price_classes(classes);
             costs_known = true;
             costs_look = look_;
             far_known = false;
         }
         if (!far_known) {
-            far = Pick{SIZE_MAX, SIZE_MAX, {}, false};
-            for (size_t k = 0; k < classes;) {
-                RunClass& c = p.classes[k];
-                while (c.next < c.end && p.picked[p.by_class[c.next] & 0xFFFF]) ++c.next;
-                if (c.next == c.end) {  // a class with no run left is weighed no more
-                    c = p.classes[--classes];
-                    continue;
-                }
-                const size_t index = p.by_class[c.next] & 0xFFFF;
-                const size_t reach = p.class_costs[c.id] + ((p.by_class[c.next] >> 16) & 0xFFFF);
-                if (reach < far.cost || (reach == far.cost && index < far.run)) {
-                    far.run = index;
-                    far.cost = reach;
-                }
-                ++k;
-            }
+            far = cheapest_by_absolute_move(classes);
             far_known = true;
         }
         Pick best = far;
-        if (cur_row_ >= 0 && cur_row_ < rows_ && cur_col_ >= 0) {
-            const size_t row = size_t(cur_row_);
-            uint8_t& first = p.row_next[row];
-            while (first < p.row_first[row + 1] && p.picked[first]) ++first;
-            for (size_t i = first; i < p.row_first[row + 1]; ++i) weigh(i, best);
-            if (cur_col_ < cols_) {
-                for (size_t k = p.column_first[size_t(cur_col_)]; k < p.column_first[size_t(cur_col_) + 1];
-                     ++k)
-                    if (runs_[p.by_column[k]].row != cur_row_) weigh(p.by_column[k], best);
-            }
-            if (cur_row_ + 1 < rows_) {
-                const size_t i = p.row_first[row + 1];
-                if (i < p.row_first[row + 2] && runs_[i].col == 0) weigh(i, best);
-            }
-        }
+        weigh_near_cursor(best);
         p.picked[best.run] = 1;
         if (best.run == far.run) far_known = false;
         cost += paint_run(out, runs_[best.run], view, term_cols, best.planned ? &best.plan : nullptr);
@@ -679,48 +715,75 @@ void ScreenWriter::update_cursor(std::string& out, const pc::VideoView& view) {
     move_to(out, view.cursor_row, view.cursor_col);
 }
 
-const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows, int term_cols) {
-    // One buffer for every update: its room stays, so an update allocates nothing once the
-    // largest has been made.
-    std::string& out = out_;
-    out.clear();
-    const int rows = view.rows, cols = view.cols;
-    std::string notice;
+// What the terminal shows instead of the PC's screen, if anything: a graphics mode, or a
+// terminal too small for the screen.
+std::string ScreenWriter::notice_for(const pc::VideoView& view, int term_rows, int term_cols) const {
     if (!view.text_mode) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%02Xh", view.mode);
-        notice =
-            std::string("The PC's display is in graphics mode ") + mode + ", which a terminal cannot show.";
-    } else if (term_rows < rows || term_cols < cols) {
-        notice = size_notice(cols, rows, term_cols, term_rows);
+        return std::string("The PC's display is in graphics mode ") + mode +
+               ", which a terminal cannot show.";
     }
-    if (!notice.empty()) {
-        if (notice != notice_) show_notice(out, notice, term_rows, term_cols);
-        return out;
-    }
-    notice_.clear();
-    if (size_t(rows) * size_t(cols) > view.cells.size()) return out;  // a broken view: keep what is shown
+    if (term_rows < view.rows || term_cols < view.cols)
+        return size_notice(view.cols, view.rows, term_cols, term_rows);
+    return {};
+}
 
-    prepare_renditions(view.monochrome);
-    const bool full =
-        !painted_ || rows != rows_ || cols != cols_ || term_rows != term_rows_ || term_cols != term_cols_;
-    if (full) {
-        out += "\x1b[0m";
-        out += caps_.clear;
-        look_ = -1;
-        cursor_visible_.reset();  // whatever showed before, the cursor is set again
-        cursor_block_.reset();
-        cur_row_ = cur_col_ = 0;
-        rows_ = rows;
-        cols_ = cols;
-        term_rows_ = term_rows;
-        term_cols_ = term_cols;
-        cells_.assign(view.cells.begin(), view.cells.begin() + ptrdiff_t(rows) * cols);
-        paint_surround(out, rows, cols, term_rows, term_cols);
-    }
+// A full repaint starts from a cleared terminal of a known state, which shows the view's cells
+// once painted, and the surround.
+void ScreenWriter::reset_for_full_repaint(std::string& out, const pc::VideoView& view, int term_rows,
+                                          int term_cols) {
+    const int rows = view.rows, cols = view.cols;
+    out += "\x1b[0m";
+    out += caps_.clear;
+    look_ = -1;
+    cursor_visible_.reset();  // whatever showed before, the cursor is set again
+    cursor_block_.reset();
+    cur_row_ = cur_col_ = 0;
+    rows_ = rows;
+    cols_ = cols;
+    term_rows_ = term_rows;
+    term_cols_ = term_cols;
+    cells_.assign(view.cells.begin(), view.cells.begin() + ptrdiff_t(rows) * cols);
+    paint_surround(out, rows, cols, term_rows, term_cols);
+}
 
-    // The PC says when its cells moved: a wake that changed none costs no comparison, and a
-    // row that has not changed since the view last seen is not read, in the view or here.
+// A change the eye cannot see (00h for 20h, a character under an invisible attribute, a blank
+// in another foreground) needs no bytes.
+[[gnu::always_inline]] inline bool ScreenWriter::unseen_change(uint16_t was, uint16_t cell, int look,
+                                                               bool blank) const {
+    const int was_look = look_of_[was >> 8];  // shown, so made
+    if (blank != is_blank(was)) return false;
+    return blank ? was_look == look || blank_fits(was_look, look)
+                 : uint8_t(was) == uint8_t(cell) && was_look == look;
+}
+
+// Cell `c` of row `r` (`now` its row's cells) joins the last run where one rendition can show
+// both, or starts a run.
+[[gnu::always_inline]] inline void ScreenWriter::add_to_runs(int r, int c, const uint16_t* now, int look,
+                                                             bool blank) {
+    Run* run = runs_.empty() ? nullptr : &runs_.back();
+    const bool next_to_run = run && run->row == r && run->end == c;
+    if (next_to_run && (look == run->look || (blank && blank_fits(look, run->look)))) {
+        run->end = c + 1;
+        run->all_blank = run->all_blank && blank;
+    } else if (next_to_run && run->all_blank && fits(now[run->col], look)) {
+        // Blanks so far: the look of the first glyph shows them as well.
+        run->look = look;
+        run->end = c + 1;
+        run->all_blank = blank;
+    } else {
+        runs_.push_back(Run{r, c, c + 1, look, blank});
+    }
+}
+
+// The runs of cells that differ from what the terminal shows (every cell on a full repaint),
+// what is shown taken as the view's where the difference does not show.
+//
+// The PC says when its cells moved: a wake that changed none costs no comparison, and a row
+// that has not changed since the view last seen is not read, in the view or here.
+void ScreenWriter::collect_changed_runs(const pc::VideoView& view, bool full) {
+    const int rows = view.rows, cols = view.cols;
     const uint64_t seen = cells_generation_;
     const bool same_cells = !full && view.cells_generation != 0 && view.cells_generation == seen;
     const bool rows_said = !full && seen != 0 && view.row_generation.size() == size_t(rows);
@@ -750,38 +813,20 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
             }
             const int look = last_look;
             const bool blank = is_blank(cell);
-            if (!full) {
-                // A change the eye cannot see (00h for 20h, a character under an invisible
-                // attribute, a blank in another foreground) needs no bytes.
-                const uint16_t was = shown[c];
-                const int was_look = look_of_[was >> 8];  // shown, so made
-                if (blank == is_blank(was) && (blank ? was_look == look || blank_fits(was_look, look)
-                                                     : uint8_t(was) == uint8_t(cell) && was_look == look)) {
-                    shown[c] = cell;
-                    ++c;
-                    continue;
-                }
-            }
-            Run* run = runs_.empty() ? nullptr : &runs_.back();
-            const bool next_to_run = run && run->row == r && run->end == c;
-            if (next_to_run && (look == run->look || (blank && blank_fits(look, run->look)))) {
-                run->end = c + 1;
-                run->all_blank = run->all_blank && blank;
-            } else if (next_to_run && run->all_blank && fits(now[run->col], look)) {
-                // Blanks so far: the look of the first glyph shows them as well.
-                run->look = look;
-                run->end = c + 1;
-                run->all_blank = blank;
+            if (!full && unseen_change(shown[c], cell, look, blank)) {
+                shown[c] = cell;
             } else {
-                runs_.push_back(Run{r, c, c + 1, look, blank});
+                add_to_runs(r, c, now, look, blank);
             }
             ++c;
         }
     }
+}
 
-    // Where there are few enough runs to weigh, in the order that saves rendition changes,
-    // unless row order costs fewer bytes still: then that is painted over again. A screen full
-    // of changes goes in row order.
+// Where there are few enough runs to weigh, in the order that saves rendition changes, unless
+// row order costs fewer bytes still: then that is painted over again. A screen full of changes
+// goes in row order.
+void ScreenWriter::paint_changed_runs(std::string& out, const pc::VideoView& view, int term_cols) {
     bool row_order = true;
     if (runs_.size() > 1 && runs_.size() <= MAX_RUNS_TO_WEIGH) {
         const size_t start = out.size();
@@ -799,6 +844,28 @@ const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows
     if (row_order) {
         for (const Run& run : runs_) paint_run(out, run, view, term_cols);
     }
+}
+
+const std::string& ScreenWriter::update(const pc::VideoView& view, int term_rows, int term_cols) {
+    // One buffer for every update: its room stays, so an update allocates nothing once the
+    // largest has been made.
+    std::string& out = out_;
+    out.clear();
+    const std::string notice = notice_for(view, term_rows, term_cols);
+    if (!notice.empty()) {
+        if (notice != notice_) show_notice(out, notice, term_rows, term_cols);
+        return out;
+    }
+    notice_.clear();
+    const int rows = view.rows, cols = view.cols;
+    if (size_t(rows) * size_t(cols) > view.cells.size()) return out;  // a broken view: keep what is shown
+
+    prepare_renditions(view.monochrome);
+    const bool full =
+        !painted_ || rows != rows_ || cols != cols_ || term_rows != term_rows_ || term_cols != term_cols_;
+    if (full) reset_for_full_repaint(out, view, term_rows, term_cols);
+    collect_changed_runs(view, full);
+    paint_changed_runs(out, view, term_cols);
     painted_ = true;
     update_cursor(out, view);
     return out;

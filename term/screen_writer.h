@@ -124,7 +124,18 @@ private:
         bool planned;
     };
     void weigh(size_t index, Pick& best) const;
+    void index_runs(const pc::VideoView& view);
+    size_t form_classes();
+    void price_classes(size_t classes);
+    Pick cheapest_by_absolute_move(size_t& classes);
+    void weigh_near_cursor(Pick& best);
     size_t paint_fewest_changes(std::string& out, const pc::VideoView& view, int term_cols);
+    std::string notice_for(const pc::VideoView& view, int term_rows, int term_cols) const;
+    void reset_for_full_repaint(std::string& out, const pc::VideoView& view, int term_rows, int term_cols);
+    bool unseen_change(uint16_t was, uint16_t cell, int look, bool blank) const;
+    void add_to_runs(int r, int c, const uint16_t* now, int look, bool blank);
+    void collect_changed_runs(const pc::VideoView& view, bool full);
+    void paint_changed_runs(std::string& out, const pc::VideoView& view, int term_cols);
     void show_notice(std::string& out, const std::string& text, int term_rows, int term_cols);
     void paint_surround(std::string& out, int rows, int cols, int term_rows, int term_cols);
     void update_cursor(std::string& out, const pc::VideoView& view);
