@@ -232,7 +232,6 @@ private:
         // The runs of row r are [row_first[r], row_first[r + 1]), the first not painted yet at
         // row_next[r]; those of column c are by_column[column_first[c] .. column_first[c + 1]).
         uint8_t row_first[258], row_next[257], column_first[258], column_fill[257];
-        size_t class_count;
     };
     Plan plan_{};
     std::string out_;  // what update returns
