@@ -669,6 +669,41 @@ void measure_lone_esc(Bench& bench, Running& zeltir) {
 // key goes to ZELTIR, then the same key to the byte-replay peer, which answers with the bytes
 // ZELTIR just answered, then to the raw echo: latency and CPU against the floor of a program
 // that only reads the key and writes the answer. Then the clock on again, for the idle time.
+// What 200 keys from one pull-down to the next gave: ZELTIR's, the byte replay's and the raw
+// echo's latencies, the CPU of ZELTIR and of the replay, and the bytes of the answers against
+// the fewest that show the same.
+struct KeyFigures {
+    static constexpr int KEYS = 200;
+    std::vector<double> latencies, replay_latencies, echo_latencies;
+    int64_t zeltir_cpu = 0, replay_cpu = 0;
+    size_t answer_bytes = 0, minimal_bytes = 0;
+};
+
+void report_keys(Table& table, const KeyFigures& f) {
+    constexpr int KEYS = KeyFigures::KEYS;
+    const double ratio = f.minimal_bytes ? double(f.answer_bytes) / double(f.minimal_bytes) : NAN;
+    table.add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
+              f.minimal_bytes > 0 && ratio <= 1.05);
+    table.append(" (" + std::to_string(f.answer_bytes / KEYS) + " of " + std::to_string(f.minimal_bytes / KEYS) +
+                 " bytes)");
+    const double key_median = median(f.latencies), replay_median = median(f.replay_latencies);
+    table.add("key to answer, median of 200", key_median / replay_median, "%.2f x the byte replay", 1.15,
+              "<= %.2f", key_median <= 1.15 * replay_median);
+    char value[128];
+    std::snprintf(value, sizeof value, "%.3f ms against %.3f ms; p90 %.3f against %.3f", key_median,
+                  replay_median, percentile(f.latencies, 0.9), percentile(f.replay_latencies, 0.9));
+    table.note("  ZELTIR and the byte replay", value);
+    std::snprintf(value, sizeof value, "%.3f ms; p90 %.3f ms", median(f.echo_latencies),
+                  percentile(f.echo_latencies, 0.9));
+    table.note("  the raw echo", value);
+    const double cpu_ratio = f.replay_cpu > 0 ? double(f.zeltir_cpu) / double(f.replay_cpu) : NAN;
+    table.add("CPU per answer (schedstat)", cpu_ratio, "%.2f x the byte replay", 2.5, "<= %.1f",
+              f.replay_cpu > 0 && cpu_ratio <= 2.5);
+    std::snprintf(value, sizeof value, "%.1f us against %.1f us", double(f.zeltir_cpu) / KEYS / 1000.0,
+                  double(f.replay_cpu) / KEYS / 1000.0);
+    table.note("  ZELTIR and the byte replay", value);
+}
+
 void measure_keys(Bench& bench, Running& zeltir) {
     Terminal& term = *zeltir.term;
     Table& table = bench.table;
@@ -690,63 +725,40 @@ void measure_keys(Bench& bench, Running& zeltir) {
     Terminal &replay_term = *replay_peer.term, &echo_term = *echo_peer.term;
     replay_term.read_for(100);
     echo_term.read_for(100);
-    constexpr int KEYS = 200;
-    std::vector<double> latencies, replay_latencies, echo_latencies;
-    int64_t zeltir_cpu = 0, replay_cpu = 0;
-    size_t answer_bytes = 0, minimal_bytes = 0;
+    KeyFigures f;
     bool replayed = true;
     Clock::time_point last;
-    for (int k = 0; k < KEYS && !term.closed() && !replay_term.closed(); ++k) {
+    for (int k = 0; k < KeyFigures::KEYS && !term.closed() && !replay_term.closed(); ++k) {
         const char* key = k % 2 == 0 ? "\x1b[C" : "\x1b[D";
         const bench::TerminalModel before = term.model();
         int64_t cpu = cpu_ns(zeltir.pid);
         auto sent = Clock::now();
         term.send(key);
         const std::string answer = term.read_answer(100, 15, 1000, last);
-        latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        zeltir_cpu += cpu_ns(zeltir.pid) - cpu;
-        answer_bytes += answer.size();
-        minimal_bytes += bench::MinimalStream::bytes(before, term.model());
+        f.latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+        f.zeltir_cpu += cpu_ns(zeltir.pid) - cpu;
+        f.answer_bytes += answer.size();
+        f.minimal_bytes += bench::MinimalStream::bytes(before, term.model());
 
         replayed = replay.put(answer) && replayed;
         cpu = cpu_ns(replay_peer.pid);
         sent = Clock::now();
         replay_term.send(key);
         replayed = replay_term.read_answer(answer.size(), 15, 1000, last).size() == answer.size() && replayed;
-        replay_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
-        replay_cpu += cpu_ns(replay_peer.pid) - cpu;
+        f.replay_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+        f.replay_cpu += cpu_ns(replay_peer.pid) - cpu;
 
         sent = Clock::now();
         echo_term.send(key);
         echo_term.read_answer(3, 15, 1000, last);
-        echo_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
+        f.echo_latencies.push_back(std::chrono::duration<double, std::milli>(last - sent).count());
     }
     bench.failed = !stop(replay_peer) || !stop(echo_peer) || bench.failed;
     if (!replayed) {
         std::fprintf(stderr, "zeltir_bench: the byte-replay peer did not give back ZELTIR's answers\n");
         bench.failed = true;
     }
-    const double ratio = minimal_bytes ? double(answer_bytes) / double(minimal_bytes) : NAN;
-    table.add("pull-down change / minimal stream", ratio, "%.2f", 1.05, "<= %.2f",
-              minimal_bytes > 0 && ratio <= 1.05);
-    table.append(" (" + std::to_string(answer_bytes / KEYS) + " of " + std::to_string(minimal_bytes / KEYS) +
-                 " bytes)");
-    const double key_median = median(latencies), replay_median = median(replay_latencies);
-    table.add("key to answer, median of 200", key_median / replay_median, "%.2f x the byte replay", 1.15,
-              "<= %.2f", key_median <= 1.15 * replay_median);
-    char value[128];
-    std::snprintf(value, sizeof value, "%.3f ms against %.3f ms; p90 %.3f against %.3f", key_median,
-                  replay_median, percentile(latencies, 0.9), percentile(replay_latencies, 0.9));
-    table.note("  ZELTIR and the byte replay", value);
-    std::snprintf(value, sizeof value, "%.3f ms; p90 %.3f ms", median(echo_latencies),
-                  percentile(echo_latencies, 0.9));
-    table.note("  the raw echo", value);
-    const double cpu_ratio = replay_cpu > 0 ? double(zeltir_cpu) / double(replay_cpu) : NAN;
-    table.add("CPU per answer (schedstat)", cpu_ratio, "%.2f x the byte replay", 2.5, "<= %.1f",
-              replay_cpu > 0 && cpu_ratio <= 2.5);
-    std::snprintf(value, sizeof value, "%.1f us against %.1f us", double(zeltir_cpu) / KEYS / 1000.0,
-                  double(replay_cpu) / KEYS / 1000.0);
-    table.note("  ZELTIR and the byte replay", value);
+    report_keys(table, f);
 
     term.send(TO_CMOS_IO);
     term.read_answer(100, 100, 2000, last);
