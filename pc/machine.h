@@ -170,8 +170,18 @@ private:
     void run_due_ticks();
     void enter();                                   // every program-side entry: deliver due ticks
     void catch_up();                                // inside a sleep: the ticks due by now
-    int64_t planned_wake_ns(int64_t next_tick_ns);  // sleeping through ticks: the next one shown
-    void look_ahead();                              // which of the coming ticks show something
+    // `polled`: the sleep of an idle check, where the program's own wait may run on in a copy.
+    void sleep_until_next_event(bool polled);
+    // Sleeping through ticks: the next one shown. `polling`: the program reads a clock between
+    // its checks, and its wait is run on in the copy.
+    int64_t planned_wake_ns(int64_t next_tick_ns, bool polling);
+    void look_ahead(bool polling);  // which of the coming ticks show something
+    // In the copy that runs the program on: it starts here, each of its sleeps runs the next
+    // tick, and whatever reaches beyond it ends it (it answers and ends where it stands).
+    void go_on_in_copy_from_here(size_t most_shown, uint32_t most_ticks);
+    void tick_in_copy();
+    void tick_run_in_copy();  // after each tick the copy runs
+    [[noreturn]] void beyond_look_ahead();
     // In the copy: the offsets from the next tick of those that show something (at most
     // `most_shown`, within `most_ticks`).
     std::vector<uint32_t> ticks_shown_ahead(size_t most_shown, uint32_t most_ticks);
