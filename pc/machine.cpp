@@ -35,9 +35,9 @@ constexpr uint32_t TICK_COUNT_LOW = 0x46C;
 
 // How long a look ahead may take before the PC gives up on it and wakes at every tick.
 constexpr int LOOK_AHEAD_TIMEOUT_MS = 2000;
-// After the program's activity the host wakes for the next few ticks, for it is likely to act
-// again soon (a key typed after a key), and a copy of the process costs the host a little at
-// each of its next writes to memory; the first look is short, the looks after it reach further.
+// After a key the host wakes for the next few ticks, for the program is likely to act again
+// soon (a key typed after a key), and a copy of the process costs the host a little at each
+// of its next writes to memory; the first look is short, the looks after it reach further.
 constexpr uint64_t TICKS_BEFORE_LOOKING = 4;
 constexpr size_t FIRST_LOOK_SHOWN = 4, LOOK_SHOWN = 64;
 constexpr uint32_t FIRST_LOOK_TICKS = 256, LOOK_TICKS = 4096;
@@ -115,6 +115,7 @@ struct Machine::Internals {
     uint64_t key_checks = 0;
     uint64_t activity_at_sleep = ~uint64_t(0);
     uint64_t ticks_at_activity = 0;
+    uint64_t keys = 0, keys_at_sleep = 0;  // typed
     std::deque<uint64_t> wakes;
     int looks = 0;               // since the last activity
     int fruitless_looks = 0;     // in a row: no answer, or none past the next tick
@@ -123,7 +124,8 @@ struct Machine::Internals {
     // A wait that polls (the keyboard and a clock by turns) is looked at by running the program
     // on in the copy: its reads of the ticks count as nothing done, so that its loop is no
     // activity of its own. In the copy, `going_on`: the program runs on, `copy_ticks` ticks
-    // run so far, `look_shown` and `look_mark` as they were after the last of them.
+    // run so far, `look_shown` as it was after the last of them, `look_mark` the activity at
+    // the start.
     uint64_t quiet_reads = 0;
     bool polling_at_sleep = false;
     bool going_on = false;
@@ -229,6 +231,7 @@ void Machine::power_on() {
     internals_->depth = 0;
     internals_->activity_at_sleep = ~uint64_t(0);
     internals_->ticks_at_activity = 0;
+    internals_->keys = internals_->keys_at_sleep = 0;
     internals_->forget_plan();
     timer_->reset();
     display_->power_on();
@@ -299,11 +302,13 @@ uint16_t Machine::peek16(uint16_t segment, uint16_t offset) {
 }
 
 void Machine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     memory_->poke8(segment, offset, value);
 }
 
 void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     memory_->poke16(segment, offset, value);
 }
@@ -321,11 +326,13 @@ void Machine::far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t
 }
 
 void Machine::far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     memory_->write_block(segment, offset, static_cast<const uint8_t*>(buffer), count);
 }
 
 void Machine::far_move(FarAddress from, FarAddress to, uint16_t count) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     if (block_reads_time(from.segment, from.offset, count)) note_idle_check();
     memory_->move_block(from.segment, from.offset, to.segment, to.offset, count);
@@ -473,6 +480,7 @@ void Machine::catch_up() {
 bool Machine::type_key(uint16_t key_word) {
     catch_up();  // the ticks before the key come before it
     ++internals_->steps;
+    ++internals_->keys;
     return bios_->store_key(key_word);
 }
 
@@ -563,12 +571,16 @@ void Machine::sleep_until_next_event(bool polled) {
 int64_t Machine::planned_wake_ns(int64_t next_tick_ns, bool polling) {
     Internals& in = *internals_;
     // The program did something since it last slept: what it did shows now, and the next
-    // tick is the first that may show more. So are the next few, while it may act again.
+    // tick is the first that may show more. So are the next few after a key, while it may
+    // act again.
     const uint64_t activity = polling ? in.polling_activity() : in.activity();
     if (activity != in.activity_at_sleep || polling != in.polling_at_sleep) {
         in.activity_at_sleep = activity;
         in.polling_at_sleep = polling;
-        in.ticks_at_activity = in.ticks;
+        // What the program does of its own accord (a wait's end, a hook) is no sign of more.
+        const bool keyed = in.keys != in.keys_at_sleep;
+        in.keys_at_sleep = in.keys;
+        in.ticks_at_activity = keyed ? in.ticks : in.ticks - TICKS_BEFORE_LOOKING;
         in.forget_plan();
         return next_tick_ns;
     }
@@ -650,6 +662,12 @@ void Machine::tick_run_in_copy() {
     const Shown after = shown_now(*display_, *timer_);
     if (!(after == in.look_shown)) in.look_found.push_back(in.copy_ticks - 1);
     in.look_shown = after;
+}
+
+void Machine::program_writes_in_copy() {
+    // The tick chain's writes are what the look is for; the program's own end its wait: what
+    // follows is no longer waiting, and need not be run ahead.
+    if (!internals_->delivering_ticks) beyond_look_ahead();
 }
 
 void Machine::beyond_look_ahead() {

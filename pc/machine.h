@@ -137,10 +137,13 @@ public:
     // which of the coming ticks change what the front-end shows (the screen, the cursor, a
     // tone), and sleeps until the first of them. The ticks due on the way run when the host
     // wakes, in order, each at its own PC time, and before any key typed or look taken at the
-    // display (type_key, video_view, take_tones). Off: the host wakes for every tick.
+    // display (type_key, video_view, take_tones). A wait that polls a clock the ticks give
+    // is looked at by running the program on in the copy, to the tick at which it does
+    // something. Off: the host wakes for every tick.
     void set_sleep_through_ticks(bool on);
     // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
-    // until the next activity it may be waiting for time, and no tick is slept through.
+    // until the next activity it may be waiting for time, and no tick is slept through but
+    // by running its wait on in the copy.
     void note_clock_read() override;
     // Something happened (a tick, a key, a write): the idle count starts again.
     void note_activity() override;
@@ -182,6 +185,7 @@ private:
     void tick_in_copy();
     void tick_run_in_copy();  // after each tick the copy runs
     [[noreturn]] void beyond_look_ahead();
+    void program_writes_in_copy();
     // In the copy: the offsets from the next tick of those that show something (at most
     // `most_shown`, within `most_ticks`).
     std::vector<uint32_t> ticks_shown_ahead(size_t most_shown, uint32_t most_ticks);

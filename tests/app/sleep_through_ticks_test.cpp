@@ -231,9 +231,9 @@ TEST(SleepThroughTicks, TheProgramCannotTellTheSleepingPcFromOneThatWakesEveryTi
         {"the welcome's end and two Done",
          {{5'555, c}, {6'001, u}, {21'111, c}, {21'567, u}},
          36'000,
-         // The first paints and the few ticks after them, against 53 ticks to the welcome's
-         // end; in a Done's pause of 0.66 s, 12 ticks, the same few ticks after the key.
-         {{0, 2'900, 8}, {6'001, 6'600, 6}, {21'567, 22'150, 6}}},
+         // The first paints, against 53 ticks to the welcome's end; in a Done's pause of
+         // 0.66 s, 12 ticks, the few ticks after the key.
+         {{0, 2'900, 4}, {6'001, 6'600, 6}, {21'567, 22'150, 6}}},
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.what);
