@@ -670,6 +670,10 @@ void Machine::program_writes_in_copy() {
     if (!internals_->delivering_ticks) beyond_look_ahead();
 }
 
+void Machine::end_copy_here() {
+    if (internals_->going_on) beyond_look_ahead();
+}
+
 void Machine::beyond_look_ahead() {
     Internals& in = *internals_;
     if (!in.going_on) throw BeyondLookAhead{};

@@ -141,6 +141,10 @@ public:
     // is looked at by running the program on in the copy, to the tick at which it does
     // something. Off: the host wakes for every tick.
     void set_sleep_through_ticks(bool on);
+    // Where the program leaves its entry (it returns, or an exception leaves it): in a copy
+    // that runs the program on, the copy ends there at once, as at anything else beyond it (the
+    // host then wakes at that tick and meets it itself); in the PC itself, nothing.
+    void end_copy_here();
     // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
     // until the next activity it may be waiting for time, and no tick is slept through but
     // by running its wait on in the copy.
