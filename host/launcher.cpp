@@ -228,8 +228,19 @@ Outcome run_program(const LaunchOptions& options, Session& s, ProgramEntry entry
         machine.dos().set_command_tail(tail);
         AttachGuard attached(&machine);
         ProgramArgv program(options.program_args);
+        // A copy of this process that runs the program on ahead of the host ends where the
+        // program leaves its entry, before it could report, write or give back anything of the
+        // run's.
+        int code = 0;
+        try {
+            code = entry(program.argc(), program.argv());
+        } catch (...) {
+            machine.end_copy_here();
+            throw;
+        }
+        machine.end_copy_here();
         // The entry is not meant to return; if it does, its value is the exit code.
-        return Outcome{Ending::exit, entry(program.argc(), program.argv()), {}};
+        return Outcome{Ending::exit, code, {}};
     } catch (const pc::ProgramExit& e) {
         return Outcome{Ending::exit, e.code, {}};
     } catch (const pc::MachineReset&) {

@@ -36,6 +36,8 @@ int64_t monotonic_ms() {
 // Copies that had answered but not yet ended: reaped at the next look, so that no look waits
 // for one to end (each wait would cost the host a wake).
 std::vector<pid_t> g_unreaped;
+// In the copy: the pipe its answer goes to.
+int g_answer_fd = -1;
 
 void reap(int options) {
     std::erase_if(g_unreaped, [options](pid_t pid) {
@@ -76,8 +78,20 @@ bool read_answer(int fd, int timeout_ms, std::vector<uint8_t>& bytes) {
 
 std::optional<std::vector<uint32_t>> run_in_copy(const std::function<std::vector<uint32_t>()>& probe,
                                                  int timeout_ms) {
+    Copy copy = go_on_in_copy(timeout_ms);
+    if (!copy.in_copy) return std::move(copy.answer);
+    std::vector<uint32_t> answer;
+    try {
+        answer = probe();
+    } catch (...) {
+        ::_exit(1);
+    }
+    answer_from_copy(std::move(answer));
+}
+
+Copy go_on_in_copy(int timeout_ms) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     // The copy starts with every signal held: a handler of this process (the terminal's
     // restore, a wake pipe's byte) must never run in it. A fault still ends it at once.
     sigset_t all, saved;
@@ -90,19 +104,15 @@ std::optional<std::vector<uint32_t>> run_in_copy(const std::function<std::vector
         ::close(fds[0]);
         if (fds[1] > 3) ::close_range(3, unsigned(fds[1]) - 1, 0);
         ::close_range(unsigned(fds[1]) + 1, ~0u, 0);
-        int code = 1;
-        try {
-            std::vector<uint32_t> answer = probe();
-            answer.insert(answer.begin(), uint32_t(answer.size()));
-            if (write_all(fds[1], answer.data(), answer.size() * sizeof(uint32_t))) code = 0;
-        } catch (...) {}
-        ::_exit(code);
+        g_answer_fd = fds[1];
+        g_unreaped.clear();  // this process's copies are not the copy's to wait for
+        return Copy{true, std::nullopt};
     }
     ::sigprocmask(SIG_SETMASK, &saved, nullptr);
     ::close(fds[1]);
     if (child < 0) {
         ::close(fds[0]);
-        return std::nullopt;
+        return {};
     }
     reap(WNOHANG);
     std::vector<uint8_t> bytes;
@@ -111,13 +121,19 @@ std::optional<std::vector<uint32_t>> run_in_copy(const std::function<std::vector
     if (!answered) ::kill(child, SIGKILL);
     g_unreaped.push_back(child);
     reap(WNOHANG);
-    if (!answered) return std::nullopt;
+    if (!answered) return {};
     uint32_t count = 0;
     std::memcpy(&count, bytes.data(), sizeof count);
-    if (bytes.size() != sizeof count + size_t(count) * sizeof(uint32_t)) return std::nullopt;
+    if (bytes.size() != sizeof count + size_t(count) * sizeof(uint32_t)) return {};
     std::vector<uint32_t> numbers(count);
     if (count > 0) std::memcpy(numbers.data(), bytes.data() + sizeof count, size_t(count) * sizeof(uint32_t));
-    return numbers;
+    return Copy{false, std::move(numbers)};
+}
+
+void answer_from_copy(std::vector<uint32_t> numbers) {
+    numbers.insert(numbers.begin(), uint32_t(numbers.size()));
+    const bool written = write_all(g_answer_fd, numbers.data(), numbers.size() * sizeof(uint32_t));
+    ::_exit(written ? 0 : 1);
 }
 
 void end_copies() {

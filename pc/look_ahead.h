@@ -17,6 +17,19 @@ namespace pc {
 std::optional<std::vector<uint32_t>> run_in_copy(const std::function<std::vector<uint32_t>()>& probe,
                                                  int timeout_ms);
 
+// The same, where the copy goes on from the call itself, as a forked child does: in the copy
+// `in_copy` is true, and the copy must end with answer_from_copy wherever it stands (it never
+// returns to where this process would go on). Here `answer` holds the copy's numbers, as
+// run_in_copy returns them.
+struct Copy {
+    bool in_copy = false;
+    std::optional<std::vector<uint32_t>> answer;
+};
+Copy go_on_in_copy(int timeout_ms);
+
+// In the copy: hands the numbers back and ends the copy at once, without unwinding.
+[[noreturn]] void answer_from_copy(std::vector<uint32_t> numbers);
+
 // Waits for the copies that have answered but not yet ended (each is otherwise reaped at a
 // later look, so that no look waits for its copy's end).
 void end_copies();

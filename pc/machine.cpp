@@ -35,9 +35,9 @@ constexpr uint32_t TICK_COUNT_LOW = 0x46C;
 
 // How long a look ahead may take before the PC gives up on it and wakes at every tick.
 constexpr int LOOK_AHEAD_TIMEOUT_MS = 2000;
-// After the program's activity the host wakes for the next few ticks, for it is likely to act
-// again soon (a key typed after a key), and a copy of the process costs the host a little at
-// each of its next writes to memory; the first look is short, the looks after it reach further.
+// After a key the host wakes for the next few ticks, for the program is likely to act again
+// soon (a key typed after a key), and a copy of the process costs the host a little at each
+// of its next writes to memory; the first look is short, the looks after it reach further.
 constexpr uint64_t TICKS_BEFORE_LOOKING = 4;
 constexpr size_t FIRST_LOOK_SHOWN = 4, LOOK_SHOWN = 64;
 constexpr uint32_t FIRST_LOOK_TICKS = 256, LOOK_TICKS = 4096;
@@ -54,6 +54,31 @@ struct BeyondLookAhead {};
 // its counter, whose tones stay in the copy.
 bool write_looked_ahead(uint16_t port, uint8_t value) {
     return port == 0x20 || port == 0x42 || port == 0x61 || (port == 0x43 && (value >> 6) == 2);
+}
+
+// The calls a copy may let the program make while it runs the program's own wait on: the
+// empty keyboard check and the reads of the tick count, DOS's and the BIOS's, all of which
+// answer from the ticks alone.
+bool read_looked_ahead(uint8_t number, const Registers& regs) {
+    const uint8_t function = regs.ah();
+    return (number == 0x16 && (function == 0x01 || function == 0x11)) || (number == 0x21 && function == 0x2C) ||
+           (number == 0x1A && function == 0x00);
+}
+
+// What the front-end shows of the machine: a look ahead compares it from tick to tick.
+struct Shown {
+    uint64_t cells = 0;
+    size_t tones = 0;
+    int cursor_row = 0, cursor_col = 0;
+    uint8_t cursor_start = 0, cursor_end = 0;
+    bool cursor_visible = false;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shown_now(DisplayAdapter& display, Timer& timer) {
+    const VideoView& view = display.view();
+    return Shown{view.cells_generation, timer.tones().size(), view.cursor_row,    view.cursor_col,
+                 view.cursor_start,     view.cursor_end,      view.cursor_visible};
 }
 
 std::string hex_address(FarAddress a) {
@@ -90,15 +115,34 @@ struct Machine::Internals {
     uint64_t key_checks = 0;
     uint64_t activity_at_sleep = ~uint64_t(0);
     uint64_t ticks_at_activity = 0;
+    uint64_t keys = 0, keys_at_sleep = 0;  // typed
     std::deque<uint64_t> wakes;
     int looks = 0;               // since the last activity
     int fruitless_looks = 0;     // in a row: no answer, or none past the next tick
     bool look_failed = false;    // until the next activity: every tick
     bool looking_ahead = false;  // this is the copy
+    // A wait that polls (the keyboard and a clock by turns) is looked at by running the program
+    // on in the copy: its reads of the ticks count as nothing done, so that its loop is no
+    // activity of its own. In the copy, `going_on`: the program runs on, `copy_ticks` ticks
+    // run so far, `look_shown` as it was after the last of them, `look_mark` the activity at
+    // the start.
+    uint64_t quiet_reads = 0;
+    bool polling_at_sleep = false;
+    bool going_on = false;
+    uint32_t copy_ticks = 0, copy_sleeps = 0, look_most_ticks = 0;
+    size_t look_most_shown = 0;
+    std::vector<uint32_t> look_found;
+    Shown look_shown;
+    uint64_t look_mark = 0;
 
     uint64_t activity() const { return steps - key_checks; }
+    uint64_t polling_activity() const { return steps - key_checks - quiet_reads; }
     void program_step() {
         if (depth == 0 && !delivering_ticks) ++steps;
+    }
+    // A step of the program's that changes nothing: a read of memory or of the ticks.
+    void quiet_step() {
+        if (depth == 0 && !delivering_ticks) ++quiet_reads;
     }
     void forget_plan() {
         wakes.clear();
@@ -183,10 +227,11 @@ void Machine::power_on() {
     internals_->idle_time_read = false;
     internals_->delivering_ticks = false;
     internals_->sleeping = false;
-    internals_->ticks = internals_->steps = internals_->key_checks = 0;
+    internals_->ticks = internals_->steps = internals_->key_checks = internals_->quiet_reads = 0;
     internals_->depth = 0;
     internals_->activity_at_sleep = ~uint64_t(0);
     internals_->ticks_at_activity = 0;
+    internals_->keys = internals_->keys_at_sleep = 0;
     internals_->forget_plan();
     timer_->reset();
     display_->power_on();
@@ -203,24 +248,28 @@ void Machine::enter() {
 }
 
 uint8_t Machine::in8(uint16_t port) {
+    // The program's own port reads may read the time between ticks, which the copy's clock
+    // cannot give as the host's will.
+    if (internals_->going_on && !internals_->delivering_ticks) beyond_look_ahead();
     enter();
     if (port == store::cmos::DATA_PORT || port == store::cmos::UPPER_DATA_PORT) note_clock_read();
     return ports_->in8(port);
 }
 
 uint16_t Machine::in16(uint16_t port) {
+    if (internals_->going_on && !internals_->delivering_ticks) beyond_look_ahead();
     enter();
     return ports_->in16(port);
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
-    if (internals_->looking_ahead && !write_looked_ahead(port, value)) throw BeyondLookAhead{};
+    if (internals_->looking_ahead && !write_looked_ahead(port, value)) beyond_look_ahead();
     enter();
     ports_->out8(port, value);
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-    if (internals_->looking_ahead) throw BeyondLookAhead{};
+    if (internals_->looking_ahead) beyond_look_ahead();
     enter();
     ports_->out16(port, value);
 }
@@ -239,6 +288,7 @@ uint8_t Machine::peek8(uint16_t segment, uint16_t offset) {
     enter();
     uint32_t linear = Memory::linear(segment, offset);
     // The wait comes before the read, so the value read is the one after the wait.
+    internals_->quiet_step();
     note_time_read(linear, 1);
     return memory_->read8(linear);
 }
@@ -246,16 +296,19 @@ uint8_t Machine::peek8(uint16_t segment, uint16_t offset) {
 uint16_t Machine::peek16(uint16_t segment, uint16_t offset) {
     enter();
     uint32_t linear = Memory::linear(segment, offset);
+    internals_->quiet_step();
     note_time_read(linear, 2);
     return memory_->read16(linear);
 }
 
 void Machine::poke8(uint16_t segment, uint16_t offset, uint8_t value) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     memory_->poke8(segment, offset, value);
 }
 
 void Machine::poke16(uint16_t segment, uint16_t offset, uint16_t value) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     memory_->poke16(segment, offset, value);
 }
@@ -267,16 +320,19 @@ bool Machine::block_reads_time(uint16_t segment, uint16_t offset, uint16_t count
 
 void Machine::far_read(uint16_t segment, uint16_t offset, void* buffer, uint16_t count) {
     enter();
+    internals_->quiet_step();
     if (block_reads_time(segment, offset, count)) note_idle_check();
     memory_->read_block(segment, offset, static_cast<uint8_t*>(buffer), count);
 }
 
 void Machine::far_write(uint16_t segment, uint16_t offset, const void* buffer, uint16_t count) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     memory_->write_block(segment, offset, static_cast<const uint8_t*>(buffer), count);
 }
 
 void Machine::far_move(FarAddress from, FarAddress to, uint16_t count) {
+    if (internals_->going_on) program_writes_in_copy();
     enter();
     if (block_reads_time(from.segment, from.offset, count)) note_idle_check();
     memory_->move_block(from.segment, from.offset, to.segment, to.offset, count);
@@ -294,8 +350,13 @@ void Machine::set_vector(uint8_t number, FarAddress target) {
 }
 
 uint16_t Machine::interrupt(uint8_t number, Registers& regs) {
-    if (internals_->looking_ahead) throw BeyondLookAhead{};
+    Internals& in = *internals_;
+    const bool read = read_looked_ahead(number, regs);
+    if (in.looking_ahead && !(in.going_on && !in.delivering_ticks && read)) beyond_look_ahead();
     enter();
+    // Counted before the call, in which the PC may sleep; the keyboard's empty check counts
+    // itself (note_idle_check).
+    if (read && number != 0x16) in.quiet_step();
     if (number == 0x1A) note_clock_read();
     fire_vector(number, regs);
     return regs.flags;
@@ -334,7 +395,7 @@ bool Machine::interrupt_flag() const {
 }
 
 void Machine::far_jump(FarAddress target) {
-    if (internals_->looking_ahead) throw BeyondLookAhead{};
+    if (internals_->looking_ahead) beyond_look_ahead();
     enter();
     if ((target.linear() & 0xFFFFF) == RESET_ENTRY.linear()) {
         try_flush_battery();
@@ -373,7 +434,7 @@ FarAddress Machine::install_routine(std::function<void(Registers&)> routine) {
 }
 
 void Machine::cpu_loop(uint32_t count) {
-    if (internals_->looking_ahead) throw BeyondLookAhead{};
+    if (internals_->looking_ahead) beyond_look_ahead();
     enter();
     // 2,801 LOOP instructions take 1 ms on this PC.
     int64_t duration = (int64_t(count) * 1'000'000 + 1400) / 2801;
@@ -419,6 +480,7 @@ void Machine::catch_up() {
 bool Machine::type_key(uint16_t key_word) {
     catch_up();  // the ticks before the key come before it
     ++internals_->steps;
+    ++internals_->keys;
     return bios_->store_key(key_word);
 }
 
@@ -471,7 +533,13 @@ void Machine::install_native(FarAddress at, std::function<void(Registers&)> rout
 }
 
 void Machine::sleep_until_next_event() {
-    if (internals_->looking_ahead) throw BeyondLookAhead{};
+    sleep_until_next_event(false);
+}
+
+void Machine::sleep_until_next_event(bool polled) {
+    Internals& in = *internals_;
+    if (in.going_on) return tick_in_copy();
+    if (in.looking_ahead) throw BeyondLookAhead{};
     internals_->idle_checks = 0;
     try_flush_battery();
     // With interrupts off the due tick cannot be taken now; wait for the one after it.
@@ -479,8 +547,13 @@ void Machine::sleep_until_next_event() {
     int64_t deadline = timer_->next_tick_ns();
     if (deadline <= now) deadline = timer_->next_tick_after(now);
     // A program that only checks for a key cannot see a tick before the screen shows it.
-    if (internals_->sleep_through_ticks && internals_->interrupt_flag && !internals_->idle_time_read)
-        deadline = planned_wake_ns(deadline);
+    // One that polls a clock on its own, between its checks for a key, is run on in the copy.
+    // Its ticks run in order at the next entry with interrupts on, as the copy runs them too.
+    const bool polling = polled && in.idle_time_read;
+    if (in.sleep_through_ticks && (polling || (in.interrupt_flag && !in.idle_time_read))) {
+        deadline = planned_wake_ns(deadline, polling);
+        if (in.going_on) return tick_in_copy();  // this is the copy, which runs the program on
+    }
     if (frontend_) {
         internals_->sleeping = true;
         struct Awake {
@@ -495,31 +568,44 @@ void Machine::sleep_until_next_event() {
     internals_->idle_checks = 0;
 }
 
-int64_t Machine::planned_wake_ns(int64_t next_tick_ns) {
+int64_t Machine::planned_wake_ns(int64_t next_tick_ns, bool polling) {
     Internals& in = *internals_;
     // The program did something since it last slept: what it did shows now, and the next
-    // tick is the first that may show more. So are the next few, while it may act again.
-    if (in.activity() != in.activity_at_sleep) {
-        in.activity_at_sleep = in.activity();
-        in.ticks_at_activity = in.ticks;
+    // tick is the first that may show more. So are the next few after a key, while it may
+    // act again.
+    const uint64_t activity = polling ? in.polling_activity() : in.activity();
+    if (activity != in.activity_at_sleep || polling != in.polling_at_sleep) {
+        in.activity_at_sleep = activity;
+        in.polling_at_sleep = polling;
+        // What the program does of its own accord (a wait's end, a hook) is no sign of more.
+        const bool keyed = in.keys != in.keys_at_sleep;
+        in.keys_at_sleep = in.keys;
+        in.ticks_at_activity = keyed ? in.ticks : in.ticks - TICKS_BEFORE_LOOKING;
         in.forget_plan();
         return next_tick_ns;
     }
     if (in.ticks - in.ticks_at_activity < TICKS_BEFORE_LOOKING) return next_tick_ns;
     const uint64_t next = in.ticks + 1;  // the count the tick at timer_->next_tick_ns() will have
     while (!in.wakes.empty() && in.wakes.front() < next) in.wakes.pop_front();
-    if (in.wakes.empty() && !in.look_failed) look_ahead();
+    if (in.wakes.empty() && !in.look_failed) look_ahead(polling);
+    if (in.going_on) return next_tick_ns;
     if (in.wakes.empty()) return next_tick_ns;
     return std::max(next_tick_ns, timer_->tick_after_next_ns(in.wakes.front() - next));
 }
 
-void Machine::look_ahead() {
+void Machine::look_ahead(bool polling) {
     Internals& in = *internals_;
     const bool first = in.looks++ == 0;
     const size_t most_shown = first ? FIRST_LOOK_SHOWN : LOOK_SHOWN;
     const uint32_t most_ticks = first ? FIRST_LOOK_TICKS : LOOK_TICKS;
-    const std::optional<std::vector<uint32_t>> found =
-        run_in_copy([&] { return ticks_shown_ahead(most_shown, most_ticks); }, LOOK_AHEAD_TIMEOUT_MS);
+    std::optional<std::vector<uint32_t>> found;
+    if (polling) {
+        Copy copy = go_on_in_copy(LOOK_AHEAD_TIMEOUT_MS);
+        if (copy.in_copy) return go_on_in_copy_from_here(most_shown, most_ticks);
+        found = std::move(copy.answer);
+    } else {
+        found = run_in_copy([&] { return ticks_shown_ahead(most_shown, most_ticks); }, LOOK_AHEAD_TIMEOUT_MS);
+    }
     // A look without an answer, or one that cannot get past the very next tick, wakes the
     // host at that tick to look again; after a second in a row the host wakes for every tick
     // until the program acts again.
@@ -531,6 +617,74 @@ void Machine::look_ahead() {
     for (uint32_t offset : *found) in.wakes.push_back(next + (offset & ~UNFORESEEN));
 }
 
+void Machine::go_on_in_copy_from_here(size_t most_shown, uint32_t most_ticks) {
+    // This is the copy: the program goes on with its wait from here, on a clock that moves
+    // only from tick to tick (tick_in_copy), until it does what the host must be awake for.
+    Internals& in = *internals_;
+    in.looking_ahead = in.going_on = true;
+    frontend_ = nullptr;
+    time_->freeze();
+    in.copy_ticks = in.copy_sleeps = 0;
+    in.look_most_shown = most_shown;
+    in.look_most_ticks = most_ticks;
+    in.look_found.clear();
+    in.look_shown = shown_now(*display_, *timer_);
+    in.look_mark = in.polling_activity();
+}
+
+void Machine::tick_in_copy() {
+    Internals& in = *internals_;
+    in.idle_checks = 0;
+    // What the program did since the last tick shows, or reaches beyond the copy: the host must
+    // be awake at that tick. A wait with interrupts off that lets no tick in never gets there.
+    if (in.polling_activity() != in.look_mark || !(shown_now(*display_, *timer_) == in.look_shown) ||
+        ++in.copy_sleeps > 2 * in.look_most_ticks)
+        beyond_look_ahead();
+    if (in.copy_ticks >= in.look_most_ticks || in.look_found.size() >= in.look_most_shown) {
+        // Nothing more shown within reach: the last tick run is where to look again.
+        if (in.look_found.size() < in.look_most_shown &&
+            (in.look_found.empty() || in.look_found.back() != in.copy_ticks - 1))
+            in.look_found.push_back(in.copy_ticks - 1);
+        answer_from_copy(std::move(in.look_found));
+    }
+    // As the host sleeps: with interrupts off the due tick waits for them, here to the next
+    // entry after they are on again.
+    const int64_t now = time_->now_ns();
+    int64_t deadline = timer_->next_tick_ns();
+    if (deadline <= now) deadline = timer_->next_tick_after(now);
+    time_->advance_to(deadline);
+    deliver_due_ticks();
+}
+
+void Machine::tick_run_in_copy() {
+    Internals& in = *internals_;
+    ++in.copy_ticks;
+    const Shown after = shown_now(*display_, *timer_);
+    if (!(after == in.look_shown)) in.look_found.push_back(in.copy_ticks - 1);
+    in.look_shown = after;
+}
+
+void Machine::program_writes_in_copy() {
+    // The tick chain's writes are what the look is for; the program's own end its wait: what
+    // follows is no longer waiting, and need not be run ahead.
+    if (!internals_->delivering_ticks) beyond_look_ahead();
+}
+
+void Machine::end_copy_here() {
+    if (internals_->going_on) beyond_look_ahead();
+}
+
+void Machine::beyond_look_ahead() {
+    Internals& in = *internals_;
+    if (!in.going_on) throw BeyondLookAhead{};
+    // Ends the copy where it stands: it never unwinds into the program or what runs it. In a
+    // tick, the look ends at that tick; between ticks, at the last one run.
+    const uint32_t at = in.delivering_ticks || in.copy_ticks == 0 ? in.copy_ticks : in.copy_ticks - 1;
+    if (!in.look_found.empty() && in.look_found.back() == at) in.look_found.pop_back();
+    in.look_found.push_back(at | UNFORESEEN);
+    answer_from_copy(std::move(in.look_found));
+}
+
 std::vector<uint32_t> Machine::ticks_shown_ahead(size_t most_shown, uint32_t most_ticks) {
     // This is the copy: it runs the coming ticks at once, each at its own time, with nothing
     // but their chain running in between, as it will while the program only waits for a key.
@@ -538,21 +692,8 @@ std::vector<uint32_t> Machine::ticks_shown_ahead(size_t most_shown, uint32_t mos
     in.looking_ahead = true;
     frontend_ = nullptr;
     time_->freeze();
-    struct Shown {
-        uint64_t cells;
-        size_t tones;
-        int cursor_row, cursor_col;
-        uint8_t cursor_start, cursor_end;
-        bool cursor_visible;
-        bool operator==(const Shown&) const = default;
-    };
-    const auto shown_now = [this] {
-        const VideoView& view = display_->view();
-        return Shown{view.cells_generation, timer_->tones().size(), view.cursor_row,    view.cursor_col,
-                     view.cursor_start,     view.cursor_end,        view.cursor_visible};
-    };
     std::vector<uint32_t> shown;
-    Shown before = shown_now();
+    Shown before = shown_now(*display_, *timer_);
     for (uint32_t offset = 0; offset < most_ticks && shown.size() < most_shown; ++offset) {
         time_->advance_to(timer_->next_tick_ns());
         try {
@@ -561,7 +702,7 @@ std::vector<uint32_t> Machine::ticks_shown_ahead(size_t most_shown, uint32_t mos
             shown.push_back(offset | UNFORESEEN);
             return shown;
         }
-        const Shown after = shown_now();
+        const Shown after = shown_now(*display_, *timer_);
         if (!(after == before)) shown.push_back(offset);
         before = after;
     }
@@ -578,7 +719,7 @@ void Machine::note_idle_check(bool key_check) {
     // The program's own check of the keyboard (its INT 16h, not one that DOS makes for it)
     // found nothing: a step that changed nothing.
     else if (internals_->depth == 1) ++internals_->key_checks;
-    if (++internals_->idle_checks >= 2) sleep_until_next_event();
+    if (++internals_->idle_checks >= 2) sleep_until_next_event(true);
 }
 
 void Machine::note_clock_read() {
@@ -622,6 +763,7 @@ void Machine::run_due_ticks() {
         fire_vector(0x08, regs);
         memory_->settle_pointers();
         ++in.ticks;
+        if (in.going_on) tick_run_in_copy();
         // A tick that shows what the look ahead did not foresee: the plan no longer holds.
         if (!in.wakes.empty() &&
             (memory_->video_writes() != video_before || timer_->tones().size() != tones_before) &&

@@ -137,10 +137,17 @@ public:
     // which of the coming ticks change what the front-end shows (the screen, the cursor, a
     // tone), and sleeps until the first of them. The ticks due on the way run when the host
     // wakes, in order, each at its own PC time, and before any key typed or look taken at the
-    // display (type_key, video_view, take_tones). Off: the host wakes for every tick.
+    // display (type_key, video_view, take_tones). A wait that polls a clock the ticks give
+    // is looked at by running the program on in the copy, to the tick at which it does
+    // something. Off: the host wakes for every tick.
     void set_sleep_through_ticks(bool on);
+    // Where the program leaves its entry (it returns, or an exception leaves it): in a copy
+    // that runs the program on, the copy ends there at once, as at anything else beyond it (the
+    // host then wakes at that tick and meets it itself); in the PC itself, nothing.
+    void end_copy_here();
     // The program read a clock (the RTC's ports, INT 1Ah, which DOS's time goes through):
-    // until the next activity it may be waiting for time, and no tick is slept through.
+    // until the next activity it may be waiting for time, and no tick is slept through but
+    // by running its wait on in the copy.
     void note_clock_read() override;
     // Something happened (a tick, a key, a write): the idle count starts again.
     void note_activity() override;
@@ -170,8 +177,19 @@ private:
     void run_due_ticks();
     void enter();                                   // every program-side entry: deliver due ticks
     void catch_up();                                // inside a sleep: the ticks due by now
-    int64_t planned_wake_ns(int64_t next_tick_ns);  // sleeping through ticks: the next one shown
-    void look_ahead();                              // which of the coming ticks show something
+    // `polled`: the sleep of an idle check, where the program's own wait may run on in a copy.
+    void sleep_until_next_event(bool polled);
+    // Sleeping through ticks: the next one shown. `polling`: the program reads a clock between
+    // its checks, and its wait is run on in the copy.
+    int64_t planned_wake_ns(int64_t next_tick_ns, bool polling);
+    void look_ahead(bool polling);  // which of the coming ticks show something
+    // In the copy that runs the program on: it starts here, each of its sleeps runs the next
+    // tick, and whatever reaches beyond it ends it (it answers and ends where it stands).
+    void go_on_in_copy_from_here(size_t most_shown, uint32_t most_ticks);
+    void tick_in_copy();
+    void tick_run_in_copy();  // after each tick the copy runs
+    [[noreturn]] void beyond_look_ahead();
+    void program_writes_in_copy();
     // In the copy: the offsets from the next tick of those that show something (at most
     // `most_shown`, within `most_ticks`).
     std::vector<uint32_t> ticks_shown_ahead(size_t most_shown, uint32_t most_ticks);

@@ -196,47 +196,83 @@ Session run_session(bool sleep_through_ticks, const std::vector<ScriptedKey>& ke
     return session;
 }
 
+struct Script {
+    const char* what;
+    std::vector<ScriptedKey> keys;
+    int64_t end_ms;
+    struct Wakes {
+        int64_t from_ms, to_ms;
+        long most;
+    };
+    std::vector<Wakes> wakes;  // at most so many wakes of the sleeping PC from one time to another
+};
+
 // Welcome cut short, a pull-down opened and walked, closed, and long idle spells in between
 // that cross a minute, midnight and the clock's held last second of a minute; then the clock
 // switched off and on again, and the CMOS data view opened and closed, each of which starts a
-// clock at its own phase of the second.
+// clock at its own phase of the second. And the welcome left to end by itself, then two Update
+// CMOS with the "Done" each flashes: waits that read the ticks and DOS's time between their
+// checks for a key, where the PC wakes for the few ticks after what the program did and then
+// for the tick the wait ends at.
 TEST(SleepThroughTicks, TheProgramCannotTellTheSleepingPcFromOneThatWakesEveryTick)
 {
-    const uint16_t c = test_support::key_word_for('c'), v = test_support::key_word_for('v');
-    const std::vector<ScriptedKey> keys = {
-        {1'333, K_ENTER},   {4'321, K_DOWN},  {7'777, K_RIGHT}, {7'801, K_RIGHT},  {19'013, K_LEFT},
-        {33'337, K_ESC},    {71'111, K_DOWN}, {71'500, K_ESC},  {98'765, K_RIGHT}, {101'111, c},
-        {103'333, c},       {106'789, c},     {113'456, K_ESC}, {115'555, v},      {115'888, c},
-        {121'212, K_ENTER}, {124'567, K_ESC},
+    const uint16_t c = test_support::key_word_for('c'), v = test_support::key_word_for('v'),
+                   u = test_support::key_word_for('u');
+    const Script scripts[] = {
+        {"keys at odd moments",
+         {
+             {1'333, K_ENTER},   {4'321, K_DOWN},  {7'777, K_RIGHT}, {7'801, K_RIGHT},  {19'013, K_LEFT},
+             {33'337, K_ESC},    {71'111, K_DOWN}, {71'500, K_ESC},  {98'765, K_RIGHT}, {101'111, c},
+             {103'333, c},       {106'789, c},     {113'456, K_ESC}, {115'555, v},      {115'888, c},
+             {121'212, K_ENTER}, {124'567, K_ESC},
+         },
+         131'000,
+         {}},
+        {"the welcome's end and two Done",
+         {{5'555, c}, {6'001, u}, {21'111, c}, {21'567, u}},
+         36'000,
+         // The first paints, against 53 ticks to the welcome's end; in a Done's pause of
+         // 0.66 s, 12 ticks, the few ticks after the key.
+         {{0, 2'900, 4}, {6'001, 6'600, 6}, {21'567, 22'150, 6}}},
     };
-    constexpr int64_t END_MS = 131'000;
-    const Session woken = run_session(false, keys, END_MS);
-    const Session sleeping = run_session(true, keys, END_MS);
-    ASSERT_GT(woken.log.size(), 1000u) << woken.log;
-    // One wake a second of the on-screen clock against 18.2 while the menus wait for a key,
-    // from the second second after a key on (over the longer spells, where a second more or
-    // less at their ends weighs little).
-    EXPECT_LT(sleeping.sleeps_ms.size() * 5, woken.sleeps_ms.size())
-        << sleeping.sleeps_ms.size() << " sleeps against " << woken.sleeps_ms.size();
-    for (size_t k = 0; k < keys.size(); ++k) {
-        const int64_t from = keys[k].at_ms + 1'000, to = k + 1 < keys.size() ? keys[k + 1].at_ms : END_MS;
-        if (to - from < 10'000) continue;
-        const auto wakes = std::count_if(sleeping.sleeps_ms.begin(), sleeping.sleeps_ms.end(),
-                                         [&](int64_t at) { return at >= from && at < to; });
-        EXPECT_LE(double(wakes), 1.2 * double(to - from) / 1000.0)
-            << wakes << " wakes from " << from << " ms to " << to << " ms";
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.what);
+        const std::vector<ScriptedKey>& keys = script.keys;
+        const int64_t END_MS = script.end_ms;
+        const Session woken = run_session(false, keys, END_MS);
+        const Session sleeping = run_session(true, keys, END_MS);
+        ASSERT_GT(woken.log.size(), 1000u) << woken.log;
+        // One wake a second of the on-screen clock against 18.2 while the menus wait for a
+        // key, from the second second after a key on (over the longer spells, where a second
+        // more or less at their ends weighs little).
+        EXPECT_LT(sleeping.sleeps_ms.size() * 5, woken.sleeps_ms.size())
+            << sleeping.sleeps_ms.size() << " sleeps against " << woken.sleeps_ms.size();
+        const auto wakes_between = [&](int64_t from, int64_t to) {
+            return std::count_if(sleeping.sleeps_ms.begin(), sleeping.sleeps_ms.end(),
+                                 [&](int64_t at) { return at >= from && at < to; });
+        };
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const int64_t from = keys[k].at_ms + 1'000, to = k + 1 < keys.size() ? keys[k + 1].at_ms : END_MS;
+            if (to - from < 10'000) continue;
+            EXPECT_LE(double(wakes_between(from, to)), 1.2 * double(to - from) / 1000.0)
+                << wakes_between(from, to) << " wakes from " << from << " ms to " << to << " ms";
+        }
+        for (const Script::Wakes& w : script.wakes) {
+            EXPECT_LE(wakes_between(w.from_ms, w.to_ms), w.most)
+                << "wakes from " << w.from_ms << " ms to " << w.to_ms << " ms";
+        }
+        std::istringstream a(woken.log), b(sleeping.log);
+        std::string line_a, line_b;
+        int line = 0;
+        while (std::getline(a, line_a)) {
+            ++line;
+            ASSERT_TRUE(std::getline(b, line_b)) << "the sleeping PC's log ends at line " << line;
+            // A "painted" line of the woken PC's where the sleeping one has none: the sleeping
+            // PC showed that change late, at its next painted line.
+            ASSERT_EQ(line_a, line_b) << "line " << line << " (the PC woken for every tick first)";
+        }
+        EXPECT_FALSE(std::getline(b, line_b)) << "the sleeping PC's log goes on: " << line_b;
     }
-    std::istringstream a(woken.log), b(sleeping.log);
-    std::string line_a, line_b;
-    int line = 0;
-    while (std::getline(a, line_a)) {
-        ++line;
-        ASSERT_TRUE(std::getline(b, line_b)) << "the sleeping PC's log ends at line " << line;
-        // A "painted" line of the woken PC's where the sleeping one has none: the sleeping PC
-        // showed that change late, at its next painted line.
-        ASSERT_EQ(line_a, line_b) << "line " << line << " (the PC woken for every tick first)";
-    }
-    EXPECT_FALSE(std::getline(b, line_b)) << "the sleeping PC's log goes on: " << line_b;
 }
 
 // A stopped PC (SIGSTOP, a suspended laptop, a host too busy to run it) wakes late: its clock

@@ -552,6 +552,22 @@ TEST(Launcher, ExitCodesFollowTheProgram) {
     }
 }
 
+// A wait that polls the ticks runs on in a copy of the process, ahead of the host; an ending the
+// copy meets there (here an exception the launcher does not know) is the host's to meet at that
+// tick: the copy reports nothing, writes nothing and gives back no terminal of its own.
+TEST(Launcher, AnEndingMetAheadOfTheHostIsReportedOnce) {
+    TempDir d;
+    const std::string battery = (d / "cmos.bin").string();
+    RunResult r = run_on_terminal({"--cmos", battery, "--", "throw-after", "20"}, d.path, "xterm", LAUNCHER_PROBE);
+    EXPECT_EQ(r.exit_code, 70) << r.err;
+    expect_one_line_message(r, "internal error: probe failure");
+    size_t given_back = 0;
+    for (size_t at = r.terminal.find("\x1b[?1049l"); at != std::string::npos;
+         at = r.terminal.find("\x1b[?1049l", at + 1))
+        ++given_back;
+    EXPECT_EQ(given_back, 1u);
+}
+
 TEST(Launcher, ProgramGetsItsNameAndArgumentsAsGiven) {
     TempDir d;
     const std::string battery = (d / "cmos.bin").string();

@@ -23,6 +23,21 @@ TEST(LookAhead, OnlyTheCopysAnswerComesBack) {
     EXPECT_EQ(run_in_copy([] { return std::vector<uint32_t>{}; }, 2000), std::vector<uint32_t>{});
 }
 
+// A copy may go on from the call itself, as a forked child does, and answers from wherever it
+// has got to; here only its answer arrives.
+TEST(LookAhead, ACopyGoesOnFromTheCallAndAnswersWhereItStands) {
+    int changed_in_copy = 0;
+    const Copy copy = go_on_in_copy(2000);
+    if (copy.in_copy) {
+        changed_in_copy = 5;
+        answer_from_copy({uint32_t(changed_in_copy), 9});
+    }
+    ASSERT_TRUE(copy.answer);
+    EXPECT_EQ(*copy.answer, (std::vector<uint32_t>{5, 9}));
+    EXPECT_EQ(changed_in_copy, 0);
+    end_copies();
+}
+
 // A copy that fails, or never answers (it is killed when the time is up), gives no answer.
 TEST(LookAhead, ACopyThatFailsOrNeverAnswersGivesNone) {
     struct Case {

@@ -221,8 +221,8 @@ TEST_F(MachineTest, IdleKeyboardLoopSleepsTickByTick) {
 // (the first sleep after the program hooked it ends at the next tick), and past the first
 // few the host wakes only for those ticks. The handler is hooked, then hooked again at
 // another phase, as the on-screen clock is at each Clock ON. The copy that looks ahead
-// sounds nothing here: each tone is logged once. A wait that also reads a clock keeps a wake
-// for every tick.
+// sounds nothing here: each tone is logged once. A wait that also reads the chip's time, which
+// the ticks do not give, keeps a wake for every tick.
 TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatShowsSomething) {
     struct Case {
         const char* what;
@@ -235,7 +235,7 @@ TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatShowsSomething) {
         {"a digit of eighteenths, hooked again 13 ticks on", 13, false, false},
         {"a digit of eighteenths, hooked again 18 ticks on", 18, false, false},
         {"a tone every 7 ticks", 3, true, false},
-        {"a digit of eighteenths, the clock read too", 5, false, true},
+        {"a digit of eighteenths, the chip's time read too", 5, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,6 +280,7 @@ TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatShowsSomething) {
             while (uint16_t(ticks() - hooked) < 18 * 4) {
                 if (c.reads_clock) {
                     Registers regs;
+                    regs.ax = 0x0200;
                     pc.interrupt(0x1A, regs);
                 }
                 ASSERT_FALSE(key_check());
@@ -308,6 +309,82 @@ TEST_F(MachineTest, AKeyOnlyWaitSleepsToTheNextTickThatShowsSomething) {
         }
         pc.set_frontend(nullptr);
         EXPECT_EQ(pc.take_tones().size(), c.beeps ? tones : 0);
+    }
+}
+
+// Sleeping through ticks, while the program polls: it checks for a key and reads a clock that
+// the ticks give (the BIOS count, DOS's time, the BIOS's time service) by turns, until a time
+// is up. The host sleeps from the first few ticks on to the tick at which the wait ends, or to
+// the key typed, and the wait ends at the same tick count as on a PC woken for every tick.
+TEST_F(MachineTest, APollingWaitSleepsToTheTickItEndsAt) {
+    enum class Clock { ticks, dos, bios };
+    struct Case {
+        const char* what;
+        Clock clock;
+        int key_after;  // ticks into the wait, or none (-1)
+    };
+    const Case cases[] = {
+        {"the tick count, until the time is up", Clock::ticks, -1},
+        {"DOS's time, until the time is up", Clock::dos, -1},
+        {"the BIOS's time service, until the time is up", Clock::bios, -1},
+        {"the tick count, a key typed", Clock::ticks, 40},
+    };
+    constexpr uint32_t WAIT = 100;  // ticks
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool sleeps_through : {false, true}) {
+            SCOPED_TRACE(sleeps_through ? "sleeping through ticks" : "woken for every tick");
+            Machine& pc = make();
+            pc.set_sleep_through_ticks(sleeps_through);
+            struct Recorder : Frontend {
+                int64_t key_ns = 0;
+                int sleeps = 0;
+                void sleep(Machine& m, int64_t deadline_ns) override {
+                    ++sleeps;
+                    if (key_ns != 0 && key_ns <= deadline_ns) {
+                        m.time().advance_to(key_ns);
+                        m.type_key(0x1C0D);
+                        key_ns = 0;
+                        return;
+                    }
+                    m.time().advance_to(deadline_ns);
+                }
+            } recorder;
+            const uint32_t start = ticks();
+            if (c.key_after >= 0) recorder.key_ns = pc.timer().next_tick_ns() + (c.key_after - 1) * TICK_NS + TICK_NS / 3;
+            pc.set_frontend(&recorder);
+            const auto read_clock = [&]() -> uint32_t {
+                Registers regs;
+                switch (c.clock) {
+                    case Clock::ticks: return pc.peek16(0x40, 0x6C);
+                    case Clock::dos:
+                        regs.ax = 0x2C00;
+                        pc.interrupt(0x21, regs);
+                        return uint32_t(regs.ch() * 60 + regs.cl()) * 6000 + regs.dh() * 100u + regs.dl();
+                    case Clock::bios: pc.interrupt(0x1A, regs); return regs.dx;
+                }
+                return 0;
+            };
+            const uint32_t first = read_clock();
+            bool key = false;
+            for (;;) {
+                if ((key = key_check())) break;
+                if (read_clock() != first && ticks() - start >= WAIT) break;
+            }
+            // Something the world sees ends a look that runs the wait on.
+            pc.out8(0x70, 0x0F);
+            const uint32_t ended = ticks() - start;
+            const int64_t late = pc.time().now_ns() - (pc.timer().next_tick_ns() - TICK_NS);
+            pc.set_frontend(nullptr);
+            EXPECT_EQ(key, c.key_after >= 0);
+            EXPECT_EQ(ended, c.key_after >= 0 ? uint32_t(c.key_after) : WAIT);
+            EXPECT_LT(late, TICK_NS);
+            if (sleeps_through) {
+                EXPECT_LE(recorder.sleeps, 8) << "the host woke for ticks the wait could not tell";
+            } else {
+                EXPECT_GE(recorder.sleeps, int(ended));
+            }
+        }
     }
 }
 

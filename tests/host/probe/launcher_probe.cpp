@@ -4,6 +4,8 @@
 //   exit N     ends through INT 21h 4Ch with code N
 //   return N   returns N from its entry
 //   throw      throws an exception the launcher does not know
+//   throw-after N
+//              reads the BIOS tick count until N ticks have passed, then throws as "throw"
 //   args       writes its argv, one per line, to ARGS.TXT in the working directory, exits 0
 //   reset      counts its starts in CMOS byte 40h; the first two wait for a key and reset the
 //              machine through F000:FFF0, the third exits with 40 + the count
@@ -55,6 +57,12 @@ int probe_main(int argc, char** argv) {
     if (mode == "exit") dos_exit(m, n);
     if (mode == "return") return n;
     if (mode == "throw") throw std::runtime_error("probe failure");
+    if (mode == "throw-after") {
+        const auto ticks = [&m] { return uint32_t(m.peek16(0x40, 0x6E)) << 16 | m.peek16(0x40, 0x6C); };
+        const uint32_t start = ticks();
+        while (ticks() - start < uint32_t(n)) {}
+        throw std::runtime_error("probe failure");
+    }
     if (mode == "args") {
         std::ofstream out("ARGS.TXT");
         for (int i = 0; i < argc; ++i) out << argv[i] << "\n";
