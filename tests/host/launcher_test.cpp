@@ -815,7 +815,12 @@ int wait_at_most(pid_t pid, int seconds, int master = -1, std::string* out = nul
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            // What it wrote last may still wait in the terminal when it has ended.
+            if (master >= 0 && out)
+                while (drain(master, *out, 0)) {}
+            return status;
+        }
         if (master >= 0 && out) drain(master, *out, 10);
         else usleep(10'000);
     }
